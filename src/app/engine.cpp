@@ -1,0 +1,110 @@
+// Start-up: connection profile, then company settings.
+#include "app/engine.hpp"
+
+#include "app/company_settings_loader.hpp"
+#include "app/profile.hpp"
+#include "text/conversion_error.hpp"
+
+#include <spdlog/spdlog.h>
+
+namespace varnok::app {
+
+db::ConnectionSettings builtInMainSettings() {
+    db::ConnectionSettings s;
+    s.server = "localhost";
+    s.database = "varnokdata";
+    s.timeoutSeconds = 60;
+    s.charset = "latin1";
+    s.localFailover = true;
+    return s;
+}
+
+db::ConnectionSettings builtInSecondSettings() {
+    db::ConnectionSettings s = builtInMainSettings();
+    s.database = "vkbase";
+    s.localFailover = false;
+    return s;
+}
+
+Engine::Engine(core::OperatorChannel& channel, const core::Clock& clock)
+    : MyConnection1("MyConnection1", builtInMainSettings()),
+      MyConnection2("MyConnection2", builtInSecondSettings()),
+      channel_(channel),
+      clock_(clock),
+      trace_(MyConnection1, state.settings, clock) {}
+
+StartupResult Engine::startup(const std::filesystem::path& profileDir) {
+    StartupResult result;
+    if (MyConnection1.connected()) {
+        channel_.error(kDesignTimeMessage);
+        result.end = StartupResult::End::Quit;
+        return result;
+    }
+
+    std::error_code ec;
+    if (!std::filesystem::exists(profileDir / kSiteProfileName, ec) &&
+        !std::filesystem::exists(profileDir / kFallbackProfileName, ec)) {
+        channel_.message((profileDir / kFallbackProfileName).string() + kFileMissingSuffix);
+        result.end = StartupResult::End::Quit;
+        return result;
+    }
+
+    db::ConnectionSettings first = MyConnection1.settings();
+    db::ConnectionSettings second = MyConnection2.settings();
+    try {
+        conf = loadReaderConf(profileDir / kReaderConfName);
+        for (const auto& w : conf.warnings) spdlog::warn("{}", w);
+        for (auto* s : {&first, &second}) {
+            s->charset = conf.charset;
+            s->codepage = conf.codepage;
+            s->socket = conf.socket;
+            if (conf.port) s->port = *conf.port;
+        }
+        // A code page the machine does not know is a settings error, found here rather
+        // than at the first Arabic text.
+        MyConnection1.configure(first);
+        MyConnection2.configure(second);
+    } catch (const ConfigError& e) {
+        channel_.error(e.what());
+        result.end = StartupResult::End::Quit;
+        return result;
+    } catch (const std::invalid_argument& e) {
+        channel_.error((profileDir / kReaderConfName).string() + " [database] codepage: " + e.what());
+        result.end = StartupResult::End::Quit;
+        return result;
+    }
+
+    ProfileResult profile;
+    try {
+        profile = applyProfile(profileDir, conf, first, second);
+    } catch (const std::runtime_error& e) {
+        channel_.error(e.what());
+        return result;
+    }
+    result.profileSource = profile.source;
+    // Whatever was applied before a failing line stays applied, as with the old program.
+    MyConnection1.configure(first);
+    MyConnection2.configure(second);
+    switch (profile.outcome) {
+        case ProfileResult::Outcome::UnknownSite:
+            spdlog::warn("{}; running without a database", profile.message);
+            return result;
+        case ProfileResult::Outcome::Failed:
+            channel_.error(profile.message);
+            return result;
+        case ProfileResult::Outcome::Applied:
+            break;
+    }
+    result.profileApplied = true;
+
+    try {
+        result.settingsLoaded = loadCompanySettings(MyConnection1, MyConnection2, state.settings, channel_);
+    } catch (const db::Error& e) {
+        channel_.error(e.what());
+    } catch (const text::ConversionError& e) {
+        channel_.error(e.what());
+    }
+    return result;
+}
+
+}  // namespace varnok::app

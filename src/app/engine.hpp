@@ -1,0 +1,58 @@
+// The engine owns the two connections, the shared reader state and the operations; the
+// window and the daemon drive it.
+#pragma once
+
+#include "app/reader_conf.hpp"
+#include "core/clock.hpp"
+#include "core/operator_channel.hpp"
+#include "core/reader_state.hpp"
+#include "db/connection.hpp"
+#include "trace/operation_trace.hpp"
+
+#include <filesystem>
+#include <string>
+
+namespace varnok::app {
+
+inline constexpr const char* kDesignTimeMessage = "The Connection should be closed at design time";
+inline constexpr const char* kFileMissingSuffix = " File does not exist";
+
+struct StartupResult {
+    enum class End {
+        Run,   // go on (possibly without settings, see settingsLoaded)
+        Quit,  // the program must end
+    };
+    End end = End::Run;
+    bool profileApplied = false;
+    bool settingsLoaded = false;
+    std::string profileSource;
+};
+
+class Engine {
+public:
+    Engine(core::OperatorChannel& channel, const core::Clock& clock);
+
+    // Configures both connections from the profile folder and loads the company settings.
+    // Every refusal or failure is told through the operator channel.
+    StartupResult startup(const std::filesystem::path& profileDir);
+
+    db::Connection MyConnection1;
+    db::Connection MyConnection2;
+    core::ReaderState state;
+    ReaderConf conf;
+
+    core::OperatorChannel& channel() noexcept { return channel_; }
+    const core::Clock& clock() const noexcept { return clock_; }
+    trace::OperationTrace& trace() noexcept { return trace_; }
+
+private:
+    core::OperatorChannel& channel_;
+    const core::Clock& clock_;
+    trace::OperationTrace trace_;
+};
+
+// Built-in settings of the two connections, in force until a profile replaces them.
+db::ConnectionSettings builtInMainSettings();
+db::ConnectionSettings builtInSecondSettings();
+
+}  // namespace varnok::app

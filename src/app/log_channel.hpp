@@ -1,0 +1,19 @@
+// The operator channel of the daemon and the command-line verbs: one log line per message,
+// never a dialog that would wait for somebody.
+#pragma once
+
+#include "core/operator_channel.hpp"
+
+namespace varnok::app {
+
+class LogChannel final : public core::OperatorChannel {
+public:
+    void message(std::string_view text) override;
+    void error(std::string_view text) override;
+    void systemError(std::string_view caption, std::string_view text) override;
+};
+
+// Plain one-line logging to stderr: "2026-12-12 10:00:03 info  text".
+void setUpLogging();
+
+}  // namespace varnok::app

@@ -1,0 +1,4 @@
+// Entry of varnok-reader.
+#include "app/cli.hpp"
+
+int main(int argc, char** argv) { return varnok::app::runCli(argc, argv); }

@@ -1,0 +1,125 @@
+// The rules of the two profile files.
+#include "app/profile.hpp"
+
+#include "text/conversion_error.hpp"
+#include "text/numbers.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace varnok::app {
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return r;
+}
+
+bool blank(std::string_view s) { return text::trim(s).empty(); }
+
+void setBoth(db::ConnectionSettings& a, db::ConnectionSettings& b, const std::string& server, const std::string& user,
+             const std::string& password) {
+    for (auto* c : {&a, &b}) {
+        c->server = server;
+        c->user = user;
+        c->password = password;
+    }
+}
+
+}  // namespace
+
+std::filesystem::path defaultProfileDir() {
+    if (const char* env = std::getenv("VARNOK_PROFILE_DIR"); env != nullptr && *env != '\0') return env;
+#ifdef _WIN32
+    return "C:\\Varnok\\";
+#else
+    return "/etc/varnok/";
+#endif
+}
+
+std::vector<std::string> readProfileLines(const std::filesystem::path& file, std::size_t count) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + file.string());
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::runtime_error("cannot read " + file.string());
+    std::vector<std::string> lines;
+    std::size_t i = 0;
+    while (i < content.size() && lines.size() < count) {
+        const auto end = content.find_first_of("\r\n", i);
+        if (end == std::string::npos) {
+            lines.push_back(content.substr(i));
+            break;
+        }
+        lines.push_back(content.substr(i, end - i));
+        i = end + ((content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n') ? 2 : 1);
+    }
+    lines.resize(count);
+    return lines;
+}
+
+ProfileResult applyProfile(const std::filesystem::path& dir, const ReaderConf& conf, db::ConnectionSettings& first,
+                           db::ConnectionSettings& second) {
+    ProfileResult result;
+    const auto site = dir / kSiteProfileName;
+    std::error_code ec;
+    if (std::filesystem::exists(site, ec)) {
+        const auto lines = readProfileLines(site, 5);
+        const std::string& key = lines[0];
+        const std::string& server = lines[2];
+        const std::string& database = lines[3];
+        const std::string& user = lines[4];
+        // Explicit lines win over the site key; the server is taken as written.
+        if (!blank(server) && !database.empty() && !user.empty()) {
+            setBoth(first, second, server, user, conf.password);
+            first.database = database;
+            second.database = database;
+            result.source = site.string() + " (explicit server, database and user)";
+            return result;
+        }
+        const std::string wanted = upper(text::trim(key));
+        for (const auto& row : conf.sites) {
+            if (upper(row.key) != wanted) continue;
+            // A line 3 shorter than 9 characters cannot be a real server name here; the
+            // site's default server stands in for it.
+            const std::string& chosen = server.size() >= 9 ? server : row.server;
+            setBoth(first, second, chosen, row.user, conf.password);
+            first.database = row.database;
+            second.database = row.database;
+            result.source = site.string() + " (site " + row.key + ")";
+            return result;
+        }
+        result.outcome = ProfileResult::Outcome::UnknownSite;
+        result.source = site.string();
+        result.message = "site '" + std::string(text::trim(key)) + "' of " + site.string() + " is not listed in " +
+                         conf.file.string() + " and the file names no server, database and user";
+        return result;
+    }
+
+    const auto fallback = dir / kFallbackProfileName;
+    const auto lines = readProfileLines(fallback, 6);
+    setBoth(first, second, lines[0], lines[1], conf.password);
+    result.source = fallback.string();
+    if (!blank(lines[4])) {
+        try {
+            const auto port = text::toInteger(lines[4]);
+            if (port <= 0 || port > 65535) {
+                throw text::ConversionError("'" + lines[4] + "' is not a valid port number", lines[4]);
+            }
+            first.port = static_cast<unsigned>(port);
+            second.port = static_cast<unsigned>(port);
+        } catch (const text::ConversionError& e) {
+            result.outcome = ProfileResult::Outcome::Failed;
+            result.message = fallback.string() + " line 5 (port): " + e.what();
+            return result;
+        }
+    }
+    first.database = blank(lines[5]) ? "varnokdata16" : lines[5];
+    return result;
+}
+
+}  // namespace varnok::app

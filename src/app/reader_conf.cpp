@@ -1,0 +1,82 @@
+// Parsing of reader.conf with toml++.
+#include "app/reader_conf.hpp"
+
+#include <toml++/toml.h>
+
+#include <sys/stat.h>
+
+namespace varnok::app {
+namespace {
+
+std::string optionalText(const toml::table& table, const char* key, const std::string& fallback,
+                         const std::string& where) {
+    const toml::node* node = table.get(key);
+    if (node == nullptr) return fallback;
+    if (const auto value = node->value<std::string>()) return *value;
+    throw ConfigError(where + ": '" + key + "' must be a text in double quotes");
+}
+
+}  // namespace
+
+ReaderConf loadReaderConf(const std::filesystem::path& file) {
+    ReaderConf conf;
+    conf.file = file;
+    const std::string name = file.string();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        throw ConfigError(name + " does not exist; it must hold the database password as [database] password");
+    }
+    toml::table root;
+    try {
+        root = toml::parse_file(name);
+    } catch (const toml::parse_error& e) {
+        const auto& where = e.source().begin;
+        throw ConfigError(name + " line " + std::to_string(where.line) + ": " + std::string(e.description()));
+    }
+
+    const toml::table* database = root["database"].as_table();
+    if (database == nullptr || database->get("password") == nullptr) {
+        throw ConfigError(name + ": the setting [database] password is missing (use password = \"\" for a server "
+                                 "without one)");
+    }
+    const std::string where = name + " [database]";
+    conf.password = optionalText(*database, "password", "", where);
+    conf.charset = optionalText(*database, "charset", conf.charset, where);
+    conf.codepage = optionalText(*database, "codepage", conf.codepage, where);
+    conf.socket = optionalText(*database, "socket", "", where);
+    if (const toml::node* port = database->get("port")) {
+        const auto value = port->value<std::int64_t>();
+        if (!value || *value <= 0 || *value > 65535) throw ConfigError(where + ": 'port' must be a number from 1 to 65535");
+        conf.port = static_cast<unsigned>(*value);
+    }
+
+    if (const toml::node* sites = root.get("site")) {
+        const toml::array* rows = sites->as_array();
+        if (rows == nullptr) throw ConfigError(name + ": [[site]] must be written as a list of [[site]] blocks");
+        std::size_t index = 0;
+        for (const auto& row : *rows) {
+            ++index;
+            const toml::table* t = row.as_table();
+            const std::string at = name + " [[site]] number " + std::to_string(index);
+            if (t == nullptr) throw ConfigError(at + " is not a block of settings");
+            SiteRow site;
+            site.key = optionalText(*t, "key", "", at);
+            site.database = optionalText(*t, "database", "", at);
+            site.user = optionalText(*t, "user", "", at);
+            site.server = optionalText(*t, "server", "", at);
+            if (site.key.empty()) throw ConfigError(at + ": 'key' is missing");
+            conf.sites.push_back(std::move(site));
+        }
+    }
+
+#ifndef _WIN32
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0 && (st.st_mode & (S_IROTH | S_IWOTH)) != 0) {
+        conf.warnings.push_back(name + " can be read by every user of this machine and holds the database password; "
+                                       "restrict it with: chmod 600 " + name);
+    }
+#endif
+    return conf;
+}
+
+}  // namespace varnok::app

@@ -1,0 +1,43 @@
+// reader.conf: the settings file in the profile folder that holds what must not be built
+// into the program (the database password, the site table) and the program's own options.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace varnok::app {
+
+class ConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SiteRow {
+    std::string key;       // compared without regard to letter case
+    std::string database;
+    std::string user;
+    std::string server;    // the site's default server
+};
+
+struct ReaderConf {
+    std::filesystem::path file;
+    std::string password;               // [database] password, both connections
+    std::string charset = "latin1";     // [database] charset
+    std::string codepage = "CP1256";    // [database] codepage
+    std::optional<unsigned> port;       // [database] port: default port of both connections
+    std::string socket;                 // [database] socket: Unix socket for server "localhost"
+    std::vector<SiteRow> sites;         // [[site]]
+    std::vector<std::string> warnings;  // worth a log line, not worth stopping for
+};
+
+inline constexpr const char* kReaderConfName = "reader.conf";
+
+// Reads and checks the file. Throws ConfigError naming the file (and the key) when the
+// file is missing or unreadable, is not valid TOML, lacks [database] password, or holds a
+// value of the wrong kind. The password never appears in a message.
+ReaderConf loadReaderConf(const std::filesystem::path& file);
+
+}  // namespace varnok::app

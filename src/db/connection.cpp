@@ -1,0 +1,152 @@
+// Connection and transaction over MariaDB Connector/C. The only place, with query.cpp, that
+// sees the client library's header.
+#include "db/connection.hpp"
+
+#include "db/handle.hpp"
+
+#include <mutex>
+#include <stdexcept>
+
+namespace varnok::db {
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return r;
+}
+
+void initLibraryOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+}  // namespace
+
+Error::Error(unsigned code, std::string message, std::string statement)
+    : std::runtime_error(statement.empty() ? message : message + " (in: " + statement + ")"),
+      code_(code),
+      message_(std::move(message)),
+      statement_(std::move(statement)) {}
+
+bool Error::connectionLost() const noexcept {
+    switch (code_) {
+        case 1053:  // server shutdown in progress
+        case 1927:  // connection was killed
+        case 2006:  // server has gone away
+        case 2013:  // lost connection during query
+        case 2055:  // lost connection, system error
+        case 4031:  // disconnected by the server for inactivity
+            return true;
+        default:
+            return false;
+    }
+}
+
+Connection::Connection(std::string name, ConnectionSettings settings)
+    : name_(std::move(name)), settings_(std::move(settings)) {
+    codePage_ = std::make_unique<text::CodePage>(settings_.codepage);
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::configure(ConnectionSettings settings) {
+    if (settings.codepage != settings_.codepage) {
+        codePage_ = std::make_unique<text::CodePage>(settings.codepage);
+    }
+    settings_ = std::move(settings);
+}
+
+bool Connection::connected() const noexcept { return handle_ != nullptr; }
+
+Connection::Handle& Connection::handle() {
+    ensureOpen();
+    return *handle_;
+}
+
+void Connection::ensureOpen() {
+    if (!handle_) open();
+}
+
+void Connection::open() {
+    if (handle_) return;
+    initLibraryOnce();
+    auto h = std::make_unique<Handle>();
+    h->mysql = mysql_init(nullptr);
+    if (h->mysql == nullptr) throw fail(Error(0, "cannot create a database client handle", ""));
+    unsigned timeout = settings_.timeoutSeconds;
+    mysql_options(h->mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const std::string charset = lower(settings_.charset);
+    if (!charset.empty()) mysql_options(h->mysql, MYSQL_SET_CHARSET_NAME, charset.c_str());
+    const char* socket = settings_.socket.empty() ? nullptr : settings_.socket.c_str();
+    if (mysql_real_connect(h->mysql, settings_.server.c_str(), settings_.user.c_str(), settings_.password.c_str(),
+                           settings_.database.empty() ? nullptr : settings_.database.c_str(), settings_.port, socket,
+                           CLIENT_MULTI_RESULTS) == nullptr) {
+        Error error(mysql_errno(h->mysql), mysql_error(h->mysql),
+                    "connect to " + settings_.server + ":" + std::to_string(settings_.port) + "/" + settings_.database);
+        throw fail(std::move(error));
+    }
+    handle_ = std::move(h);
+}
+
+void Connection::close() noexcept {
+    handle_.reset();
+    inTransaction_ = false;
+}
+
+Error Connection::fail(Error error) {
+    if (error.connectionLost()) close();
+    if (onError) onError(error);
+    if (error.connectionLost() && onConnectionLost) onConnectionLost();
+    return error;
+}
+
+void Connection::execute(std::string_view sql) {
+    for (int attempt = 0;; ++attempt) {
+        MYSQL* mysql = handle().mysql;
+        if (mysql_real_query(mysql, sql.data(), sql.size()) != 0) {
+            Error error(mysql_errno(mysql), mysql_error(mysql), std::string(sql));
+            if (error.connectionLost() && attempt == 0 && settings_.localFailover && !inTransaction_) {
+                close();
+                continue;
+            }
+            throw fail(std::move(error));
+        }
+        int more = 0;
+        do {
+            if (MYSQL_RES* res = mysql_store_result(mysql)) mysql_free_result(res);
+            more = mysql_next_result(mysql);
+        } while (more == 0);
+        if (more > 0) throw fail(Error(mysql_errno(mysql), mysql_error(mysql), std::string(sql)));
+        return;
+    }
+}
+
+Transaction::Transaction(Connection& connection) : connection_(connection) {
+    if (connection_.inTransaction()) throw std::logic_error("a transaction is already open on " + connection_.name());
+    connection_.execute("START TRANSACTION");
+    connection_.inTransaction_ = true;
+}
+
+void Transaction::commit() {
+    if (done_) return;
+    connection_.execute("COMMIT");
+    connection_.inTransaction_ = false;
+    done_ = true;
+}
+
+Transaction::~Transaction() {
+    if (done_) return;
+    if (connection_.connected()) {
+        MYSQL* mysql = connection_.handle_->mysql;
+        if (mysql_real_query(mysql, "ROLLBACK", 8) != 0) {
+            // The work is undone anyway once the server sees the connection go.
+            connection_.close();
+        }
+    }
+    connection_.inTransaction_ = false;
+}
+
+}  // namespace varnok::db

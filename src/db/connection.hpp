@@ -1,0 +1,92 @@
+// A connection to the agency's MySQL/MariaDB database, with the settings the profile gives it.
+#pragma once
+
+#include "db/error.hpp"
+#include "text/codepage.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace varnok::db {
+
+struct ConnectionSettings {
+    std::string server = "localhost";
+    unsigned port = 3306;
+    std::string socket;  // Unix socket, used when the server is "localhost"
+    std::string database;
+    std::string user;
+    std::string password;
+    unsigned timeoutSeconds = 60;
+    std::string charset = "latin1";   // the connection's character set
+    std::string codepage = "CP1256";  // the code page of the texts stored through it
+    // Reconnect and run the statement again when the server went away between statements
+    // (never inside a transaction, where the work done so far is already lost).
+    bool localFailover = false;
+};
+
+class Connection {
+public:
+    Connection(std::string name, ConnectionSettings settings = {});
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const std::string& name() const noexcept { return name_; }
+
+    // Changes take effect at the next open; a changed code page at once.
+    const ConnectionSettings& settings() const noexcept { return settings_; }
+    void configure(ConnectionSettings settings);
+
+    void open();
+    void close() noexcept;
+    bool connected() const noexcept;
+    // Opens the connection unless it is open: every statement does this first.
+    void ensureOpen();
+
+    // A statement without parameters or result, over the text protocol ("unlock tables").
+    void execute(std::string_view sql);
+
+    bool inTransaction() const noexcept { return inTransaction_; }
+    const text::CodePage& codePage() const noexcept { return *codePage_; }
+
+    // Told of every error before it is thrown; the handler must not throw.
+    std::function<void(const Error&)> onError;
+    // Told when the connection was found lost; the connection is closed by then.
+    std::function<void()> onConnectionLost;
+
+private:
+    friend class Query;
+    friend class Transaction;
+    struct Handle;
+
+    // Reports an error through the events, closes a lost connection, and returns it for throwing.
+    Error fail(Error error);
+    Handle& handle();
+
+    std::string name_;
+    ConnectionSettings settings_;
+    std::unique_ptr<text::CodePage> codePage_;
+    std::unique_ptr<Handle> handle_;
+    bool inTransaction_ = false;
+};
+
+// One database transaction: begun in the constructor, rolled back by the destructor unless
+// commit() ran. The destructor never throws.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    Connection& connection_;
+    bool done_ = false;
+};
+
+}  // namespace varnok::db

@@ -1,0 +1,29 @@
+// The one exception type of the data-access layer.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace varnok::db {
+
+class Error : public std::runtime_error {
+public:
+    // `code` is the server's or client library's error number (0 for errors of this layer),
+    // `statement` the first line of the statement that failed (empty for connecting).
+    Error(unsigned code, std::string message, std::string statement);
+
+    unsigned code() const noexcept { return code_; }
+    const std::string& serverMessage() const noexcept { return message_; }
+    const std::string& statement() const noexcept { return statement_; }
+
+    // The connection to the server went away (server restarted, network cut): the caller
+    // may reopen the connection and go on.
+    bool connectionLost() const noexcept;
+
+private:
+    unsigned code_;
+    std::string message_;
+    std::string statement_;
+};
+
+}  // namespace varnok::db

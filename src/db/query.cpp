@@ -1,0 +1,451 @@
+// Named parameters to server prepared statements, and the first row of a result.
+#include "db/query.hpp"
+
+#include "db/handle.hpp"
+#include "text/conversion_error.hpp"
+#include "text/numbers.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace varnok::db {
+namespace {
+
+bool nameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool nameChar(char c) { return nameStart(c) || (c >= '0' && c <= '9'); }
+
+std::string lower(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return r;
+}
+
+bool sameName(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+
+struct StmtCloser {
+    void operator()(MYSQL_STMT* s) const noexcept { mysql_stmt_close(s); }
+};
+using StmtPtr = std::unique_ptr<MYSQL_STMT, StmtCloser>;
+
+struct ResCloser {
+    void operator()(MYSQL_RES* r) const noexcept { mysql_free_result(r); }
+};
+using ResPtr = std::unique_ptr<MYSQL_RES, ResCloser>;
+
+// Storage behind one MYSQL_BIND, input or output.
+struct Cell {
+    long long integer = 0;
+    double real = 0;
+    MYSQL_TIME time{};
+    std::string bytes;
+    signed char tiny = 0;
+    unsigned long length = 0;
+    my_bool isNull = 0;
+    my_bool error = 0;
+};
+
+[[noreturn]] void conversionFailure(std::string_view column, std::string_view what, const std::string& shown) {
+    throw text::ConversionError("column " + std::string(column) + ": '" + shown + "' is not a valid " + std::string(what),
+                                shown);
+}
+
+}  // namespace
+
+std::pair<std::string, std::vector<std::string>> translateNamedParameters(std::string_view sql) {
+    std::string out;
+    out.reserve(sql.size());
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    while (i < sql.size()) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            out += c;
+            ++i;
+            while (i < sql.size()) {
+                const char q = sql[i];
+                out += q;
+                ++i;
+                if (q == '\\' && c != '`' && i < sql.size()) {
+                    out += sql[i++];
+                } else if (q == c) {
+                    if (i < sql.size() && sql[i] == c) {
+                        out += sql[i++];  // doubled quote stays inside
+                    } else {
+                        break;
+                    }
+                }
+            }
+            continue;
+        }
+        const bool lineComment =
+            c == '#' || (c == '-' && i + 2 < sql.size() && sql[i + 1] == '-' && (sql[i + 2] == ' ' || sql[i + 2] == '\t'));
+        if (lineComment) {
+            while (i < sql.size() && sql[i] != '\n') out += sql[i++];
+            continue;
+        }
+        if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            const auto end = sql.find("*/", i + 2);
+            const std::size_t stop = end == std::string_view::npos ? sql.size() : end + 2;
+            out.append(sql.substr(i, stop - i));
+            i = stop;
+            continue;
+        }
+        if (c == ':' && i + 1 < sql.size() && nameStart(sql[i + 1]) && (i == 0 || sql[i - 1] != ':')) {
+            std::size_t j = i + 1;
+            while (j < sql.size() && nameChar(sql[j])) ++j;
+            names.push_back(lower(sql.substr(i + 1, j - i - 1)));
+            out += '?';
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return {std::move(out), std::move(names)};
+}
+
+// ------------------------------------------------------------------------------ Row
+
+const Value& Row::value(std::string_view name) const {
+    for (const auto& c : columns_) {
+        if (sameName(c.name, name)) return c.value;
+    }
+    throw Error(0, "the result has no column '" + std::string(name) + "'", "");
+}
+
+bool Row::has(std::string_view name) const noexcept {
+    for (const auto& c : columns_) {
+        if (sameName(c.name, name)) return true;
+    }
+    return false;
+}
+
+bool Row::isNull(std::string_view name) const { return std::holds_alternative<Null>(value(name)); }
+
+std::string Row::text(std::string_view name) const {
+    const Value& v = value(name);
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&v)) return text::formatGeneral(*d);
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    if (const auto* dt = std::get_if<text::Date>(&v)) return text::formatDate(*dt);
+    if (const auto* t = std::get_if<text::Time>(&v)) return text::formatTime(*t);
+    if (const auto* dtt = std::get_if<text::DateTime>(&v)) {
+        if (dtt->time == text::Time{}) return text::formatDate(dtt->date);
+        return text::formatDate(dtt->date) + " " + text::formatTime(dtt->time);
+    }
+    return "";
+}
+
+std::int64_t Row::int64(std::string_view name) const {
+    const Value& v = value(name);
+    if (std::holds_alternative<Null>(v)) return 0;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+    if (const auto* d = std::get_if<double>(&v)) {
+        if (!std::isfinite(*d) || std::fabs(*d) > 9.2e18) conversionFailure(name, "integer", text(name));
+        return std::llround(*d);
+    }
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        try {
+            return text::toInt64(*s);
+        } catch (const text::ConversionError&) {
+            conversionFailure(name, "integer", *s);
+        }
+    }
+    conversionFailure(name, "integer", text(name));
+}
+
+std::int32_t Row::integer(std::string_view name) const {
+    const std::int64_t v = int64(name);
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+        conversionFailure(name, "integer", text(name));
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+double Row::real(std::string_view name) const {
+    const Value& v = value(name);
+    if (std::holds_alternative<Null>(v)) return 0;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        try {
+            return text::toReal(*s);
+        } catch (const text::ConversionError&) {
+            conversionFailure(name, "number", *s);
+        }
+    }
+    conversionFailure(name, "number", text(name));
+}
+
+bool Row::boolean(std::string_view name) const {
+    const Value& v = value(name);
+    if (std::holds_alternative<Null>(v)) return false;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return *i != 0;
+    if (const auto* d = std::get_if<double>(&v)) return *d != 0;
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        const auto t = text::trim(*s);
+        if (t.empty()) return false;
+        switch (t.front()) {
+            case 'T': case 't': case 'Y': case 'y': case '1': return true;
+            case 'F': case 'f': case 'N': case 'n': case '0': return false;
+            default: break;
+        }
+    }
+    conversionFailure(name, "Boolean", text(name));
+}
+
+std::optional<text::Date> Row::date(std::string_view name) const {
+    const Value& v = value(name);
+    if (std::holds_alternative<Null>(v)) return std::nullopt;
+    if (const auto* d = std::get_if<text::Date>(&v)) return *d;
+    if (const auto* dt = std::get_if<text::DateTime>(&v)) return dt->date;
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        if (text::trim(*s).empty()) return std::nullopt;
+        return text::parseDate(*s);
+    }
+    conversionFailure(name, "date", text(name));
+}
+
+// ------------------------------------------------------------------------------ Query
+
+Query::Query(Connection& connection, std::initializer_list<std::string_view> lines) : connection_(connection) {
+    for (const auto line : lines) {
+        if (!sql_.empty()) sql_ += '\n';
+        sql_ += line;
+    }
+    std::tie(prepared_, placeholders_) = translateNamedParameters(sql_);
+}
+
+Query::Query(Connection& connection, std::string_view sql) : connection_(connection), sql_(sql) {
+    std::tie(prepared_, placeholders_) = translateNamedParameters(sql_);
+}
+
+void Query::set(std::string_view name, Value value, bool boolean) {
+    const std::string key = lower(name);
+    bool known = false;
+    for (const auto& p : placeholders_) known = known || p == key;
+    if (!known) throw Error(0, "the statement has no parameter :" + std::string(name), firstLine());
+    for (auto& p : params_) {
+        if (p.name == key) {
+            p.value = std::move(value);
+            p.boolean = boolean;
+            return;
+        }
+    }
+    params_.push_back(Param{key, std::move(value), boolean});
+}
+
+void Query::setText(std::string_view name, std::string_view value) { set(name, std::string(value)); }
+void Query::setInteger(std::string_view name, std::int32_t value) { set(name, static_cast<std::int64_t>(value)); }
+void Query::setInt64(std::string_view name, std::int64_t value) { set(name, value); }
+void Query::setReal(std::string_view name, double value) { set(name, value); }
+void Query::setDate(std::string_view name, text::Date value) { set(name, value); }
+void Query::setTime(std::string_view name, text::Time value) { set(name, value); }
+void Query::setBoolean(std::string_view name, bool value) { set(name, static_cast<std::int64_t>(value ? 1 : 0), true); }
+void Query::setNull(std::string_view name) { set(name, Null{}); }
+
+std::string Query::firstLine() const {
+    const auto nl = sql_.find('\n');
+    return nl == std::string::npos ? sql_ : sql_.substr(0, nl) + " ...";
+}
+
+std::optional<Row> Query::open() { return run(true, nullptr); }
+
+std::uint64_t Query::execute() {
+    std::uint64_t affected = 0;
+    run(false, &affected);
+    return affected;
+}
+
+std::optional<Row> Query::run(bool wantRow, std::uint64_t* affected) {
+    // Bind values first: a missing value or an unstorable text fails before the server is asked.
+    std::vector<Cell> in(placeholders_.size());
+    std::vector<MYSQL_BIND> binds(placeholders_.size());
+    for (std::size_t i = 0; i < placeholders_.size(); ++i) {
+        const Param* param = nullptr;
+        for (const auto& p : params_) {
+            if (p.name == placeholders_[i]) param = &p;
+        }
+        if (param == nullptr) {
+            throw connection_.fail(Error(0, "parameter :" + placeholders_[i] + " has no value", firstLine()));
+        }
+        MYSQL_BIND& b = binds[i];
+        std::memset(&b, 0, sizeof b);
+        Cell& cell = in[i];
+        const Value& v = param->value;
+        if (std::holds_alternative<Null>(v)) {
+            b.buffer_type = MYSQL_TYPE_NULL;
+        } else if (param->boolean) {
+            cell.tiny = static_cast<signed char>(std::get<std::int64_t>(v) != 0 ? 1 : 0);
+            b.buffer_type = MYSQL_TYPE_TINY;
+            b.buffer = &cell.tiny;
+        } else if (const auto* iv = std::get_if<std::int64_t>(&v)) {
+            cell.integer = *iv;
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &cell.integer;
+        } else if (const auto* dv = std::get_if<double>(&v)) {
+            cell.real = *dv;
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &cell.real;
+        } else if (const auto* sv = std::get_if<std::string>(&v)) {
+            cell.bytes = connection_.codePage().encode(*sv);
+            cell.length = static_cast<unsigned long>(cell.bytes.size());
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = cell.bytes.data();
+            b.buffer_length = cell.length;
+            b.length = &cell.length;
+        } else if (const auto* date = std::get_if<text::Date>(&v)) {
+            cell.time.year = static_cast<unsigned>(date->year);
+            cell.time.month = static_cast<unsigned>(date->month);
+            cell.time.day = static_cast<unsigned>(date->day);
+            cell.time.time_type = MYSQL_TIMESTAMP_DATE;
+            b.buffer_type = MYSQL_TYPE_DATE;
+            b.buffer = &cell.time;
+        } else if (const auto* tod = std::get_if<text::Time>(&v)) {
+            cell.time.hour = static_cast<unsigned>(tod->hour);
+            cell.time.minute = static_cast<unsigned>(tod->minute);
+            cell.time.second = static_cast<unsigned>(tod->second);
+            cell.time.time_type = MYSQL_TIMESTAMP_TIME;
+            b.buffer_type = MYSQL_TYPE_TIME;
+            b.buffer = &cell.time;
+        } else {
+            const auto& dtt = std::get<text::DateTime>(v);
+            cell.time.year = static_cast<unsigned>(dtt.date.year);
+            cell.time.month = static_cast<unsigned>(dtt.date.month);
+            cell.time.day = static_cast<unsigned>(dtt.date.day);
+            cell.time.hour = static_cast<unsigned>(dtt.time.hour);
+            cell.time.minute = static_cast<unsigned>(dtt.time.minute);
+            cell.time.second = static_cast<unsigned>(dtt.time.second);
+            cell.time.time_type = MYSQL_TIMESTAMP_DATETIME;
+            b.buffer_type = MYSQL_TYPE_DATETIME;
+            b.buffer = &cell.time;
+        }
+    }
+
+    StmtPtr stmt;
+    for (int attempt = 0;; ++attempt) {
+        MYSQL* mysql = connection_.handle().mysql;
+        stmt.reset(mysql_stmt_init(mysql));
+        if (!stmt) throw connection_.fail(Error(mysql_errno(mysql), mysql_error(mysql), firstLine()));
+        if (mysql_stmt_prepare(stmt.get(), prepared_.data(), prepared_.size()) == 0) break;
+        Error error(mysql_stmt_errno(stmt.get()), mysql_stmt_error(stmt.get()), firstLine());
+        stmt.reset();
+        // The server went away between statements: with fail-over on, reconnect once and
+        // go on, unless a transaction was open (its work is gone with the connection).
+        if (error.connectionLost() && attempt == 0 && connection_.settings().localFailover &&
+            !connection_.inTransaction()) {
+            connection_.close();
+            continue;
+        }
+        throw connection_.fail(std::move(error));
+    }
+    MYSQL_STMT* s = stmt.get();
+    auto stmtError = [&]() { return connection_.fail(Error(mysql_stmt_errno(s), mysql_stmt_error(s), firstLine())); };
+
+    if (mysql_stmt_param_count(s) != binds.size()) {
+        throw connection_.fail(Error(0, "the server counts " + std::to_string(mysql_stmt_param_count(s)) +
+                                            " parameters, the statement names " + std::to_string(binds.size()),
+                                     firstLine()));
+    }
+    if (!binds.empty() && mysql_stmt_bind_param(s, binds.data()) != 0) throw stmtError();
+    my_bool updateMaxLength = 1;
+    mysql_stmt_attr_set(s, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
+    if (mysql_stmt_execute(s) != 0) throw stmtError();
+    if (affected != nullptr) *affected = mysql_stmt_affected_rows(s);
+
+    std::optional<Row> first;
+    for (;;) {
+        ResPtr meta(mysql_stmt_result_metadata(s));
+        if (meta) {
+            if (mysql_stmt_store_result(s) != 0) throw stmtError();
+            if (wantRow && !first) {
+                const unsigned n = mysql_num_fields(meta.get());
+                MYSQL_FIELD* fields = mysql_fetch_fields(meta.get());
+                std::vector<Cell> out(n);
+                std::vector<MYSQL_BIND> outBinds(n);
+                for (unsigned i = 0; i < n; ++i) {
+                    MYSQL_BIND& b = outBinds[i];
+                    std::memset(&b, 0, sizeof b);
+                    Cell& cell = out[i];
+                    b.is_null = &cell.isNull;
+                    b.error = &cell.error;
+                    b.length = &cell.length;
+                    switch (fields[i].type) {
+                        case MYSQL_TYPE_TINY: case MYSQL_TYPE_SHORT: case MYSQL_TYPE_LONG:
+                        case MYSQL_TYPE_INT24: case MYSQL_TYPE_LONGLONG: case MYSQL_TYPE_YEAR:
+                            b.buffer_type = MYSQL_TYPE_LONGLONG;
+                            b.buffer = &cell.integer;
+                            b.is_unsigned = (fields[i].flags & UNSIGNED_FLAG) != 0;
+                            break;
+                        case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE:
+                            b.buffer_type = MYSQL_TYPE_DOUBLE;
+                            b.buffer = &cell.real;
+                            break;
+                        case MYSQL_TYPE_DATE: case MYSQL_TYPE_NEWDATE: case MYSQL_TYPE_DATETIME:
+                        case MYSQL_TYPE_TIMESTAMP: case MYSQL_TYPE_TIME:
+                            b.buffer_type = fields[i].type == MYSQL_TYPE_TIME ? MYSQL_TYPE_TIME : MYSQL_TYPE_DATETIME;
+                            b.buffer = &cell.time;
+                            break;
+                        default:
+                            cell.bytes.resize(fields[i].max_length + 1);
+                            b.buffer_type = MYSQL_TYPE_STRING;
+                            b.buffer = cell.bytes.data();
+                            b.buffer_length = static_cast<unsigned long>(cell.bytes.size());
+                            break;
+                    }
+                }
+                if (mysql_stmt_bind_result(s, outBinds.data()) != 0) throw stmtError();
+                const int rc = mysql_stmt_fetch(s);
+                if (rc == 1) throw stmtError();
+                if (rc != MYSQL_NO_DATA) {
+                    std::vector<Row::Column> columns;
+                    columns.reserve(n);
+                    for (unsigned i = 0; i < n; ++i) {
+                        Cell& cell = out[i];
+                        Value v = Null{};
+                        if (!cell.isNull) {
+                            switch (outBinds[i].buffer_type) {
+                                case MYSQL_TYPE_LONGLONG: v = static_cast<std::int64_t>(cell.integer); break;
+                                case MYSQL_TYPE_DOUBLE: v = cell.real; break;
+                                case MYSQL_TYPE_TIME:
+                                    v = text::Time{static_cast<int>(cell.time.hour), static_cast<int>(cell.time.minute),
+                                                   static_cast<int>(cell.time.second)};
+                                    break;
+                                case MYSQL_TYPE_DATETIME: {
+                                    const text::Date d{static_cast<int>(cell.time.year), static_cast<int>(cell.time.month),
+                                                       static_cast<int>(cell.time.day)};
+                                    const text::Time t{static_cast<int>(cell.time.hour),
+                                                       static_cast<int>(cell.time.minute),
+                                                       static_cast<int>(cell.time.second)};
+                                    if (fields[i].type == MYSQL_TYPE_DATE || fields[i].type == MYSQL_TYPE_NEWDATE) {
+                                        v = d;
+                                    } else {
+                                        v = text::DateTime{d, t};
+                                    }
+                                    break;
+                                }
+                                default:
+                                    v = connection_.codePage().decode(
+                                        std::string_view(cell.bytes.data(), std::min<std::size_t>(cell.length, cell.bytes.size())));
+                                    break;
+                            }
+                        }
+                        columns.push_back(Row::Column{fields[i].name, std::move(v)});
+                    }
+                    first.emplace(std::move(columns));
+                }
+            }
+            mysql_stmt_free_result(s);
+        }
+        const int more = mysql_stmt_next_result(s);
+        if (more > 0) throw stmtError();
+        if (more < 0) break;
+    }
+    return first;
+}
+
+}  // namespace varnok::db

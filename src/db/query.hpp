@@ -1,0 +1,92 @@
+// A statement with named parameters (":x1", matched without regard to letter case, a name
+// may repeat) run as a server prepared statement; values never enter the SQL text.
+#pragma once
+
+#include "db/connection.hpp"
+#include "text/dates.hpp"
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace varnok::db {
+
+struct Null {};
+using Value = std::variant<Null, std::int64_t, double, std::string, text::Date, text::Time, text::DateTime>;
+
+// The first row of a result. Columns are found by name without regard to letter case;
+// NULL reads as "" or 0. A column that the result does not have is an Error.
+class Row {
+public:
+    struct Column {
+        std::string name;
+        Value value;
+    };
+    explicit Row(std::vector<Column> columns) : columns_(std::move(columns)) {}
+
+    bool has(std::string_view name) const noexcept;
+    bool isNull(std::string_view name) const;
+    std::string text(std::string_view name) const;
+    std::int32_t integer(std::string_view name) const;
+    std::int64_t int64(std::string_view name) const;
+    double real(std::string_view name) const;
+    bool boolean(std::string_view name) const;
+    std::optional<text::Date> date(std::string_view name) const;
+    const Value& value(std::string_view name) const;
+    const std::vector<Column>& columns() const noexcept { return columns_; }
+
+private:
+    std::vector<Column> columns_;
+};
+
+class Query {
+public:
+    // The statement is its lines joined by line breaks.
+    Query(Connection& connection, std::initializer_list<std::string_view> lines);
+    Query(Connection& connection, std::string_view sql);
+
+    void setText(std::string_view name, std::string_view value);
+    void setInteger(std::string_view name, std::int32_t value);
+    void setInt64(std::string_view name, std::int64_t value);
+    void setReal(std::string_view name, double value);
+    void setDate(std::string_view name, text::Date value);
+    void setTime(std::string_view name, text::Time value);
+    void setBoolean(std::string_view name, bool value);
+    void setNull(std::string_view name);
+
+    // Runs the statement and returns its first row, or nothing for an empty result.
+    // Every further row and result (a CALL leaves a status result) is drained.
+    std::optional<Row> open();
+    // Runs the statement; returns the number of rows it changed.
+    std::uint64_t execute();
+
+    const std::string& sql() const noexcept { return sql_; }
+    // The parameter names in the order of their "?" in the prepared text, in lower case.
+    const std::vector<std::string>& placeholders() const noexcept { return placeholders_; }
+
+private:
+    struct Param {
+        std::string name;  // lower case
+        Value value;
+        bool boolean = false;
+    };
+    void set(std::string_view name, Value value, bool boolean = false);
+    std::optional<Row> run(bool wantRow, std::uint64_t* affected);
+    std::string firstLine() const;
+
+    Connection& connection_;
+    std::string sql_;
+    std::string prepared_;
+    std::vector<std::string> placeholders_;
+    std::vector<Param> params_;
+};
+
+// Turns ":name" into "?" outside quotes and comments; returns the rewritten text and the
+// names in order (lower case). Exposed for tests.
+std::pair<std::string, std::vector<std::string>> translateNamedParameters(std::string_view sql);
+
+}  // namespace varnok::db
