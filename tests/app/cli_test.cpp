@@ -1,0 +1,64 @@
+// The varnok-reader program as a person runs it.
+#include "app/single_instance.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_database.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace varnok;
+using varnok::testsupport::runCommand;
+using varnok::testsupport::TempDir;
+using varnok::testsupport::TestDatabase;
+
+namespace {
+const std::string kBin = VARNOK_READER_BIN;
+}
+
+TEST(Cli, HelpAndVersion) {
+    std::string out;
+    EXPECT_EQ(runCommand(kBin + " --help", out), 0);
+    for (const char* verb : {"--headless", "--profile-dir", "once", "drain", "read", "parse", "hash-code", "check"}) {
+        EXPECT_NE(out.find(verb), std::string::npos) << verb;
+    }
+    EXPECT_EQ(runCommand(kBin + " --version", out), 0);
+    EXPECT_NE(out.find("4.84"), std::string::npos);
+}
+
+TEST(Cli, CheckPrintsTheSettingsLoadedFromTheDatabase) {
+    TestDatabase database("cli");
+    database.loadFile(testsupport::sourceDir() / "sql" / "demo-data.sql");
+    TempDir profile;
+    profile.write("VKS.txt", "X\n\n" + TestDatabase::host() + "\n" + database.name() + "\n" + TestDatabase::user() + "\n");
+    const auto conf = profile.write("reader.conf", "[database]\npassword = \"\"\nport = " +
+                                                       std::to_string(TestDatabase::port()) + "\n");
+    ::chmod(conf.c_str(), 0600);
+    std::string out;
+    EXPECT_EQ(runCommand(kBin + " check --profile-dir " + profile.path().string(), out), 0) << out;
+    EXPECT_NE(out.find("شركة الواحة"), std::string::npos) << out;
+    EXPECT_NE(out.find("/var/lib/varnok/air/"), std::string::npos) << out;
+    EXPECT_NE(out.find("1201001"), std::string::npos) << out;
+
+    // The profile folder can also come from the environment.
+    EXPECT_EQ(runCommand("VARNOK_PROFILE_DIR=" + profile.path().string() + " " + kBin + " check", out), 0) << out;
+}
+
+TEST(Cli, SecondCopyEndsWithoutTouchingTheDatabase) {
+    TempDir runtime;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    const auto held = app::SingleInstanceGuard::acquire();
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(app::SingleInstanceGuard::acquire());
+
+    // A profile whose server would refuse: had the copy connected, it would say so.
+    TempDir profile;
+    profile.write("VKS.txt", "X\n\n127.0.0.1\nnone\nnobody\n");
+    profile.write("reader.conf", "[database]\npassword = \"\"\nport = 1\n");
+    std::string out;
+    EXPECT_NE(runCommand(kBin + " --headless --profile-dir " + profile.path().string(), out), 0);
+    EXPECT_NE(out.find("Only one copy of Varnok Ticket Reader can be executed at the same time!"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("127.0.0.1"), std::string::npos) << out;
+    ::unsetenv("XDG_RUNTIME_DIR");
+}

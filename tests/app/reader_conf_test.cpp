@@ -1,0 +1,94 @@
+// reader.conf: what the IT person writes, and the errors they get when it is wrong.
+#include "app/reader_conf.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace varnok;
+using varnok::testsupport::TempDir;
+
+namespace {
+
+std::string errorOf(const std::filesystem::path& file) {
+    try {
+        app::loadReaderConf(file);
+    } catch (const app::ConfigError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(ReaderConf, ReadsDatabaseSettingsAndSites) {
+    TempDir dir;
+    const auto file = dir.write("reader.conf", R"([database]
+password = "Xy7-secret"
+charset = "latin1"
+codepage = "CP1256"
+port = 3310
+
+[[site]]
+key = "MISRATA"
+database = "misrata"
+user = "clerk"
+server = "10.1.1.20"
+
+[[site]]
+key = "Benghazi"
+database = "bgz"
+user = "bgz"
+server = "db.benghazi.example"
+)");
+    ::chmod(file.c_str(), 0600);
+    const auto conf = app::loadReaderConf(file);
+    EXPECT_EQ(conf.password, "Xy7-secret");
+    EXPECT_EQ(conf.port, 3310u);
+    ASSERT_EQ(conf.sites.size(), 2u);
+    EXPECT_EQ(conf.sites[1].key, "Benghazi");
+    EXPECT_EQ(conf.sites[1].server, "db.benghazi.example");
+    EXPECT_TRUE(conf.warnings.empty());
+}
+
+TEST(ReaderConf, EmptyPasswordIsAllowedAndDefaultsApply) {
+    TempDir dir;
+    const auto file = dir.write("reader.conf", "[database]\npassword = \"\"\n");
+    ::chmod(file.c_str(), 0600);
+    const auto conf = app::loadReaderConf(file);
+    EXPECT_EQ(conf.password, "");
+    EXPECT_EQ(conf.charset, "latin1");
+    EXPECT_EQ(conf.codepage, "CP1256");
+    EXPECT_FALSE(conf.port);
+}
+
+TEST(ReaderConf, ErrorsNameTheFileAndKeyButNeverThePassword) {
+    TempDir dir;
+    struct Case {
+        const char* content;
+        const char* mentions;
+    };
+    for (const Case& c : {Case{"[database]\ncharset = \"latin1\"\n", "[database] password"},
+                          Case{"", "[database] password"},
+                          Case{"[database]\npassword = \"Xy7-secret\"\nport = \"3306\"\n", "'port'"},
+                          Case{"[database]\npassword = \"Xy7-secret\"\nport = 70000\n", "'port'"},
+                          Case{"[database]\npassword = \"Xy7-secret\"\n[[site]]\ndatabase = \"x\"\n", "'key'"},
+                          Case{"[database]\npassword = \"Xy7-secret\n", "line 2"}}) {
+        const auto file = dir.write("reader.conf", c.content);
+        const std::string message = errorOf(file);
+        EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+        EXPECT_NE(message.find(c.mentions), std::string::npos) << message;
+        EXPECT_EQ(message.find("Xy7-secret"), std::string::npos) << message;
+    }
+    EXPECT_NE(errorOf(dir.path() / "absent.conf").find("does not exist"), std::string::npos);
+}
+
+TEST(ReaderConf, WarnsWhenOthersMayReadIt) {
+    TempDir dir;
+    const auto file = dir.write("reader.conf", "[database]\npassword = \"\"\n");
+    ::chmod(file.c_str(), 0644);
+    const auto conf = app::loadReaderConf(file);
+    ASSERT_EQ(conf.warnings.size(), 1u);
+    EXPECT_NE(conf.warnings[0].find("chmod 600"), std::string::npos);
+}

@@ -1,0 +1,41 @@
+// A fresh database on the private test server, loaded from sql/schema.sql, for one suite.
+#pragma once
+
+#include "db/connection.hpp"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace varnok::testsupport {
+
+class TestDatabase {
+public:
+    // Creates an empty database with the agency schema. Throws when the test server is not
+    // reachable: a database test fails, it never skips.
+    explicit TestDatabase(std::string_view suite);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const std::string& name() const noexcept { return name_; }
+    // Settings of a connection to this database (latin1, Windows-1256 texts).
+    db::ConnectionSettings settings() const;
+
+    // Runs SQL (several statements allowed) through the command-line client; the text is
+    // UTF-8 and is stored in Windows-1256, as the agency's application stores it.
+    void sql(std::string_view statements) const;
+    void loadFile(const std::filesystem::path& file) const;
+
+    static std::string host();
+    static unsigned port();
+    static std::string user();
+
+private:
+    std::string clientCommand(bool withDatabase) const;
+    std::string name_;
+};
+
+std::filesystem::path sourceDir();
+
+}  // namespace varnok::testsupport
