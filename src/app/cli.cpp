@@ -5,6 +5,7 @@
 #include "app/log_channel.hpp"
 #include "app/profile.hpp"
 #include "app/single_instance.hpp"
+#include "app/ticket_json.hpp"
 
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
@@ -43,6 +44,25 @@ void printSettings(const StartupResult& started, const Engine& engine) {
               << (s.GenRFAccountGL.empty() ? "" : " account " + s.GenRFAccountGL) << "\n"
               << "agency 998899 acct: " << (s.GenNOFTGLAccNo.empty() ? "(missing)" : s.GenNOFTGLAccNo) << "\n"
               << "agency 778877 acct: " << (s.GenInactiveGLAccNo.empty() ? "(missing)" : s.GenInactiveGLAccNo) << "\n";
+}
+
+// Parse only: one JSON object per file, in an array. Exit 1 when a file failed a conversion.
+int runParse(const std::vector<std::string>& files, bool pretty, const text::Date& today) {
+    const text::CodePage codePage("CP1256");
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    bool failed = false;
+    for (const auto& name : files) {
+        try {
+            const auto file = air::AirFile::load(name, codePage);
+            all.push_back(parseFileJson(file, name, today));
+            failed = failed || !all.back()["error"].is_null();
+        } catch (const std::runtime_error& e) {
+            all.push_back({{"file", name}, {"kind", nullptr}, {"error", e.what()}, {"tickets", nlohmann::ordered_json::array()}});
+            failed = true;
+        }
+    }
+    std::cout << all.dump(pretty ? 2 : -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    return failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace
@@ -93,7 +113,7 @@ int runCli(int argc, char** argv) {
         spdlog::error("{} is not yet available in this version", what);
         return kExitNotAvailable;
     };
-    if (parse->parsed()) return notYet("parse");
+    if (parse->parsed()) return runParse(parseFiles, pretty, clock.today());
     if (hashCode->parsed()) return notYet("hash-code");
     if (!screenshot.empty()) return notYet("--screenshot");
 

@@ -1,0 +1,107 @@
+// Loading an AIR file and the cutting rules.
+#include "air/air_file.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace varnok::air {
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+AirFile::AirFile(std::string bytes, const text::CodePage& codePage) : codePage_(&codePage) {
+    // Rebuild the text with "\n" after every line, and point the line views into it.
+    whole_.reserve(bytes.size() + 1);
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto end = bytes.find_first_of("\r\n", i);
+        const std::size_t stop = end == std::string::npos ? bytes.size() : end;
+        spans.emplace_back(whole_.size(), stop - i);
+        whole_.append(bytes, i, stop - i);
+        whole_ += '\n';
+        if (end == std::string::npos) break;
+        i = end + ((bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1);
+    }
+    lines_.reserve(spans.size());
+    for (const auto& [offset, length] : spans) lines_.emplace_back(whole_.data() + offset, length);
+}
+
+AirFile AirFile::load(const std::filesystem::path& path, const text::CodePage& codePage) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::runtime_error("cannot read " + path.string());
+    return AirFile(std::move(bytes), codePage);
+}
+
+std::string_view AirFile::line(std::size_t n) const noexcept {
+    if (n == 0 || n > lines_.size()) return {};
+    return lines_[n - 1];
+}
+
+std::string AirFile::cut(std::size_t n, std::size_t a, std::size_t b) const {
+    return codePage_->decode(cutView(line(n), a, b));
+}
+
+std::string_view cutView(std::string_view line, std::size_t a, std::size_t b) noexcept {
+    if (a == 0) a = 1;
+    if (b < a || a > line.size()) return {};
+    if (b > line.size()) b = line.size();
+    return line.substr(a - 1, b - a + 1);
+}
+
+std::size_t findFrom(std::string_view line, std::string_view needle, std::size_t from) noexcept {
+    if (from == 0) from = 1;
+    if (from > line.size()) return 0;
+    const auto p = line.find(needle, from - 1);
+    return p == std::string_view::npos ? 0 : p + 1;
+}
+
+std::string_view fieldUpTo(std::string_view line, std::size_t start, std::string_view separator,
+                           std::size_t searchFrom) noexcept {
+    const std::size_t end = findFrom(line, separator, searchFrom);
+    if (end == 0) return {};
+    return cutView(line, start, end - 1);
+}
+
+std::string amountBeforeTaxCode(std::string_view taxLine, std::string_view code) {
+    const auto p = taxLine.find(code);
+    if (p == std::string_view::npos) return "0.000";
+    const std::size_t start = p >= 9 ? p - 9 : 0;
+    return std::string(taxLine.substr(start, p - start));
+}
+
+std::string removeAllIgnoreCase(std::string_view s, std::string_view what) {
+    if (what.empty()) return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        bool match = i + what.size() <= s.size();
+        for (std::size_t k = 0; match && k < what.size(); ++k) match = upper(s[i + k]) == upper(what[k]);
+        if (match) {
+            i += what.size();
+        } else {
+            out += s[i++];
+        }
+    }
+    return out;
+}
+
+std::string Convert_Month_To_Digit(std::string_view month) {
+    static constexpr std::string_view kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                   "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    for (int m = 0; m < 12; ++m) {
+        if (month == kMonths[m]) {
+            const int n = m + 1;
+            return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+        }
+    }
+    return "";
+}
+
+}  // namespace varnok::air

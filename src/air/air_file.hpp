@@ -1,0 +1,51 @@
+// One AIR file as the readers see it: its lines (CR, LF or CRLF), the fixed lines by number
+// and the whole text, addressed by 1-based byte positions. Texts are decoded from the file's
+// code page only when a cut is taken, so positions never depend on the encoding.
+#pragma once
+
+#include "text/codepage.hpp"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnok::air {
+
+class AirFile {
+public:
+    AirFile(std::string bytes, const text::CodePage& codePage);
+    // Reads the whole file; throws std::runtime_error when it cannot be read.
+    static AirFile load(const std::filesystem::path& path, const text::CodePage& codePage);
+
+    std::size_t lineCount() const noexcept { return lines_.size(); }
+    // Line n (1-based) as bytes; empty for a line the file does not have.
+    std::string_view line(std::size_t n) const noexcept;
+    // The whole text: every line followed by a line break.
+    const std::string& whole() const noexcept { return whole_; }
+    // Positions a to b of line n, decoded; what lies beyond the end is left out.
+    std::string cut(std::size_t n, std::size_t a, std::size_t b) const;
+    std::string decode(std::string_view bytes) const { return codePage_->decode(bytes); }
+    bool hasTag(std::size_t n, std::string_view tag) const noexcept { return line(n).starts_with(tag); }
+
+private:
+    std::string whole_;
+    std::vector<std::string_view> lines_;
+    const text::CodePage* codePage_;
+};
+
+// Cutting rules shared by every reader; positions are 1-based, as in the file layouts.
+std::string_view cutView(std::string_view line, std::size_t a, std::size_t b) noexcept;
+// Position (1-based) of the first `needle` at or after position `from`, or 0.
+std::size_t findFrom(std::string_view line, std::string_view needle, std::size_t from) noexcept;
+// From `start` up to the first `separator` at or after `searchFrom`; empty without one.
+std::string_view fieldUpTo(std::string_view line, std::size_t start, std::string_view separator,
+                           std::size_t searchFrom) noexcept;
+// The nine characters before the first `code` ("YR "), blanks kept, or "0.000".
+std::string amountBeforeTaxCode(std::string_view taxLine, std::string_view code);
+// Every occurrence of `what` removed, without regard to ASCII letter case.
+std::string removeAllIgnoreCase(std::string_view s, std::string_view what);
+// "JAN" .. "DEC" (exact, upper case) to "01" .. "12"; anything else to "".
+std::string Convert_Month_To_Digit(std::string_view month);
+
+}  // namespace varnok::air

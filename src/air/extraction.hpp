@@ -1,0 +1,46 @@
+// Recognising an AIR file and cutting its tickets into the parsed ticket. Nothing here
+// touches the database: the readers call these between their own database steps.
+#pragma once
+
+#include "air/air_file.hpp"
+#include "air/parsed_ticket.hpp"
+#include "text/dates.hpp"
+
+#include <string>
+#include <vector>
+
+namespace varnok::air {
+
+enum class FileKind { Void, Refund, NoTicketET, NoTicketBT, Sale };
+
+inline constexpr const char* kElectronic = "الكترونية";
+inline constexpr const char* kDomestic = "داخلية";
+inline constexpr const char* kInternational = "خارجية";
+
+// Sets AirTktStatus1 and AirTktStatus3 from line 2 and tells the kind of file.
+FileKind recognise(const AirFile& file, ParsedTicket& t);
+
+// A sale in two steps, so the reader can settle a sub-agent between them as the old
+// program did: the header lines (agent, count, carrier, fees), then the rest.
+void parseSaleHeader(const AirFile& file, ParsedTicket& t);
+// Returns false when the sale turns out to be a refund by its status (nothing to hand
+// over). `messages` receives what the operator is to be told without stopping the read.
+bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std::vector<std::string>& messages);
+// The number of slots to hand over (AirtktcountInFile as a whole number).
+int saleTicketCount(const ParsedTicket& t);
+// Puts slot `slot` (1-based) into the ticket fields; false for an empty slot, which is skipped.
+bool takeSaleTicket(ParsedTicket& t, const TicketSlots& slots, int slot);
+// After the last ticket of a sale.
+void endSaleRead(ParsedTicket& t);
+
+// A refund up to its database lookups; `today` supplies the year when no refund date was read.
+void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today);
+
+// A void, dated in the year it is read.
+void parseVoid(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today);
+
+// Conversions that name the field in their error: "'12.5x' is not a valid amount (AirFare)".
+long double amountOf(std::string_view text, const char* field);
+int wholeNumberOf(std::string_view text, const char* field);
+
+}  // namespace varnok::air

@@ -1,0 +1,29 @@
+// The two reset lists of the parsed ticket.
+#include "air/parsed_ticket.hpp"
+
+namespace varnok::air {
+
+void ParsedTicket::resetForRead() {
+    for (auto* f : {&AirAgentID, &AirTktStatus, &AirTktStatus1, &AirTktStatus2, &AirTktStatus3, &AirIssueType,
+                    &AirPaxAge, &AirDomesticorInter}) {
+        f->clear();
+    }
+    AirAgentComm = AirOfficeComm = AirDomesticcomm = "0";
+    XXZZSpecialcomm = XXZZAgentcomm = XXZZOfficecomm = XXZZDomestic = XXZZComm = 0;
+    GenFeeNW = GenFeeRF = GenFeeEX = 0;
+    AirFMFixAmount = "0";
+}
+
+void ParsedTicket::resetForFile() {
+    for (auto* f : {&AirFMComm, &AirtktPorElectronic, &AirPNR, &AirtktcountInFile, &Aircarriercod, &AirPNRIssue,
+                    &AirPNRIssueSign, &AirIssueDate, &AirIssueType, &AirEventMonth, &AirEventDate, &AirFlightNo,
+                    &AirtktClass, &AirFlightDate, &AirPaxAge, &AirTktStatus, &AirTktStatus1, &AirTktStatus2,
+                    &AirTktStatus3, &Airxt, &AirTOTAX, &AirFare, &AirGrandTOT, &AirCP, &AirWV, &AirLY, &AirYQ,
+                    &AirYR}) {
+        f->clear();
+    }
+}
+
+void TicketSlots::clear() { *this = TicketSlots{}; }
+
+}  // namespace varnok::air

@@ -1,0 +1,73 @@
+// The parsed ticket: the values a reader cuts out of an AIR file for one ticket, which the
+// lookups and the commission calculation complete and posting reads. One instance lives for
+// the whole run; only the two reset lists clear it, everything else carries over.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace varnok::air {
+
+inline constexpr int kSlotCount = 9;
+inline constexpr int kRoutePoints = 12;
+
+struct ParsedTicket {
+    // Ticket identity and kind.
+    std::string Aircarriercod, Airtktno, AirTktStatus, AirTktStatus1, AirTktStatus2, AirTktStatus3;
+    std::string AirPNR, AirPaxName, AirPaxAge, AirtktPorElectronic, AirIssueType, AirDomesticorInter;
+    std::string AirtktcountInFile;
+
+    // Issuing agent.
+    std::string AirPNRIssue, AirPNRIssueSign, Airusersign;
+    int GenOfficeID = 0;
+
+    // Dates.
+    std::string AirIssueDate, AirFlightDate, AirFlightNo, AirtktClass, AirRefundDate, AirRefundYear;
+    std::string AirEventDate, AirEventMonth;
+
+    // Route: AirRouts[0] is the first point; AirR[0] is AirR1.
+    std::array<std::string, kRoutePoints> AirRouts{};
+    std::array<std::string, kRoutePoints> AirR{};
+    std::string AirRouteSE;
+
+    // Amounts, as texts.
+    std::string AirFare, AirGrandTOT, AirTOTAX, AirYR, AirYQ, AirLY, AirWV, AirCP, Airxt, AirExTax;
+    std::string AirFareused, AirFarerefund, Aircanx, AirTaxRefund;
+    double GenFeeEX = 0, GenFeeRF = 0, GenFeeNW = 0;
+    // Temptax[0] is Temptax1: the LYD taxes of an exchange.
+    std::array<std::string, kSlotCount> Temptax{};
+
+    // Commission inputs and results.
+    std::string AirFMComm, AirFMFixAmount;
+    std::string AirAgentComm, AirOfficeComm, AirDomesticcomm, AirGrandTotalWOComm;
+    double XXZZSpecialcomm = 0, XXZZSpecialdomcomm = 0, XXZZAgentcomm = 0, XXZZOfficecomm = 0, XXZZDomestic = 0,
+           XXZZDomAgentComm = 0, XXZZComm = 0;
+
+    // Agency that sold the ticket.
+    std::string AirAgentID, AirAgentName, AirAgentAccno, AirAgentGenAccNo;
+
+    // Exchange.
+    std::string airfo1, airFo;
+
+    // Other values posting reads.
+    std::string AirRemarks, AIRPNRCURR, GenTr;
+
+    // At the start of every read, before it is known whether the next file exists.
+    void resetForRead();
+    // When the file exists, before its first line is read.
+    void resetForFile();
+};
+
+// The per-ticket lists of a file: slot i of each list belongs to the i-th ticket. Index 0
+// is slot 1.
+struct TicketSlots {
+    std::array<std::string, kSlotCount> airxnames{}, airxtkts{}, aircarriercode{}, airxfo{}, airxft{};
+    // Passenger type of each name line ("ADT", "CHD", "INF"), so that a child in a family
+    // booking does not make the adults children too.
+    std::array<std::string, kSlotCount> airxpaxage{};
+    int counterpax = 1, countertkts = 1, counterft = 1, counterfo = 1;
+
+    void clear();
+};
+
+}  // namespace varnok::air

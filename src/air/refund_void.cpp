@@ -1,0 +1,146 @@
+// Cutting a refund file and a void file.
+#include "air/extraction.hpp"
+
+#include "text/numbers.hpp"
+
+#include <cstdio>
+
+namespace varnok::air {
+namespace {
+
+std::string twoDigitYear(const text::Date& d) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", d.year % 100);
+    return buf;
+}
+
+std::string fmRemovals(std::string s) {
+    for (const std::string_view mark : {"*M*", "*C*", ";P", "P", ";P1", "FM"}) {
+        s = std::string(text::trim(removeAllIgnoreCase(s, mark)));
+    }
+    return s;
+}
+
+// Positions from `a` to `b` of the refund line; empty when the end comes before the start.
+std::string between(const AirFile& file, std::string_view line, std::size_t a, std::size_t b) {
+    if (b < a) return "";
+    return file.decode(cutView(line, a, b));
+}
+
+void fillNameAndTicketSlots(const AirFile& file, TicketSlots& slots) {
+    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
+        const std::string_view line = file.line(n);
+        if (line.starts_with("I-")) {
+            if (slots.counterpax <= kSlotCount) {
+                slots.airxnames[static_cast<std::size_t>(slots.counterpax - 1)] = file.decode(fieldUpTo(line, 9, ";;", 9));
+            }
+            ++slots.counterpax;
+        } else if (line.starts_with("T-")) {
+            if (slots.countertkts <= kSlotCount) {
+                const auto i = static_cast<std::size_t>(slots.countertkts - 1);
+                slots.airxtkts[i] = cutView(line, 18, 18) == "-" ? file.cut(n, 8, 20) : file.cut(n, 8, 17);
+                slots.aircarriercode[i] = file.cut(n, 4, 6);
+            }
+            ++slots.countertkts;
+        }
+    }
+}
+
+}  // namespace
+
+void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today) {
+    slots.clear();
+    t.AirPaxName.clear();
+    t.Aircarriercod.clear();
+    t.Airtktno.clear();
+
+    // Without an "RF" line, line 1 stands in for it (and line 2 for the tax line).
+    std::size_t refundLine = 1;
+    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
+        const std::string_view line = file.line(n);
+        if (line.starts_with("I-")) {
+            t.AirPaxName += file.decode(fieldUpTo(line, 9, ";;", 9));
+        } else if (line.starts_with("RF")) {
+            refundLine = n;
+        } else if (line.starts_with("FM")) {
+            t.AirFMComm = fmRemovals(file.decode(line));
+        } else if (line.starts_with("R-")) {
+            t.Aircarriercod = file.cut(n, 3, 5);
+            t.Airtktno += file.decode(fieldUpTo(line, 7, ";", 6));
+            t.Airtktno = std::string(text::trim(t.Airtktno));
+        } else if (line.starts_with("C-")) {
+            t.Airusersign = file.cut(n, 22, 23);
+        } else if (line.starts_with("D-")) {
+            t.AirRefundDate = file.cut(n, 21, 22) + "/" + file.cut(n, 19, 20) + "/20" + file.cut(n, 17, 18);
+            t.AirRefundYear = file.cut(n, 17, 18);
+        }
+    }
+    t.AirAgentID = "0";
+    t.airfo1 = "0";
+    t.AirAgentAccno = "0";
+    t.AirTktStatus = "RF";
+    t.AirFare = "0.000";
+    t.AirGrandTOT = "0.000";
+    t.AirEventMonth = Convert_Month_To_Digit(cutView(file.line(2), 26, 28));
+    t.AirEventDate = file.cut(2, 24, 25) + "/" + t.AirEventMonth + "/20" +
+                     (t.AirRefundYear.empty() ? twoDigitYear(today) : t.AirRefundYear);
+    t.AirPNR = file.cut(2, 122, 127);
+    t.AirIssueDate = t.AirEventDate;
+    t.AirFlightDate = t.AirEventDate;
+
+    const std::string_view r = file.line(refundLine);
+    const std::size_t a = findFrom(r, ";", 19);
+    t.AirFare = between(file, r, 19, a == 0 ? 0 : a - 1);
+    const std::size_t b = findFrom(r, ";", a + 1);
+    t.AirFareused = between(file, r, a + 1, b == 0 ? 0 : b - 1);
+    const std::size_t c = findFrom(r, ";", b + 1);
+    t.AirFarerefund = between(file, r, b + 1, c == 0 ? 0 : c - 1);
+    if (findFrom(r, ";;;;;;", c) != 0) {
+        t.Aircanx = "0.000";
+    } else {
+        const std::size_t d = findFrom(r, ";;;", c + 1);
+        t.Aircanx = between(file, r, c + 3, d == 0 ? 0 : d - 1);
+    }
+    const std::size_t x = findFrom(r, "XT", c + 1);
+    const std::size_t e = findFrom(r, ";", x + 1);
+    t.AirTaxRefund = between(file, r, x + 2, e == 0 ? 0 : e - 1);
+    const std::size_t f = findFrom(r, ";", e + 1);
+    t.AirGrandTOT = between(file, r, e + 1, f == 0 ? 0 : f - 1);
+
+    const std::string_view taxLine = file.line(refundLine + 1);
+    auto tax = [&](std::string_view code) { return file.decode(amountBeforeTaxCode(taxLine, code)); };
+    t.AirYR = tax("YR ");
+    t.AirCP = tax("CP ");
+    t.AirYQ = tax("YQ ");
+    t.AirLY = tax("LY ");
+    t.AirWV = tax("WV ");
+    t.Airxt = text::formatGeneral(amountOf(t.AirTaxRefund, "AirTaxRefund") -
+                                  (amountOf(t.AirLY, "AirLY") + amountOf(t.AirYQ, "AirYQ") +
+                                   amountOf(t.AirYR, "AirYR") + amountOf(t.AirWV, "AirWV")));
+    t.AirR.fill("");
+    t.AirRouteSE.clear();
+}
+
+void parseVoid(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today) {
+    slots.clear();
+    fillNameAndTicketSlots(file, slots);
+    t.AirPaxName = slots.airxnames[0];
+    t.Airtktno = slots.airxtkts[0];
+    t.Aircarriercod = slots.aircarriercode[0];
+    t.AirAgentID = "0";
+    t.airfo1 = "0";
+    t.AirAgentAccno = "0";
+    t.AirIssueType = kInternational;
+    t.AirAgentName = "VOID";
+    t.AirTktStatus = "VO";
+    t.AirFare = "0.000";
+    t.AirGrandTOT = "0.000";
+    t.AirEventMonth = Convert_Month_To_Digit(cutView(file.line(2), 26, 28));
+    // A void is of the day it is read; the year of the last refund read could be last year's.
+    t.AirEventDate = file.cut(2, 24, 25) + "/" + t.AirEventMonth + "/20" + twoDigitYear(today);
+    if (!file.line(6).empty()) t.Airusersign = file.cut(6, 22, 23);
+    t.AirPNR = file.cut(2, 122, 127);
+    t.AirFMComm = "0";
+}
+
+}  // namespace varnok::air

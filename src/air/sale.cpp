@@ -1,0 +1,281 @@
+// Cutting a sale file: the values of the whole booking once, then one slot per ticket.
+#include "air/extraction.hpp"
+
+#include "text/conversion_error.hpp"
+#include "text/numbers.hpp"
+
+namespace varnok::air {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The fee after a "FEENW" mark: blanks, then digits with an optional decimal part. The old
+// program took exactly three characters, so 1000 read as 100 and "FEEEX5;" stopped the file.
+double feeAfter(std::string_view whole, std::string_view mark, const char* field) {
+    const auto p = whole.find(mark);
+    if (p == std::string_view::npos) return 0;
+    std::size_t i = p + mark.size();
+    while (i < whole.size() && (whole[i] == ' ' || whole[i] == '\t')) ++i;
+    const std::size_t start = i;
+    while (i < whole.size() && isDigit(whole[i])) ++i;
+    if (i > start && i + 1 < whole.size() && whole[i] == '.' && isDigit(whole[i + 1])) {
+        ++i;
+        while (i < whole.size() && isDigit(whole[i])) ++i;
+    }
+    if (i == start) {
+        // Quote what follows the mark on its line, so the operator sees the text at fault.
+        const std::string_view rest = whole.substr(p + mark.size());
+        const std::string shown(text::trim(rest.substr(0, rest.find('\n'))));
+        throw text::ConversionError("'" + shown + "' is not a valid amount (" + field + ")", shown);
+    }
+    return static_cast<double>(text::toExtended(whole.substr(start, i - start)));
+}
+
+std::string fmRemovals(std::string s) {
+    for (const std::string_view mark : {"*M*", "*C*", ";P", "P", ";P1", "FM"}) {
+        s = std::string(text::trim(removeAllIgnoreCase(s, mark)));
+    }
+    return s;
+}
+
+std::string upTo(std::string_view line, char c) {
+    const auto p = line.find(c);
+    return std::string(p == std::string_view::npos ? line : line.substr(0, p));
+}
+
+bool startsWithIgnoreCase(std::string_view line, std::string_view tag) {
+    return line.size() >= tag.size() && removeAllIgnoreCase(line.substr(0, tag.size()), tag).empty();
+}
+
+bool containsA(std::string_view s) { return s.find('A') != std::string_view::npos || s.find('a') != std::string_view::npos; }
+
+// The first flight's date takes the year of the issue date, or the next year when its day and
+// month fall more than a day before the issue: a January flight on a ticket issued in December
+// belongs to the next year. A text that is not a date keeps the old rule's text.
+std::string flightDate(const std::string& day, const std::string& month, const std::string& ruleText,
+                       const std::string& issueDate) {
+    try {
+        const text::Date issue = text::parseDate(issueDate);
+        if (day.size() != 2 || month.size() != 2) return ruleText;
+        text::Date flight{issue.year, text::toInteger(month), text::toInteger(day)};
+        if (!flight.valid()) return ruleText;
+        if (flight < issue.addDays(-1)) {
+            flight.year += 1;
+            if (!flight.valid()) return ruleText;
+        }
+        return text::formatDate(flight);
+    } catch (const text::ConversionError&) {
+        return ruleText;
+    }
+}
+
+std::string paxAgeOf(std::string_view nameLine) {
+    if (nameLine.find("(CHD)") != std::string_view::npos) return "CHD";
+    if (nameLine.find("(INF)") != std::string_view::npos) return "INF";
+    return "ADT";
+}
+
+}  // namespace
+
+void parseSaleHeader(const AirFile& file, ParsedTicket& t) {
+    t.AirtktPorElectronic = kElectronic;
+    t.AirPNR = file.cut(4, 7, 12);
+    t.GenFeeEX = feeAfter(file.whole(), "FEEEX", "GenFeeEX");
+    t.GenFeeRF = feeAfter(file.whole(), "FEERF", "GenFeeRF");
+    t.GenFeeNW = feeAfter(file.whole(), "FEENW", "GenFeeNW");
+    t.AirtktcountInFile = file.cut(4, 19, 20);
+    const std::size_t length = file.line(5).size();
+    t.Aircarriercod = length >= 4 ? file.cut(5, length - 3, length - 1) : file.cut(5, 1, length == 0 ? 0 : length - 1);
+    t.AirPNRIssue = file.cut(7, 18, 21);
+    t.AirPNRIssueSign = file.cut(7, 22, 23);
+}
+
+bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std::vector<std::string>& messages) {
+    // Issue date, written YYMMDD at positions 17-22 of the D- line.
+    t.AirIssueDate = file.cut(8, 21, 22) + "/" + file.cut(8, 19, 20) + "/20" + file.cut(8, 17, 18);
+    if (file.lineCount() < 9) {
+        messages.push_back("MissingLine error raised, with message : the AIR file has no line 9 (itinerary origin)");
+    } else {
+        t.AirR[0] = file.cut(9, 8, 10);
+    }
+
+    // First flight, from line 10.
+    const bool shifted = cutView(file.line(10), 70, 70) == ";";
+    const std::string day = shifted ? file.cut(10, 71, 72) : file.cut(10, 70, 71);
+    t.AirEventMonth = Convert_Month_To_Digit(shifted ? cutView(file.line(10), 73, 75) : cutView(file.line(10), 72, 74));
+    const std::string ruleText = day + "/" + t.AirEventMonth + "/20" + file.cut(8, 10, 11);
+    t.AirEventDate = flightDate(day, t.AirEventMonth, ruleText, t.AirIssueDate);
+    t.AirFlightNo = file.cut(10, 61, 64);
+    t.AirtktClass = file.cut(10, 66, 66);
+    t.AirFlightDate = t.AirEventDate;
+
+    t.AirPaxAge = file.whole().find("(CHD)") != std::string::npos   ? "CHD"
+                  : file.whole().find("(INF)") != std::string::npos ? "INF"
+                                                                      : "ADT";
+    slots.clear();
+    t.AirRouts.fill("");
+
+    for (std::size_t n = 10; n <= file.lineCount(); ++n) {
+        if (file.hasTag(n, "FO")) t.AirTktStatus2 = "EX";
+    }
+
+    // Segments and fare, from line 9 on.
+    std::size_t segments = 0;
+    std::string lastArrival;
+    std::size_t fareLine = 0;
+    for (std::size_t n = 9; n <= file.lineCount(); ++n) {
+        const std::string_view line = file.line(n);
+        if (line.starts_with("H-")) {
+            // Eleven segments fill the twelve route points; later ones have no point to go to.
+            if (segments < kRoutePoints - 1) t.AirRouts[segments] = file.cut(n, 11, 13);
+            ++segments;
+            lastArrival = file.cut(n, 33, 35);
+        } else if (line.starts_with("G-")) {
+            t.AirDomesticorInter = file.cut(n, 15, 16);
+            t.AirIssueType = t.AirDomesticorInter == "LY" ? kDomestic : kInternational;
+        } else if (line.starts_with("K-")) {
+            const std::string_view currency = cutView(line, 4, 6);
+            if (currency == "LYD" || t.AirTktStatus2 == "EX") {
+                t.AirFare = std::string(text::trim(file.cut(n, 7, 15)));
+                t.AirGrandTOT = std::string(text::trim(file.cut(n, 33, 43)));
+                if (currency != "LYD" && t.AirGrandTOT == ";;;;;;;;;;;") {
+                    t.AirGrandTOT = std::string(text::trim(file.cut(n, 47, 57)));
+                }
+            } else {
+                t.AirFare = std::string(text::trim(file.cut(n, 22, 30)));
+                t.AirGrandTOT = std::string(text::trim(file.cut(n, 47, 57)));
+            }
+            fareLine = n;
+        } else if (line.starts_with("FO")) {
+            t.AirTktStatus2 = "EX";
+        }
+    }
+    std::erase(t.AirFare, ';');
+    std::erase(t.AirGrandTOT, ';');
+    t.AirFare = std::string(text::trim(t.AirFare));
+    t.AirGrandTOT = std::string(text::trim(t.AirGrandTOT));
+    t.AirRouts[std::min<std::size_t>(segments, kRoutePoints - 1)] = lastArrival;
+
+    // Taxes, from the line after the fare line.
+    const std::string_view taxLine = fareLine == 0 ? std::string_view{} : file.line(fareLine + 1);
+    auto tax = [&](std::string_view code) { return file.decode(amountBeforeTaxCode(taxLine, code)); };
+    t.AirCP = tax("CP ");
+    t.AirYR = tax("YR ");
+    t.AirYQ = tax("YQ ");
+    t.AirLY = tax("LY ");
+    t.AirWV = tax("WV ");
+    const long double total = amountOf(t.AirGrandTOT, "AirGrandTOT") - amountOf(t.AirFare, "AirFare");
+    t.AirTOTAX = text::formatGeneral(total);
+    t.Airxt = text::formatGeneral(amountOf(t.AirTOTAX, "AirTOTAX") -
+                                  (amountOf(t.AirWV, "AirWV") + amountOf(t.AirYR, "AirYR") +
+                                   amountOf(t.AirYQ, "AirYQ") + amountOf(t.AirLY, "AirLY")));
+
+    if (t.AirTktStatus2 == "EX") {
+        // The LYD taxes collected on the reissue: the amounts after "; LYD".
+        std::size_t from = 5;
+        bool exhausted = false;
+        for (auto& amount : t.Temptax) {
+            const std::size_t q = exhausted ? 0 : findFrom(taxLine, "; LYD", from);
+            if (q == 0) {
+                exhausted = true;
+                amount = "0.000";
+                continue;
+            }
+            amount = std::string(text::trim(file.decode(cutView(taxLine, q + 5, q + 12))));
+            from = q + 8;
+        }
+        // An "LY " tax marked "O" (paid on the original ticket) is not due again.
+        const std::size_t p = findFrom(taxLine, "LY ", 1);
+        if (p == 0) {
+            t.AirLY = "0.000";
+        } else if (p <= 13 || taxLine[p - 13 - 1] != 'O') {
+            t.AirLY = "1.000";
+        } else {
+            t.AirLY = findFrom(taxLine, "LY ", p + 6) != 0 ? "1.000" : "0.000";
+        }
+        long double sum = 0;
+        for (const auto& amount : t.Temptax) sum += amountOf(amount, "Temptax");
+        t.AirExTax = text::formatAmount(sum);
+        t.AirExTax = text::formatAmount(amountOf(t.AirExTax, "AirExTax") - amountOf(t.AirCP, "AirCP"));
+        t.Airxt = text::formatAmount(amountOf(t.AirExTax, "AirExTax") - amountOf(t.AirLY, "AirLY"));
+        t.AirFare = text::formatAmount(amountOf(t.AirGrandTOT, "AirGrandTOT") - amountOf(t.AirExTax, "AirExTax") -
+                                       amountOf(t.AirCP, "AirCP"));
+        if (amountOf(t.AirGrandTOT, "AirGrandTOT") == 1 && t.AirExTax == "0.000") {
+            t.AirExTax = "1.000";
+            t.AirFare = "0.000";
+            t.AirGrandTOT = "1.000";
+        }
+    }
+
+    if (t.AirTktStatus2 == "EX") {
+        t.AirTktStatus = "EX";
+    } else if (!text::trim(t.AirTktStatus3).empty()) {
+        t.AirTktStatus = "RF";
+    } else {
+        t.AirTktStatus = "NW";
+    }
+    if (t.AirTktStatus == "RF") return false;
+
+    slots.clear();
+    for (std::size_t n = 10; n <= file.lineCount(); ++n) {
+        const std::string_view line = file.line(n);
+        if (line.starts_with("I-")) {
+            if (slots.counterpax <= kSlotCount) {
+                const auto i = static_cast<std::size_t>(slots.counterpax - 1);
+                slots.airxnames[i] = file.decode(fieldUpTo(line, 9, ";;", 9));
+                slots.airxpaxage[i] = paxAgeOf(line);
+            }
+            ++slots.counterpax;
+        } else if (line.starts_with("T-")) {
+            if (slots.countertkts <= kSlotCount) {
+                const auto i = static_cast<std::size_t>(slots.countertkts - 1);
+                slots.airxtkts[i] = cutView(line, 18, 18) == "-" ? file.cut(n, 8, 20) : file.cut(n, 8, 17);
+                slots.aircarriercode[i] = file.cut(n, 4, 6);
+            }
+            ++slots.countertkts;
+        } else if (line.starts_with("FM")) {
+            const std::string rest = fmRemovals(file.decode(upTo(line, ';')));
+            if (containsA(rest)) {
+                t.AirFMFixAmount = std::string(text::trim(removeAllIgnoreCase(rest, "A")));
+                t.AirFMComm = "0";
+            } else {
+                t.AirFMFixAmount = "0";
+                t.AirFMComm = rest;
+            }
+        } else if (startsWithIgnoreCase(line, "RIZFT")) {
+            std::string remark = file.decode(upTo(line, ';'));
+            for (const std::string_view mark : {"**", "*", "RIZFT"}) remark = removeAllIgnoreCase(remark, mark);
+            if (slots.counterft <= kSlotCount) slots.airxft[static_cast<std::size_t>(slots.counterft - 1)] = remark;
+            ++slots.counterft;
+        } else if (line.starts_with("FO")) {
+            if (slots.counterfo <= kSlotCount) {
+                slots.airxfo[static_cast<std::size_t>(slots.counterfo - 1)] = file.cut(n, 7, 16);
+            }
+            ++slots.counterfo;
+        }
+    }
+    return true;
+}
+
+int saleTicketCount(const ParsedTicket& t) { return wholeNumberOf(t.AirtktcountInFile, "AirtktcountInFile"); }
+
+bool takeSaleTicket(ParsedTicket& t, const TicketSlots& slots, int slot) {
+    if (slot < 1 || slot > kSlotCount) return false;
+    const auto i = static_cast<std::size_t>(slot - 1);
+    if (slots.airxnames[i].empty()) return false;
+    t.AirPaxName = slots.airxnames[i];
+    t.Airtktno = slots.airxtkts[i];
+    t.Aircarriercod = slots.aircarriercode[i];
+    t.AirAgentID = slots.airxft[0];
+    t.airfo1 = slots.airxfo[i];
+    t.AirAgentAccno = "0";
+    t.AirPaxAge = slots.airxpaxage[i];
+    return true;
+}
+
+void endSaleRead(ParsedTicket& t) {
+    for (std::size_t i = 0; i < 4; ++i) t.Temptax[i] = "0.000";
+    t.AirExTax = "0.000";
+}
+
+}  // namespace varnok::air

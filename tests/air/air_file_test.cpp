@@ -1,0 +1,113 @@
+// Addressing lines and positions of an AIR file, and the shared cutting rules.
+#include "air/air_file.hpp"
+#include "air/extraction.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace varnok;
+using namespace varnok::air;
+
+namespace {
+const text::CodePage kCp1256("CP1256");
+}
+
+TEST(AirFile, LinesEndAtCrLfOrBothAndMissingLinesAreEmpty) {
+    const AirFile file(std::string("one\r\ntwo\rthree\nfour"), kCp1256);
+    EXPECT_EQ(file.lineCount(), 4u);
+    EXPECT_EQ(file.line(1), "one");
+    EXPECT_EQ(file.line(2), "two");
+    EXPECT_EQ(file.line(4), "four");
+    EXPECT_EQ(file.line(5), "");
+    EXPECT_EQ(file.line(0), "");
+    EXPECT_EQ(file.whole(), "one\ntwo\nthree\nfour\n");
+    EXPECT_EQ(AirFile(std::string(), kCp1256).lineCount(), 0u);
+    // An empty line in the middle is a line.
+    EXPECT_EQ(AirFile(std::string("a\n\nb\n"), kCp1256).line(3), "b");
+}
+
+TEST(AirFile, CutsTakeWhatExistsAndPositionsAreBytes) {
+    std::string line2 = std::string(121, ';') + "ABC";  // 124 characters
+    const AirFile file("x\n" + line2 + "\n\xC7\xE1" "XY\n", kCp1256);
+    EXPECT_EQ(file.cut(2, 122, 127), "ABC");
+    EXPECT_EQ(file.cut(2, 125, 127), "");
+    EXPECT_EQ(file.cut(9, 1, 5), "");
+    // Two Windows-1256 bytes are two positions, decoded to Arabic only when cut.
+    EXPECT_EQ(file.cut(3, 1, 2), "ال");
+    EXPECT_EQ(file.cut(3, 3, 4), "XY");
+}
+
+TEST(CuttingRules, FieldsTaxesRemovalsAndMonths) {
+    EXPECT_EQ(fieldUpTo("I-001;01SMITH/JOHN MR;;APTIP", 9, ";;", 9), "SMITH/JOHN MR");
+    EXPECT_EQ(fieldUpTo("I-001;01SMITH/JOHN MR", 9, ";;", 9), "");
+    EXPECT_EQ(findFrom("a;b;c", ";", 3), 4u);
+    EXPECT_EQ(findFrom("a;b;c", ";", 5), 0u);
+    EXPECT_EQ(findFrom("abc", ";", 0), 0u);
+
+    EXPECT_EQ(amountBeforeTaxCode("KFTF; LYD  27.500 YR VA; LYD   5.000 YQ AC;", "YR "), "  27.500 ");
+    EXPECT_EQ(amountBeforeTaxCode("KFTF; LYD  27.500 YR VA;", "CP "), "0.000");
+    EXPECT_EQ(amountBeforeTaxCode("5 YR ", "YR "), "5 ");  // fewer than nine before it
+
+    EXPECT_EQ(removeAllIgnoreCase("FM*m*5*M*", "*M*"), "FM5");
+    EXPECT_EQ(removeAllIgnoreCase("rizft*100234", "RIZFT"), "*100234");
+
+    struct Month {
+        const char* name;
+        const char* digits;
+    };
+    for (const Month& m : {Month{"JAN", "01"}, Month{"MAR", "03"}, Month{"SEP", "09"}, Month{"DEC", "12"},
+                           Month{"Mar", ""}, Month{"MARCH", ""}, Month{"", ""}, Month{"XYZ", ""}}) {
+        EXPECT_EQ(Convert_Month_To_Digit(m.name), m.digits) << m.name;
+    }
+}
+
+TEST(Recognition, LineTwoDecidesTheKind) {
+    struct Case {
+        std::string line2, line5, line6;
+        FileKind kind;
+    };
+    const std::string head = "AMD 0101234567;1/1;";
+    for (const Case& c : {
+             Case{head + "VOID05MAR;", "A-X;LN 1481", "B-TTP", FileKind::Void},
+             Case{head + "void05MAR;", "A-X;LN 1481", "B-TTP", FileKind::Sale},
+             Case{head + "    05MAR;", "A-X;LN 1481", "B-TTP", FileKind::Refund},
+             Case{head + "         ;", "A-X;LN 1481", "B-TTP", FileKind::Sale},
+             Case{head + "TKTT05MAR;", "A-X;LN 1481", "B-TTP", FileKind::Sale},
+             Case{"AMD 0101234567;1/1", "B-ET TTP", "", FileKind::NoTicketET},
+             Case{"AMD 0101234567;1/1", "A-X;LN 1481", "B-BT TTP", FileKind::NoTicketBT},
+             Case{"AMD 0101234567;1/1", "A-X;LN 1481", "B-BTX", FileKind::NoTicketBT},
+             Case{"", "", "", FileKind::Sale},
+         }) {
+        const AirFile file("AIR-BLK207\n" + c.line2 + "\nGW\nMUC1A\n" + c.line5 + "\n" + c.line6 + "\n", kCp1256);
+        ParsedTicket t;
+        EXPECT_EQ(recognise(file, t), c.kind) << c.line2 << " | " << c.line5 << " | " << c.line6;
+    }
+}
+
+TEST(ParsedTicket, ResetListsClearTheirFieldsAndCarryTheRestOver) {
+    ParsedTicket t;
+    t.AirAgentID = "100234";
+    t.AirTktStatus = "NW";
+    t.AirAgentComm = "55";
+    t.XXZZComm = 5;
+    t.GenFeeNW = 25;
+    t.AirFMFixAmount = "20";
+    t.AirFare = "100.000";
+    t.AirPaxName = "SMITH/JOHN MR";
+    t.AirR[11] = "IST";
+    t.AirRefundYear = "24";
+    t.GenTr = "000042";
+    t.resetForRead();
+    EXPECT_EQ(t.AirAgentID, "");
+    EXPECT_EQ(t.AirTktStatus, "");
+    EXPECT_EQ(t.AirAgentComm, "0");
+    EXPECT_EQ(t.XXZZComm, 0);
+    EXPECT_EQ(t.GenFeeNW, 0);
+    EXPECT_EQ(t.AirFMFixAmount, "0");
+    EXPECT_EQ(t.AirFare, "100.000");  // only cleared once the file exists
+    t.resetForFile();
+    EXPECT_EQ(t.AirFare, "");
+    EXPECT_EQ(t.AirPaxName, "SMITH/JOHN MR");
+    EXPECT_EQ(t.AirR[11], "IST");
+    EXPECT_EQ(t.AirRefundYear, "24");
+    EXPECT_EQ(t.GenTr, "000042");
+}

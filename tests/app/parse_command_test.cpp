@@ -1,0 +1,154 @@
+// The parse command over the fixture files: every documented field, as the reader holds it.
+#include "app/ticket_json.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace varnok;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const text::CodePage kCp1256("CP1256");
+const std::filesystem::path kFixtures = std::filesystem::path(VARNOK_FIXTURES_DIR) / "air";
+const text::Date kToday{2026, 12, 20};
+
+Json parse(const std::string& name) {
+    return app::parseFileJson(air::AirFile::load(kFixtures / name, kCp1256), name, kToday);
+}
+
+struct FixtureCase {
+    const char* file;
+    const char* kind;
+    const char* error;  // part of the message, or nullptr
+    std::vector<Json> tickets;  // only the fields named are compared
+};
+
+const std::vector<FixtureCase>& cases() {
+    static const std::vector<FixtureCase> kCases = {
+        {"sale_one_pax_intl.AIR", "sale", nullptr,
+         {{{"Aircarriercod", "235"}, {"Airtktno", "1234567890"}, {"AirTktStatus", "NW"}, {"AirPNR", "TKQ7XA"},
+           {"AirPaxName", "BENALI/AHMED MR"}, {"AirPaxAge", "ADT"}, {"AirtktPorElectronic", "الكترونية"},
+           {"AirIssueType", "خارجية"}, {"AirDomesticorInter", "TR"}, {"AirtktcountInFile", "01"},
+           {"AirPNRIssue", "0001"}, {"AirPNRIssueSign", "AH"}, {"AirIssueDate", "12/12/2026"},
+           {"AirFlightDate", "15/12/2026"}, {"AirEventMonth", "12"}, {"AirFlightNo", "0652"}, {"AirtktClass", "Y"},
+           {"AirR1", "TIP"}, {"AirRouts", {"TIP", "IST", "TIP", "", "", "", "", "", "", "", "", ""}},
+           {"AirFare", "1100.000"}, {"AirGrandTOT", "1315.000"}, {"AirTOTAX", "215"}, {"AirYR", "  27.500 "},
+           {"AirYQ", "   5.000 "}, {"AirLY", "  10.000 "}, {"AirWV", "   2.500 "}, {"AirCP", "0.000"},
+           {"Airxt", "170"}, {"AirFMComm", "5"}, {"AirFMFixAmount", "0"}, {"AirAgentID", "100234"},
+           {"AirAgentAccno", "0"}, {"airfo1", ""}, {"GenFeeNW", 0.0}, {"AirRemarks", ""}, {"airFo", ""}}}},
+        {"sale_family_domestic.AIR", "sale", nullptr,
+         {{{"AirPaxName", "SALEM/OMAR MR"}, {"Airtktno", "2000000001"}, {"AirPaxAge", "ADT"},
+           {"AirIssueType", "داخلية"}, {"AirDomesticorInter", "LY"}, {"AirFMComm", "0"}, {"AirFMFixAmount", "20"},
+           {"AirCP", "  12.000 "}, {"Airxt", "12"}, {"GenFeeNW", 1000.0}, {"AirAgentID", "100235"}},
+          {{"AirPaxName", "SALEM/HIND MISS(CHD)"}, {"Airtktno", "2000000002"}, {"AirPaxAge", "CHD"}},
+          {{"AirPaxName", "SALEM/ALI MSTR(INF)"}, {"Airtktno", "2000000003"}, {"AirPaxAge", "INF"},
+           {"Aircarriercod", "148"}}}},
+        {"sale_usd_conjunction.AIR", "sale", nullptr,
+         {{{"Airtktno", "1234567890-91"}, {"Aircarriercod", "176"}, {"AirFare", "12125.000"},
+           {"AirGrandTOT", "13580.500"}, {"AirTOTAX", "1455.5"}, {"Airxt", "1306"}, {"AirFlightDate", "08/11/2026"},
+           {"AirRouts", {"TIP", "DXB", "BKK", "DXB", "TIP", "", "", "", "", "", "", ""}}, {"AirAgentID", "100236"}}}},
+        {"sale_exchange.AIR", "sale", nullptr,
+         {{{"AirTktStatus", "EX"}, {"AirTktStatus2", "EX"}, {"airfo1", "1234567890"}, {"Temptax1", "25.000"},
+           {"TempTax2", "12.500"}, {"TempTax3", "50.000"}, {"TempTax4", "0.000"}, {"TempTax9", "0.000"},
+           {"AirLY", "0.000"}, {"AirCP", "  50.000 "}, {"AirExTax", "37.500"}, {"Airxt", "37.500"},
+           {"AirFare", "97.500"}, {"AirGrandTOT", "185.000"}}}},
+        {"sale_exchange_total_one.AIR", "sale", nullptr,
+         {{{"AirTktStatus", "EX"}, {"AirExTax", "1.000"}, {"AirFare", "0.000"}, {"AirGrandTOT", "1.000"},
+           {"Temptax1", "0.000"}}}},
+        {"sale_exchange_foreign.AIR", "sale", nullptr,
+         {{{"AirTktStatus", "EX"}, {"AirGrandTOT", "265.000"}, {"AirLY", "1.000"}, {"AirExTax", "15.000"},
+           {"Airxt", "14.000"}, {"AirFare", "250.000"}, {"Aircarriercod", "057"}, {"airfo1", "3100000000"}}}},
+        {"sale_several_k_fm.AIR", "sale", nullptr,
+         {{{"AirFare", "150.000"}, {"AirGrandTOT", "170.000"}, {"AirYQ", "  10.000 "}, {"AirFMComm", "3"},
+           {"AirFlightDate", "15//2026"}, {"AirEventMonth", ""}, {"AirAgentID", "100234"},
+           {"AirPNRIssueSign", "SG"}}}},
+        {"sale_eleven_segments.AIR", "sale", nullptr,
+         {{{"AirRouts", {"TIP", "TUN", "ALG", "CMN", "MAD", "LIS", "CDG", "FRA", "IST", "CAI", "AMM", "TIP"}},
+           {"AirFlightNo", "0700"}}}},
+        {"sale_year_end.AIR", "sale", nullptr,
+         {{{"AirIssueDate", "28/12/2026"}, {"AirFlightDate", "05/01/2027"}, {"Aircarriercod", "077"}}}},
+        {"refund_with_canx.AIR", "refund", nullptr,
+         {{{"AirTktStatus", "RF"}, {"Aircarriercod", "235"}, {"Airtktno", "1234567890"},
+           {"AirPaxName", "BENALI/AHMED MR"}, {"Airusersign", "AH"}, {"AirRefundDate", "15/12/2026"},
+           {"AirRefundYear", "26"}, {"AirEventDate", "15/12/2026"}, {"AirIssueDate", "15/12/2026"},
+           {"AirPNR", "TKQ7XA"}, {"AirFare", "1100.000"}, {"AirFareused", "0.000"}, {"AirFarerefund", "1100.000"},
+           {"Aircanx", "50.000"}, {"AirTaxRefund", "215.000"}, {"AirGrandTOT", "1265.000"}, {"Airxt", "172.5"},
+           {"AirAgentID", "0"}, {"airfo1", "0"}, {"AirAgentAccno", "0"}, {"AirR1", ""}}}},
+        {"refund_two_names_no_canx.AIR", "refund", nullptr,
+         {{{"AirPaxName", "SALEM/OMAR MRSALEM/HIND MRS"}, {"Aircanx", "0.000"}, {"AirEventDate", "05/03/2024"},
+           {"AirRefundDate", "07/03/2024"}, {"AirTaxRefund", "42.000"}, {"Airxt", "12"}, {"Airusersign", "SG"}}}},
+        {"void_two_tickets.AIR", "void", nullptr,
+         {{{"AirTktStatus", "VO"}, {"AirPaxName", "SALEM/OMAR MR"}, {"Airtktno", "2000000001"},
+           {"Aircarriercod", "148"}, {"AirAgentName", "VOID"}, {"AirIssueType", "خارجية"}, {"AirFare", "0.000"},
+           {"AirGrandTOT", "0.000"}, {"AirFMComm", "0"}, {"AirEventDate", "05/03/2026"}, {"Airusersign", "SG"},
+           {"AirPNR", "LNF4M1"}, {"AirAgentID", "0"}}}},
+        {"batch_et.AIR", "ET", nullptr, {}},
+        {"batch_bt.AIR", "BT", nullptr, {}},
+        {"sale_rf_status.AIR", "RF-sale", nullptr, {}},
+        {"error_bad_fare.AIR", "sale", "'12.5x' is not a valid amount (AirFare)", {}},
+        {"error_no_fare_line.AIR", "sale", "(AirGrandTOT)", {}},
+        {"error_fee_without_number.AIR", "sale", "';' is not a valid amount (GenFeeEX)", {}},
+    };
+    return kCases;
+}
+
+}  // namespace
+
+TEST(ParseCommand, EveryFixtureGivesTheDocumentedFields) {
+    for (const auto& c : cases()) {
+        SCOPED_TRACE(c.file);
+        const Json out = parse(c.file);
+        EXPECT_EQ(out["kind"], c.kind);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(out["error"].is_null()) << out["error"];
+        } else {
+            ASSERT_TRUE(out["error"].is_string());
+            EXPECT_NE(out["error"].get<std::string>().find(c.error), std::string::npos) << out["error"];
+        }
+        ASSERT_EQ(out["tickets"].size(), c.tickets.size());
+        for (std::size_t i = 0; i < c.tickets.size(); ++i) {
+            for (const auto& [field, expected] : c.tickets[i].items()) {
+                ASSERT_TRUE(out["tickets"][i].contains(field)) << field;
+                EXPECT_EQ(out["tickets"][i][field], expected) << "ticket " << i + 1 << " " << field;
+            }
+            EXPECT_EQ(out["tickets"][i]["AirRouts"].size(), 12u);
+        }
+    }
+}
+
+TEST(ParseCommand, ExitStatusAndOutputOfTheProgram) {
+    std::string out;
+    const std::string bin = VARNOK_READER_BIN;
+    EXPECT_EQ(testsupport::runCommand(bin + " parse " + (kFixtures / "sale_one_pax_intl.AIR").string() + " " +
+                                          (kFixtures / "batch_et.AIR").string(),
+                                      out),
+              0)
+        << out;
+    const Json all = Json::parse(out);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1]["kind"], "ET");
+    EXPECT_EQ(testsupport::runCommand(bin + " parse --pretty " + (kFixtures / "error_bad_fare.AIR").string(), out), 1);
+    EXPECT_NE(out.find("\n  {"), std::string::npos);
+    EXPECT_EQ(testsupport::runCommand(bin + " parse /no/such/file.AIR", out), 1);
+    EXPECT_NE(out.find("cannot open"), std::string::npos);
+}
+
+TEST(ParseCommand, DamagedFilesNeverCrash) {
+    // Fixtures cut short at every line and with bytes overwritten: each must give a kind or
+    // an error, never an exception or a crash.
+    std::mt19937 random(20261212);
+    for (const auto& entry : std::filesystem::directory_iterator(kFixtures)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::size_t cut = 0; cut < bytes.size(); cut += 7) {
+            std::string damaged = bytes.substr(0, cut);
+            if (!damaged.empty()) damaged[random() % damaged.size()] = static_cast<char>(random() % 256);
+            const Json out = app::parseFileJson(air::AirFile(damaged, kCp1256), "x", kToday);
+            EXPECT_TRUE(out["kind"].is_string() || out["error"].is_string());
+            EXPECT_NO_THROW((void)out.dump(-1, ' ', false, Json::error_handler_t::strict));
+        }
+    }
+}
