@@ -11,7 +11,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The fee after a "FEENW" mark: blanks, then digits with an optional decimal part. The old
 // program took exactly three characters, so 1000 read as 100 and "FEEEX5;" stopped the file.
-double feeAfter(std::string_view whole, std::string_view mark, const char* field) {
+double feeAfter(const AirFile& file, std::string_view mark, const char* field) {
+    const std::string_view whole = file.whole();
     const auto p = whole.find(mark);
     if (p == std::string_view::npos) return 0;
     std::size_t i = p + mark.size();
@@ -25,7 +26,7 @@ double feeAfter(std::string_view whole, std::string_view mark, const char* field
     if (i == start) {
         // Quote what follows the mark on its line, so the operator sees the text at fault.
         const std::string_view rest = whole.substr(p + mark.size());
-        const std::string shown(text::trim(rest.substr(0, rest.find('\n'))));
+        const std::string shown = file.decode(text::trim(rest.substr(0, rest.find('\n'))));
         throw text::ConversionError("'" + shown + "' is not a valid amount (" + field + ")", shown);
     }
     return static_cast<double>(text::toExtended(whole.substr(start, i - start)));
@@ -80,9 +81,9 @@ std::string paxAgeOf(std::string_view nameLine) {
 void parseSaleHeader(const AirFile& file, ParsedTicket& t) {
     t.AirtktPorElectronic = kElectronic;
     t.AirPNR = file.cut(4, 7, 12);
-    t.GenFeeEX = feeAfter(file.whole(), "FEEEX", "GenFeeEX");
-    t.GenFeeRF = feeAfter(file.whole(), "FEERF", "GenFeeRF");
-    t.GenFeeNW = feeAfter(file.whole(), "FEENW", "GenFeeNW");
+    t.GenFeeEX = feeAfter(file, "FEEEX", "GenFeeEX");
+    t.GenFeeRF = feeAfter(file, "FEERF", "GenFeeRF");
+    t.GenFeeNW = feeAfter(file, "FEENW", "GenFeeNW");
     t.AirtktcountInFile = file.cut(4, 19, 20);
     const std::size_t length = file.line(5).size();
     t.Aircarriercod = length >= 4 ? file.cut(5, length - 3, length - 1) : file.cut(5, 1, length == 0 ? 0 : length - 1);

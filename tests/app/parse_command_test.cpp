@@ -91,6 +91,9 @@ const std::vector<FixtureCase>& cases() {
         {"error_bad_fare.AIR", "sale", "'12.5x' is not a valid amount (AirFare)", {}},
         {"error_no_fare_line.AIR", "sale", "(AirGrandTOT)", {}},
         {"error_fee_without_number.AIR", "sale", "';' is not a valid amount (GenFeeEX)", {}},
+        // Found by fuzzing: the fee error quoted the file's raw Windows-1256 bytes, which
+        // made the JSON output invalid UTF-8.
+        {"regression_fee_error_arabic_bytes.AIR", "sale", "'مبلغ' is not a valid amount (GenFeeRF)", {}},
     };
     return kCases;
 }
@@ -102,6 +105,7 @@ TEST(ParseCommand, EveryFixtureGivesTheDocumentedFields) {
         SCOPED_TRACE(c.file);
         const Json out = parse(c.file);
         EXPECT_EQ(out["kind"], c.kind);
+        EXPECT_NO_THROW((void)out.dump(-1, ' ', false, Json::error_handler_t::strict));
         if (c.error == nullptr) {
             EXPECT_TRUE(out["error"].is_null()) << out["error"];
         } else {
