@@ -1,0 +1,404 @@
+// The prologue and dispatch of a posting, the void branch, and the statements the branches share.
+#include "posting/posting_internal.hpp"
+
+#include "db/query.hpp"
+#include "text/conversion_error.hpp"
+#include "text/numbers.hpp"
+
+#include <algorithm>
+
+namespace varnok::posting {
+namespace {
+
+constexpr std::string_view kExcludedCarriers[] = {"368", "928", "854", "301", "215", "762"};
+
+std::string removeDoubleDashes(std::string s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+            ++i;
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+text::Date dateOf(std::string_view value, const char* field) {
+    try {
+        return text::parseDate(value);
+    } catch (const text::ConversionError&) {
+        throw text::ConversionError("'" + std::string(value) + "' is not a valid date (" + field + ")",
+                                    std::string(value));
+    }
+}
+
+std::string airlineText(std::string_view carrier) { return std::to_string(wholeOf(carrier, "Aircarriercod")); }
+
+std::string ticketCurrency(const air::ParsedTicket& t) {
+    return t.AIRPNRCURR.size() >= 3 ? t.AIRPNRCURR : kLocalCurrency;
+}
+
+std::string routeText(const std::array<std::string, air::kRoutePoints>& cells) {
+    std::string joined;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) joined += '-';
+        joined += cells[i];
+    }
+    std::string route = removeDoubleDashes(std::move(joined));
+    if (route.size() % 2 == 0 && !route.empty()) route.pop_back();
+    return route;
+}
+
+std::string routeJoined(const std::array<std::string, air::kRoutePoints>& cells) {
+    std::string joined;
+    for (const auto& c : cells) joined += c;
+    return removeDoubleDashes(std::move(joined));
+}
+
+void Posting::post() {
+    pending_.clear();
+    wrote_ = false;
+    const air::ParsedTicket& t = state_.ticket;
+    if (std::find(std::begin(kExcludedCarriers), std::end(kExcludedCarriers), t.Aircarriercod) !=
+        std::end(kExcludedCarriers)) {
+        throw SilentAbort();
+    }
+    {
+        db::Transaction tx(connection_);
+        postInTransaction();
+        tx.commit();
+    }
+    // Shown only now, so that no dialog waits for the operator while rows are locked.
+    for (const auto& message : pending_) channel_.error(message);
+    pending_.clear();
+}
+
+void Posting::postInTransaction() {
+    if (!prologue()) return;
+    air::ParsedTicket& t = state_.ticket;
+    core::PostingValues& p = state_.posting;
+
+    if (t.AirTktStatus == "VO" && t.AirFare == "0.000" && voidBranch()) return;
+    if (t.AirPaxAge.empty()) t.AirPaxAge = "ADT";
+    if (t.AirPaxAge == "INF") {
+        p.GenAgentComm = 0;
+        t.AirAgentComm = "0.000";
+    }
+    const bool electronicExchange = t.AirTktStatus == "EX" && t.AirtktPorElectronic == air::kElectronic;
+    if (electronicExchange) {
+        p.GenOfficeComm = 0;
+        p.GenAgentComm = 0;
+        t.AirAgentComm = "0.000";
+    }
+    if (electronicExchange && !t.airfo1.empty()) {
+        exchange();
+    } else if (t.AirTktStatus == "RF") {
+        refund();
+    } else if (t.AirTktStatus == "NW") {
+        newTicket();
+    }
+}
+
+bool Posting::prologue() {
+    air::ParsedTicket& t = state_.ticket;
+    core::PostingValues& p = state_.posting;
+    const core::CompanySettings& s = state_.settings;
+    if (t.AirFMComm.empty()) t.AirFMComm = "0";
+    if (t.AirTktStatus.empty()) {
+        t.AirAgentComm = "0";
+        t.AirOfficeComm = "0";
+        tell(kWrongStatusMessage);
+        return false;
+    }
+    p.AirIssueTypeIndex = 0;
+    db::Query usn(connection_, "CALL spGetGenUSN(:p1,@pusn)");
+    usn.setInteger("p1", 1);
+    const auto serial = usn.open();
+    if (!serial) throw db::Error(0, "spGetGenUSN returned no serial number", "CALL spGetGenUSN(:p1,@pusn)");
+    p.SeqSn = serial->integer("@Pusn");
+
+    if (t.AirIssueType == air::kDomestic) {
+        p.AirIssueTypeIndex = 1;
+        t.AirOfficeComm = text::formatGeneral(static_cast<long double>(t.XXZZDomestic) - t.XXZZDomAgentComm);
+        t.AirAgentComm = text::formatGeneral(t.XXZZDomAgentComm);
+    }
+
+    db::Query client(connection_, "Select Comp_Status, genaccno From agencies where agencyid = :x2");
+    client.setText("X2", text::trim(t.AirAgentID));
+    bool inactive = false;
+    if (const auto row = client.open()) {
+        p.ClientGLAccNo = row->text("genaccno");
+        inactive = row->boolean("comp_Status");
+    } else {
+        p.ClientGLAccNo = s.GenNOFTGLAccNo;
+    }
+    if (inactive) {
+        t.AirAgentID = core::kInactiveAgencyId;
+        t.AirAgentName = lookups_.Get_AgencyName(core::kInactiveAgencyId);
+        p.ClientGLAccNo = s.GenInactiveGLAccNo;
+    }
+
+    p.RFAgencyName.clear();
+    if (!s.GenRFAccount.empty()) {
+        db::Query rf(connection_, "Select agency  From agencies where agencyid = :x2");
+        rf.setText("X2", s.GenRFAccount);
+        if (const auto row = rf.open()) p.RFAgencyName = row->text("agency");
+    }
+
+    db::Query vendor(connection_, "Select glaccno From vendors where code = :x2");
+    vendor.setInteger("X2", wholeOf(t.Aircarriercod, "Aircarriercod"));
+    const auto airline = vendor.open();
+    p.VendorGLAccno = airline ? airline->text("glaccno") : "0";
+
+    p.RouteText = routeText(t.AirRouts);
+    return true;
+}
+
+Posting::Amounts Posting::amounts() const {
+    const air::ParsedTicket& t = state_.ticket;
+    Amounts a;
+    a.F = amountOf(t.AirFare, "AirFare");
+    a.G = amountOf(t.AirGrandTOT, "AirGrandTOT");
+    a.W = amountOf(t.AirGrandTotalWOComm, "AirGrandTotalWOComm");
+    a.A = amountOf(t.AirAgentComm, "AirAgentComm");
+    a.O = amountOf(t.AirOfficeComm, "AirOfficeComm");
+    a.NWFee = t.GenFeeNW;
+    a.EXFee = t.GenFeeEX;
+    return a;
+}
+
+int Posting::lastInsertId() {
+    const auto row = db::Query(connection_, "select LAST_INSERT_ID() as sn").open();
+    return row ? row->integer("sn") : 0;
+}
+
+int Posting::insertForeigntrans(std::initializer_list<std::string_view> sql, const ForeigntransRow& r) {
+    db::Query q(connection_, sql);
+    q.setInteger("x0", r.tr);
+    q.setDate("x1", r.xdate);
+    q.setInteger("x2", r.vendglaccno);
+    q.setInteger("x3", r.clientglaccno);
+    q.setText("x4", "1");
+    q.setText("x5", r.docno);
+    q.setText("x6", r.status);
+    q.setText("x7", r.paxage);
+    q.setText("x8", r.Paxname);
+    q.setDate("x9", r.xfrom);
+    q.setDate("x10", r.xto);
+    q.setText("x11", r.remarks);
+    q.setText("x12", r.xcurr);
+    q.setReal("x13", 1);
+    q.setReal("x14", r.fcrvendprice);
+    q.setInteger("x15", r.fcvendctype);
+    q.setReal("x16", r.fcvendcvalue);
+    q.setReal("x17", r.fcvendcamount);
+    q.setInteger("x18", r.fccompctype);
+    q.setReal("x19", r.fccompcvalue);
+    q.setReal("x20", r.fccompcamount);
+    q.setInteger("x21", r.fcagentdtype);
+    q.setReal("X22", r.fcagentdvalue);
+    q.setReal("x23", r.fcagentdamount);
+    q.setReal("x24", r.lccompcamount);
+    q.setReal("x25", r.lcagentdamount);
+    q.setReal("x26", r.clientdue);
+    q.setText("x27", r.description);
+    q.setText("x28", r.usersign);
+    q.setText("x29", r.refno);
+    q.setReal("x30", r.vendtax);
+    q.setReal("x31", r.vdiscount);
+    q.setInteger("x32", r.vdiscountype);
+    q.setReal("x33", r.vdisvalue);
+    q.setText("x34", r.carrier);
+    q.setInteger("x35", 1);
+    q.setText("x36", kLocalCurrency);
+    q.setReal("x37", r.saleaddamount);
+    q.setInteger("x38", r.officeid);
+    q.setReal("x39", r.fmcomm);
+    q.setInteger("x40", r.seqsn);
+    if (r.withExchange) q.setText("x41", r.exchangetkt);
+    q.execute();
+    wrote_ = true;
+    return lastInsertId();
+}
+
+void Posting::insertVendorLine(std::initializer_list<std::string_view> sql, const VendorLine& v) {
+    db::Query q(connection_, sql);
+    q.setInteger("X1", v.vendorid);
+    q.setInteger("X2", v.Agentid);
+    q.setInteger("airlineid", v.airlineid);
+    q.setInteger("X3", 1);
+    q.setDate("X4", v.XDate);
+    q.setText("X5", v.Docno);
+    q.setInteger("X6", 0);
+    q.setText("X7", v.status);
+    q.setReal("X8", v.Debit);
+    q.setReal("X9", v.Credit);
+    q.setReal("X10", 0);
+    q.setText("X11", v.Description);
+    q.setText("x12", v.xcurr);
+    q.setReal("x13", 1);
+    q.setReal("x14", v.amount);
+    q.setInteger("x15", v.usn);
+    q.setInteger("x16", v.officeid);
+    q.setInteger("x17", v.seqsn);
+    q.execute();
+}
+
+void Posting::insertForedetails(const std::string& status, const std::array<std::string, air::kRoutePoints>& cells,
+                                int usn) {
+    const air::ParsedTicket& t = state_.ticket;
+    db::Query q(connection_, {"insert into foredetails (usn, airlineid, docno, Status, "
+                              "r1,r2,r3,r4,r5,r6,r7,r8,r9,r10,r11,r12,tktype, tktclass, flightno, papertkt, seqsn) ",
+                              " values (:X1, :X2, :X3, :X4, :X5, :X6, :X7, ",
+                              " :X8, :X9, :X10,:X11, :X12, :X13, :X14, :X15, :X16, :x17, :x18, ",
+                              ":x19, :x20, :x21)"});
+    q.setInteger("X1", usn);
+    q.setText("X2", t.Aircarriercod);
+    q.setText("X3", t.Airtktno);
+    q.setText("X4", status);
+    for (std::size_t i = 0; i < cells.size(); ++i) q.setText("X" + std::to_string(i + 5), cells[i]);
+    q.setInteger("x17", state_.posting.AirIssueTypeIndex);
+    q.setText("x18", t.AirtktClass);
+    q.setText("x19", t.AirFlightNo);
+    q.setInteger("x20", 0);
+    q.setInteger("x21", state_.posting.SeqSn);
+    q.execute();
+}
+
+void Posting::recordTravelRequest(const char* service) {
+    const air::ParsedTicket& t = state_.ticket;
+    cashier_.Insert_In_TRList(clock_.today(), t.GenTr, service, t.AirPNRIssueSign, t.Aircarriercod, t.AirAgentID, "1",
+                              state_.posting.SeqSn);
+    cashier_.Update_TR(wholeOf(t.GenTr, "GenTr"));
+}
+
+bool Posting::voidBranch() {
+    const air::ParsedTicket& t = state_.ticket;
+    const core::PostingValues& p = state_.posting;
+
+    db::Query voided(connection_, "Select sn, docno, status From foreigntrans where docno= :X1 and status= :x2 and carrier= :X3");
+    voided.setText("X1", t.Airtktno);
+    voided.setText("x2", "VO");
+    voided.setText("X3", t.Aircarriercod);
+    if (voided.open()) return true;
+
+    db::Query sale(connection_, "Select sn, docno, status From foreigntrans where docno= :X1 and (status= :x2 or status= :x4 ) and carrier= :X3");
+    sale.setText("X1", t.Airtktno);
+    sale.setText("x2", "NW");
+    sale.setText("x4", "EX");
+    sale.setText("X3", t.Aircarriercod);
+    const auto found = sale.open();
+
+    auto zeroForeigntrans = [&](std::string_view line3, std::string_view line4) {
+        db::Query q(connection_, {"update foreigntrans set  ",
+                                  " fcrvendprice= :x1, fcvendcvalue= :x1, fcvendcamount= :x1,fccompcvalue= :x1,"
+                                  "fccompcamount= :x1, fcagentdvalue= :x1,fcagentdamount= :x1, ",
+                                  line3, line4});
+        q.setReal("x1", 0);
+        q.setText("x2", "VIOD");
+        q.setText("x4", p.VendorGLAccno);
+        q.setText("x5", t.Airtktno);
+        q.setText("x6", "NW");
+        q.setText("x7", "VO");
+        q.setText("x8", t.Aircarriercod);
+        wrote_ = q.execute() > 0 || wrote_;
+    };
+    auto zeroForetax = [&] {
+        db::Query q(connection_, {"update foretax set  ", " fare= :x1, wv= :x1, yr= :x1, yq= :x1 , xt= :x1, libya= :x1, status= :x4 ",
+                                  "where  airlineid= :x8 and status= :x6 and docno= :x5 "});
+        q.setReal("x1", 0);
+        q.setText("x4", "VO");
+        q.setText("x5", t.Airtktno);
+        q.setText("x6", "NW");
+        q.setText("x8", t.Aircarriercod);
+        q.execute();
+    };
+
+    if (found) {
+        const std::string sn = found->text("sn");
+        trace_.Register_Step_in_Trace_File("Void Ticket", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName,
+                                           t.AirAgentID, sn, p.SeqSn);
+        wrote_ = true;
+        zeroForeigntrans("lccompcamount= :x1, lcagentdamount=:x1, saleaddamount= :x1, description=:x2, vendtax= :x1,"
+                         "vdiscount= :x1, vdisvalue= :x1, Clientdue= :x1, status= :x7  ",
+                         "where srvscode=1 and carrier= :x8 and vendglaccno= :x4 and docno= :x5 and status= :x6");
+        zeroForetax();
+        db::Query agent(connection_, "Update agentmove Set Status= :X1, prccomm=0, monycomm=0, debit=0, fare=0, grandtot=0 Where DocNo= :X2 and airlineid= :x3");
+        agent.setText("X1", "VO");
+        agent.setText("X2", t.Airtktno);
+        agent.setText("x3", airlineText(t.Aircarriercod));
+        agent.execute();
+        db::Query vendor(connection_, "Update vendorstatment Set status= :x0, Debit= 0, Credit= 0, amount=0, xrate=1, Description= :x1 where srvstype=1 and vendorid= :x2 and docno= :x3 and status= :x4");
+        vendor.setText("X0", "VO");
+        vendor.setText("X1", "VOID");
+        vendor.setInteger("X2", wholeOf(p.VendorGLAccno, "VendorGLAccno"));
+        vendor.setText("X3", t.Airtktno);
+        vendor.setText("X4", "NW");
+        vendor.execute();
+        const int airline = wholeOf(t.Aircarriercod, "Aircarriercod");
+        db::Query receipt(connection_, "Select receiptno, status from cashier where airlineid= :x1 and docno= :x2");
+        receipt.setInteger("x1", airline);
+        receipt.setText("x2", t.Airtktno);
+        const auto line = receipt.open();
+        if (!line || line->text("receiptno").empty()) {
+            db::Query zero(connection_, "Update cashier Set total=0, grandtot=0, dueamount=0 where airlineid= :x1 and docno= :x2");
+            zero.setInteger("x1", airline);
+            zero.setText("x2", t.Airtktno);
+            zero.execute();
+        }
+        return false;  // the dispatch goes on; no later status matches "VO"
+    }
+
+    trace_.Register_Step_in_Trace_File("الغاء تذكرة", t.Aircarriercod + "-" + t.Airtktno, "", t.AirAgentID, "",
+                                       p.SeqSn);
+    wrote_ = true;
+    CashierLine cash;
+    cash.xdate = dateOf(t.AirEventDate, "AirEventDate");
+    cash.custid = 0;
+    cash.airlineid = wholeOf(t.Aircarriercod, "Aircarriercod");
+    cash.usn = 0;
+    cash.SeqSn = p.SeqSn;
+    cash.docno = t.Airtktno;
+    cash.opid = t.AirPNRIssueSign;
+    cash.status = "1";
+    cash.Xgenaccno = t.AirAgentAccno;
+    cash.agentname = "Cash";
+    cash.docstatus = "VO";
+    cash.vendorgl = p.VendorGLAccno;
+    cashier_.insert_into_cashier(cash);
+    zeroForeigntrans("lccompcamount= :x1, lcagentdamount=:x1, saleaddamount= :x1, description=:x2, vendtax= :x1,"
+                     "vdiscount= :x1, vdisvalue= :x1, Clientdue= :x1, Status= :x7  ",
+                     "where Srvscode=1 and carrier= :x8 and vendglaccno= :x4 and docno= :x5 and status= :x6");
+    zeroForetax();
+    const int vendorAccount = wholeOf(p.VendorGLAccno, "VendorGLAccno");
+    db::Query refundLine(connection_, "Select Status from vendorstatment where srvstype=1 and vendorid= :x2 and docno= :x3 and status= :x1");
+    refundLine.setText("X1", "RF");
+    refundLine.setInteger("X2", vendorAccount);
+    refundLine.setText("X3", t.Airtktno);
+    if (refundLine.open()) {
+        db::Query q(connection_, "Update vendorstatment Set status= :x0, Credit= 0, amount=0, xrate=1, Description= :x1 where srvstype=1 and vendorid= :x2 and docno= :x3 and status= :x4");
+        q.setText("X0", "VO");
+        q.setText("X1", "VOID");
+        q.setInteger("X2", vendorAccount);
+        q.setText("X3", t.Airtktno);
+        q.setText("X4", "RF");
+        q.execute();
+    } else {
+        db::Query q(connection_, "Update vendorstatment Set status= :x0, Credit= 0, amount=0, xrate=1, Description= :x1 where srvstype=1 and vendorid= :x2 and docno= :x3");
+        q.setText("X0", "VO");
+        q.setText("X1", "VOID");
+        q.setInteger("X2", vendorAccount);
+        q.setText("X3", t.Airtktno);
+        q.execute();
+    }
+    cashier_.Update_TR(wholeOf(t.GenTr, "GenTr"));
+    cashier_.Insert_In_TRList(clock_.today(), t.GenTr, "Void Ticket", t.AirPNRIssueSign, t.Aircarriercod, t.AirAgentID,
+                              "1", p.SeqSn);
+    return true;
+}
+
+}  // namespace varnok::posting

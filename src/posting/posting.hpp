@@ -1,0 +1,86 @@
+// Posting one parsed ticket into the agency's books: the prologue every ticket goes
+// through, then the new-ticket, exchange, refund or void branch.
+#pragma once
+
+#include "core/clock.hpp"
+#include "core/operator_channel.hpp"
+#include "core/reader_state.hpp"
+#include "db/connection.hpp"
+#include "posting/cashier.hpp"
+#include "posting/lookups.hpp"
+#include "trace/operation_trace.hpp"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace varnok::posting {
+
+// Tickets of carriers the agency does not book stop the read without a word.
+class SilentAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "the carrier's tickets are not booked by this reader"; }
+};
+
+inline constexpr const char* kWrongStatusMessage = "ادخال غير صحيح لحالة التذكرة";
+inline constexpr const char* kWrongInputMessage = "ادخال غير صحيح";
+
+class Posting {
+public:
+    Posting(core::ReaderState& state, db::Connection& connection, AgencyLookups& lookups,
+            CashierAndTravelRequests& cashier, trace::OperationTrace& trace, core::OperatorChannel& channel,
+            const core::Clock& clock)
+        : state_(state),
+          connection_(connection),
+          lookups_(lookups),
+          cashier_(cashier),
+          trace_(trace),
+          channel_(channel),
+          clock_(clock) {}
+
+    // Posts the ticket in one transaction: it is written wholly or not at all. Throws
+    // SilentAbort for an excluded carrier, and passes conversion and database errors on
+    // after the rollback. Operator messages are given once the transaction has ended.
+    void post();
+
+    // What the last post() wrote, for the readers' log lines.
+    bool wroteRows() const noexcept { return wrote_; }
+
+private:
+    struct Amounts;
+    struct ForeigntransRow;
+    struct VendorLine;
+
+    void postInTransaction();
+    bool prologue();
+    bool voidBranch();  // true when posting ends there
+    void newTicket();
+    void exchange();
+    void refund();
+    void tell(std::string text) { pending_.push_back(std::move(text)); }
+
+    Amounts amounts() const;
+    int insertForeigntrans(std::initializer_list<std::string_view> sql, const ForeigntransRow& row);
+    void insertVendorLine(std::initializer_list<std::string_view> sql, const VendorLine& line);
+    void insertForedetails(const std::string& status, const std::array<std::string, air::kRoutePoints>& cells,
+                           int usn);
+    int lastInsertId();
+    void recordTravelRequest(const char* service);
+
+    core::ReaderState& state_;
+    db::Connection& connection_;
+    AgencyLookups& lookups_;
+    CashierAndTravelRequests& cashier_;
+    trace::OperationTrace& trace_;
+    core::OperatorChannel& channel_;
+    const core::Clock& clock_;
+    std::vector<std::string> pending_;
+    bool wrote_ = false;
+};
+
+// Route texts: cells joined by "-" with doubled dashes taken out (and an even-length
+// result shortened by one), or joined without separators.
+std::string routeText(const std::array<std::string, air::kRoutePoints>& cells);
+std::string routeJoined(const std::array<std::string, air::kRoutePoints>& cells);
+
+}  // namespace varnok::posting
