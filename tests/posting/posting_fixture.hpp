@@ -1,0 +1,143 @@
+// A posting scenario: reference rows in a fresh database, a parsed ticket, and the real
+// posting objects writing into the private server.
+#pragma once
+
+#include "air/extraction.hpp"
+#include "db/query.hpp"
+#include "posting/commission.hpp"
+#include "posting/posting.hpp"
+#include "support/test_database.hpp"
+#include "text/numbers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace varnok::testsupport {
+
+inline constexpr const char* kReferenceRows = R"SQL(
+DELETE FROM agencies; DELETE FROM vendors; DELETE FROM spcomm; DELETE FROM subagent;
+DELETE FROM operators; DELETE FROM login; DELETE FROM tkthistory;
+DELETE FROM foreigntrans; DELETE FROM foretax; DELETE FROM foredetails; DELETE FROM vendorstatment;
+DELETE FROM agentmove; DELETE FROM cashier; DELETE FROM trlist; DELETE FROM trsn; DELETE FROM traceop;
+DELETE FROM genusn; DELETE FROM airfilestkt; DELETE FROM airfileseqsn;
+INSERT INTO agencies (agencyid, Agency, genaccno, NoComm, Comp_Status) VALUES
+  (998899, 'زبائن نقدي', '1201001', 0, 0),
+  (778877, 'وكلاء موقوفون', '1201002', 0, 0),
+  (100234, 'مكتب النخيل للسفر', '1202034', 0, 0),
+  (100235, 'وكالة البحر المتوسط', '1202035', 1, 0),
+  (100236, 'Sahara Gate Travel', '1202036', 0, 0),
+  (100237, 'مكتب الجبل الأخضر', '1202037', 0, 1),
+  (5001, 'Refund Desk', '13100', 0, 0);
+INSERT INTO vendors (code, name, glaccno, officecomm, agentcomm, domcomm, domAgentcomm) VALUES
+  (235, 'Turkish Airlines', '2101235', 9, 5, 0, 0),
+  (148, 'Libyan Airlines', '2101148', 7, 5, 5, 2),
+  (77, 'Afriqiyah Airways', '2101077', 7, 5, 5, 3),
+  (176, 'Emirates', '2101176', 7, 5, 0, 0);
+INSERT INTO spcomm (airlineid, agencyid, agencycomm, agencydomcom) VALUES (235, 100236, 12, 4);
+INSERT INTO operators (usersign, officeid) VALUES ('AH', 1), ('MK', 1);
+INSERT INTO login (usersign, officeid) VALUES ('AH', 9), ('RB', 3);
+)SQL";
+
+class PostingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { database = new TestDatabase("posting"); }
+    static void TearDownTestSuite() {
+        delete database;
+        database = nullptr;
+    }
+    void SetUp() override {
+        database->sql(kReferenceRows);
+        auto& s = state.settings;
+        s.GenCompID = 7;
+        s.GenNOFTGLAccNo = "1201001";
+        s.GenInactiveGLAccNo = "1201002";
+        s.GenisExZero = 1;
+        s.GenFlag = "0";
+        state.file.NextairFile = 42;
+        state.ticket = sale();
+    }
+
+    // An international new ticket as the sale reader leaves it, before the commission.
+    static air::ParsedTicket sale() {
+        air::ParsedTicket t;
+        t.resetForRead();
+        t.Aircarriercod = "235";
+        t.Airtktno = "1234567890";
+        t.AirTktStatus = "NW";
+        t.AirPaxName = "BENALI/AHMED MR";
+        t.AirPaxAge = "ADT";
+        t.AirFare = "1100.000";
+        t.AirGrandTOT = "1315.000";
+        t.AirTOTAX = "215";
+        t.AirWV = "   2.500 ";
+        t.AirYR = "  27.500 ";
+        t.AirYQ = "   5.000 ";
+        t.AirLY = "  10.000 ";
+        t.AirCP = "0.000";
+        t.Airxt = "170";
+        t.AirRouts = {"TIP", "IST", "TIP", "", "", "", "", "", "", "", "", ""};
+        t.AirR[0] = "TIP";
+        t.AirIssueDate = "12/12/2026";
+        t.AirFlightDate = "15/12/2026";
+        t.AirEventDate = "15/12/2026";
+        t.AirFlightNo = "0652";
+        t.AirtktClass = "Y";
+        t.AirPNR = "TKQ7XA";
+        t.AirPNRIssue = "0001";
+        t.AirPNRIssueSign = "AH";
+        t.AirIssueType = air::kInternational;
+        t.AirDomesticorInter = "TR";
+        t.AirtktPorElectronic = air::kElectronic;
+        t.AirAgentID = "100234";
+        t.AirAgentAccno = "1202034";
+        t.AirAgentName = "مكتب النخيل للسفر";
+        t.AirAgentGenAccNo = "1202034";
+        t.AirFMComm = "5";
+        t.AirFMFixAmount = "0";
+        t.AirExTax = "0.000";
+        t.GenTr = "000042";
+        t.GenOfficeID = 1;
+        return t;
+    }
+
+    // The reader's hand-over: commission for the ticket's airline and agent, then posting.
+    void calculateAndPost() {
+        commission.Commission_Calc(text::toInteger(state.ticket.Aircarriercod), text::toInteger(state.ticket.AirAgentID));
+        posting.post();
+    }
+
+    std::optional<db::Row> row(const std::string& sql) { return db::Query(conn, sql).open(); }
+    int count(const std::string& table) {
+        return db::Query(conn, "select count(*) as n from " + table).open()->integer("n");
+    }
+    int rowsOfTicket() {
+        int n = 0;
+        for (const char* table : {"foreigntrans", "foretax", "foredetails", "vendorstatment", "agentmove", "cashier",
+                                  "trlist", "trsn", "traceop"}) {
+            n += count(table);
+        }
+        return n;
+    }
+    // Compares the named columns of a row as the program reads them back as text.
+    static void expectColumns(const std::optional<db::Row>& r, const std::map<std::string, std::string>& expected) {
+        ASSERT_TRUE(r) << "no row";
+        for (const auto& [column, value] : expected) EXPECT_EQ(r->text(column), value) << "column " << column;
+    }
+
+    static TestDatabase* database;
+    db::Connection conn{"MyConnection1", database->settings()};
+    core::ReaderState state;
+    core::RecordingChannel channel;
+    core::FixedClock clock{text::DateTime{{2026, 12, 13}, {9, 15, 30}}};
+    trace::OperationTrace trace{conn, state.settings, clock};
+    posting::AgencyLookups lookups{state, conn, conn};
+    posting::Commission commission{state, conn};
+    posting::CashierAndTravelRequests cashier{state, conn, clock};
+    posting::Posting posting{state, conn, lookups, cashier, trace, channel, clock};
+};
+
+inline TestDatabase* PostingTest::database = nullptr;
+
+}  // namespace varnok::testsupport
