@@ -1,0 +1,92 @@
+// New-ticket postings per second against the private MariaDB server (scripts/test-db):
+// one full posting each, with its serial number, eight tables, the trace and its commit.
+#include "air/extraction.hpp"
+#include "db/query.hpp"
+#include "posting/commission.hpp"
+#include "posting/posting.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+using namespace varnok;
+
+namespace {
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') {
+        throw std::runtime_error(std::string(name) + " is not set: run `eval \"$(scripts/test-db start)\"` first");
+    }
+    return v;
+}
+
+std::string client() {
+    return "mariadb --no-defaults --default-character-set=latin1 -h " + env("VARNOK_TEST_DB_HOST") + " -P " +
+           env("VARNOK_TEST_DB_PORT") + " -u " + env("VARNOK_TEST_DB_USER");
+}
+
+void run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+db::ConnectionSettings freshDatabase() {
+    run(client() + " -e 'DROP DATABASE IF EXISTS vk_bench; CREATE DATABASE vk_bench CHARACTER SET latin1'");
+    run(client() + " vk_bench < " VARNOK_SOURCE_DIR "/sql/schema.sql");
+    run("iconv -f UTF-8 -t CP1256 " VARNOK_SOURCE_DIR "/sql/demo-data.sql | " + client() + " vk_bench");
+    db::ConnectionSettings s;
+    s.server = env("VARNOK_TEST_DB_HOST");
+    s.port = static_cast<unsigned>(std::stoul(env("VARNOK_TEST_DB_PORT")));
+    s.user = env("VARNOK_TEST_DB_USER");
+    s.database = "vk_bench";
+    return s;
+}
+
+void BM_NewTicketPosting(benchmark::State& state) {
+    db::Connection conn("MyConnection1", freshDatabase());
+    core::ReaderState rs;
+    rs.settings.GenCompID = 7;
+    rs.settings.GenNOFTGLAccNo = "1201001";
+    rs.settings.GenInactiveGLAccNo = "1201002";
+    core::SystemClock clock;
+    core::RecordingChannel channel;
+    trace::OperationTrace trace(conn, rs.settings, clock);
+    posting::AgencyLookups lookups(rs, conn, conn);
+    posting::CashierAndTravelRequests cashier(rs, conn, clock);
+    posting::Commission commission(rs, conn);
+    posting::Posting posting(rs, conn, lookups, cashier, trace, channel, clock);
+    long ticket = 3000000000;
+    for (auto _ : state) {
+        air::ParsedTicket& t = rs.ticket;
+        t.resetForRead();
+        t.Aircarriercod = "148";
+        t.Airtktno = std::to_string(++ticket);
+        t.AirTktStatus = "NW";
+        t.AirPaxName = "BENALI/AHMED MR";
+        t.AirFare = "1100.000";
+        t.AirGrandTOT = "1315.000";
+        t.AirTOTAX = "215";
+        t.AirWV = t.AirYR = t.AirYQ = t.AirLY = "0.000";
+        t.Airxt = "215";
+        t.AirRouts = {"TIP", "IST", "TIP", "", "", "", "", "", "", "", "", ""};
+        t.AirIssueDate = t.AirFlightDate = "12/12/2026";
+        t.AirPNRIssue = "0001";
+        t.AirPNRIssueSign = "AH";
+        t.AirIssueType = air::kInternational;
+        t.AirtktPorElectronic = air::kElectronic;
+        t.AirAgentID = "100234";
+        t.AirFMComm = "5";
+        t.AirFMFixAmount = "0";
+        t.GenTr = cashier.Get_TR();
+        commission.Commission_Calc(148, 100234);
+        posting.post();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NewTicketPosting)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
