@@ -63,7 +63,10 @@ void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const
         } else if (line.starts_with("RF")) {
             refundLine = n;
         } else if (line.starts_with("FM")) {
-            t.AirFMComm = fmRemovals(file.decode(line));
+            // Up to the first ";" as on a sale: of "FM*M*5;P1" the whole line would leave "51"
+            // once ";P" is gone, and the refund would carry a commission of 51 per cent.
+            const std::string_view upToSemicolon = line.substr(0, line.find(';'));
+            t.AirFMComm = fmRemovals(file.decode(upToSemicolon));
         } else if (line.starts_with("R-")) {
             t.Aircarriercod = file.cut(n, 3, 5);
             t.Airtktno += file.decode(fieldUpTo(line, 7, ";", 6));

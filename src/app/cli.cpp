@@ -2,7 +2,9 @@
 #include "app/cli.hpp"
 
 #include "app/engine.hpp"
+#include "app/daemon.hpp"
 #include "app/log_channel.hpp"
+#include "app/polling_cycle.hpp"
 #include "app/profile.hpp"
 #include "app/single_instance.hpp"
 #include "app/ticket_json.hpp"
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
+constexpr int kExitNothingToRead = 2;
 constexpr int kExitNotAvailable = 3;
 
 constexpr const char* kVersionText = "varnok-reader 4.84";
@@ -44,6 +47,62 @@ void printSettings(const StartupResult& started, const Engine& engine) {
               << (s.GenRFAccountGL.empty() ? "" : " account " + s.GenRFAccountGL) << "\n"
               << "agency 998899 acct: " << (s.GenNOFTGLAccNo.empty() ? "(missing)" : s.GenNOFTGLAccNo) << "\n"
               << "agency 778877 acct: " << (s.GenInactiveGLAccNo.empty() ? "(missing)" : s.GenInactiveGLAccNo) << "\n";
+}
+
+// --mode: "auto" (or nothing) for the automatic reader, "foreign" for the foreign-transaction
+// reader's code from reader.conf, anything else is put into the mode box as it stands.
+bool applyMode(const std::string& mode, Engine& engine) {
+    std::string& box = engine.state.controls.Edit2;
+    if (mode.empty() || mode == "auto") {
+        box.clear();
+    } else if (mode == "foreign") {
+        if (engine.conf.foreignMode.empty()) {
+            spdlog::error("--mode foreign needs foreign_mode under [reader] in {}", engine.conf.file.string());
+            return false;
+        }
+        box = engine.conf.foreignMode;
+    } else {
+        box = mode;
+    }
+    return true;
+}
+
+// Exit status of "once": 0 a file was read, 2 no file was waiting, 1 the read failed.
+int runOnce(PollingCycle& cycle) {
+    const auto tick = cycle.Timer1Timer();
+    if (!tick.hourlyError.empty()) return kExitFailed;
+    bool read = false;
+    for (const auto& r : tick.reads) {
+        if (r.result == reading::ReadOutcome::Result::Failed) return kExitFailed;
+        read = read || r.consumedAFile();
+    }
+    if (!read) spdlog::info("no file waiting");
+    return read ? kExitOk : kExitNothingToRead;
+}
+
+int runDrain(PollingCycle& cycle) {
+    int files = 0;
+    int tickets = 0;
+    int failures = 0;
+    for (;;) {
+        const auto tick = cycle.Timer1Timer();
+        if (!tick.hourlyError.empty()) {
+            ++failures;
+            break;
+        }
+        bool consumed = false;
+        for (const auto& r : tick.reads) {
+            if (!r.consumedAFile()) continue;
+            consumed = true;
+            ++files;
+            tickets += r.ticketsPosted;
+            if (r.result == reading::ReadOutcome::Result::Failed) ++failures;
+        }
+        if (!consumed) break;
+    }
+    std::cout << "drain: " << files << " file(s) read, " << tickets << " ticket(s) posted, " << failures
+              << " failed" << std::endl;
+    return failures == 0 ? kExitOk : kExitFailed;
 }
 
 // Parse only: one JSON object per file, in an array. Exit 1 when a file failed a conversion.
@@ -77,18 +136,19 @@ int runCli(int argc, char** argv) {
                    "folder of VKS.txt / Varnok.txt and reader.conf (default /etc/varnok/, or $VARNOK_PROFILE_DIR)")
         ->capture_default_str();
     bool headless = false;
+    std::string mode;
     cli.add_flag("--headless", headless, "run the unattended daemon: polling cycle, log lines on stderr");
+    cli.add_option("--mode", mode,
+                   "the mode box for --headless, once and drain: auto (the default), foreign, or a mode-box code");
     std::string screenshot;
     cli.add_option("--screenshot", screenshot, "render the window offscreen to this PNG file and exit");
 
     // Options of the program may follow a verb: "varnok-reader once --profile-dir DIR".
     cli.fallthrough();
     auto* check = cli.add_subcommand("check", "start up against the database and print the settings it loaded");
-    std::string mode;
-    auto* once = cli.add_subcommand("once", "run one polling cycle, then exit");
-    once->add_option("--mode", mode, "the mode box: empty or the automatic-reader code, or the foreign code");
+    auto* once = cli.add_subcommand("once", "run one polling cycle, then exit (status 0: a file was read, "
+                                            "2: no file was waiting, 1: the read failed)");
     auto* drain = cli.add_subcommand("drain", "run polling cycles back to back until no next file is there");
-    drain->add_option("--mode", mode, "the mode box, as for once");
     std::string readFile;
     auto* read = cli.add_subcommand("read", "read and post one chosen AIR file by hand");
     read->add_option("FILE", readFile, "the AIR file")->required();
@@ -134,11 +194,19 @@ int runCli(int argc, char** argv) {
     Engine engine(channel, clock);
     const StartupResult started = engine.startup(profileDir);
     if (started.end == StartupResult::End::Quit) return kExitFailed;
-    if (once->parsed()) return notYet("once");
-    if (drain->parsed()) return notYet("drain");
     if (read->parsed()) return notYet("read");
-    if (headless) return notYet("the polling cycle");
-    return notYet("the window");
+    if (!headless && !once->parsed() && !drain->parsed()) return notYet("the window");
+
+    // Unattended, a reader without its company settings could only look in the wrong place.
+    if (!started.settingsLoaded) {
+        spdlog::error("the company settings could not be loaded from the database; nothing is read");
+        return kExitFailed;
+    }
+    if (!applyMode(mode, engine)) return kExitFailed;
+    PollingCycle cycle(engine);
+    if (once->parsed()) return runOnce(cycle);
+    if (drain->parsed()) return runDrain(cycle);
+    return runDaemon(engine, cycle);
 }
 
 }  // namespace varnok::app

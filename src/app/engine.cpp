@@ -31,7 +31,23 @@ Engine::Engine(core::OperatorChannel& channel, const core::Clock& clock)
       MyConnection2("MyConnection2", builtInSecondSettings()),
       channel_(channel),
       clock_(clock),
-      trace_(MyConnection1, state.settings, clock) {}
+      trace_(MyConnection1, state.settings, clock),
+      lookups_(state, MyConnection1, MyConnection2),
+      commission_(state, MyConnection1),
+      cashier_(state, MyConnection1, clock),
+      posting_(state, MyConnection1, lookups_, cashier_, trace_, channel, clock),
+      airCodePage_(std::make_unique<text::CodePage>("CP1256")) {}
+
+reading::ReaderServices Engine::services() {
+    return reading::ReaderServices{state,       MyConnection1, clock_,   channel_,      lookups_,
+                                   commission_, cashier_,      trace_,   posting_,      *airCodePage_,
+                                   conf.settleSeconds};
+}
+
+reading::AutomaticReader& Engine::automaticReader() {
+    if (!automaticReader_) automaticReader_ = std::make_unique<reading::AutomaticReader>(services());
+    return *automaticReader_;
+}
 
 StartupResult Engine::startup(const std::filesystem::path& profileDir) {
     StartupResult result;
@@ -64,12 +80,13 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
         // than at the first Arabic text.
         MyConnection1.configure(first);
         MyConnection2.configure(second);
+        airCodePage_ = std::make_unique<text::CodePage>(conf.airCodepage);
     } catch (const ConfigError& e) {
         channel_.error(e.what());
         result.end = StartupResult::End::Quit;
         return result;
     } catch (const std::invalid_argument& e) {
-        channel_.error((profileDir / kReaderConfName).string() + " [database] codepage: " + e.what());
+        channel_.error((profileDir / kReaderConfName).string() + ": " + e.what());
         result.end = StartupResult::End::Quit;
         return result;
     }

@@ -7,15 +7,22 @@
 #include "core/operator_channel.hpp"
 #include "core/reader_state.hpp"
 #include "db/connection.hpp"
+#include "posting/cashier.hpp"
+#include "posting/commission.hpp"
+#include "posting/lookups.hpp"
+#include "posting/posting.hpp"
+#include "reading/automatic_reader.hpp"
 #include "trace/operation_trace.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace varnok::app {
 
 inline constexpr const char* kDesignTimeMessage = "The Connection should be closed at design time";
 inline constexpr const char* kFileMissingSuffix = " File does not exist";
+inline constexpr const char* kConnectionLostMessage = "Your Connection is ";
 
 struct StartupResult {
     enum class End {
@@ -44,11 +51,26 @@ public:
     core::OperatorChannel& channel() noexcept { return channel_; }
     const core::Clock& clock() const noexcept { return clock_; }
     trace::OperationTrace& trace() noexcept { return trace_; }
+    posting::AgencyLookups& lookups() noexcept { return lookups_; }
+    posting::Commission& commission() noexcept { return commission_; }
+    posting::CashierAndTravelRequests& cashier() noexcept { return cashier_; }
+    posting::Posting& posting() noexcept { return posting_; }
+    const text::CodePage& airCodePage() const noexcept { return *airCodePage_; }
+
+    // The automatic reader, with the settings of reader.conf.
+    reading::AutomaticReader& automaticReader();
+    reading::ReaderServices services();
 
 private:
     core::OperatorChannel& channel_;
     const core::Clock& clock_;
     trace::OperationTrace trace_;
+    posting::AgencyLookups lookups_;
+    posting::Commission commission_;
+    posting::CashierAndTravelRequests cashier_;
+    posting::Posting posting_;
+    std::unique_ptr<text::CodePage> airCodePage_;
+    std::unique_ptr<reading::AutomaticReader> automaticReader_;
 };
 
 // Built-in settings of the two connections, in force until a profile replaces them.

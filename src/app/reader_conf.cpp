@@ -69,6 +69,35 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
         }
     }
 
+    if (const toml::table* reader = root["reader"].as_table()) {
+        const std::string at = name + " [reader]";
+        conf.automaticMode = optionalText(*reader, "automatic_mode", "", at);
+        conf.foreignMode = optionalText(*reader, "foreign_mode", "", at);
+        conf.airCodepage = optionalText(*reader, "air_codepage", conf.airCodepage, at);
+        if (const toml::node* settle = reader->get("settle_seconds")) {
+            const auto value = settle->value<double>();
+            if (!value || *value < 0 || *value > 3600) {
+                throw ConfigError(at + ": 'settle_seconds' must be a number of seconds from 0 to 3600");
+            }
+            conf.settleSeconds = *value;
+        }
+        if (const toml::node* files = reader->get("files_per_tick")) {
+            const auto value = files->value<std::int64_t>();
+            if (!value || *value < 0 || *value > 100000) {
+                throw ConfigError(at + ": 'files_per_tick' must be a whole number, 0 for no limit");
+            }
+            conf.filesPerTick = static_cast<int>(*value);
+        }
+        if (const toml::node* watch = reader->get("watch_folder")) {
+            const auto value = watch->value<bool>();
+            if (!value) throw ConfigError(at + ": 'watch_folder' must be true or false");
+            conf.watchFolder = *value;
+        }
+        if (!conf.automaticMode.empty() && conf.automaticMode == conf.foreignMode) {
+            throw ConfigError(at + ": 'automatic_mode' and 'foreign_mode' must differ");
+        }
+    }
+
 #ifndef _WIN32
     struct stat st {};
     if (::stat(name.c_str(), &st) == 0 && (st.st_mode & (S_IROTH | S_IWOTH)) != 0) {

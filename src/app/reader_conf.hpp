@@ -30,6 +30,14 @@ struct ReaderConf {
     std::optional<unsigned> port;       // [database] port: default port of both connections
     std::string socket;                 // [database] socket: Unix socket for server "localhost"
     std::vector<SiteRow> sites;         // [[site]]
+
+    // [reader]
+    std::string automaticMode;          // automatic_mode: mode-box code of the automatic reader
+    std::string foreignMode;            // foreign_mode: mode-box code of the foreign-transaction reader
+    double settleSeconds = 2;           // settle_seconds: a file must be unchanged this long
+    int filesPerTick = 1;               // files_per_tick: 0 reads every waiting file in one tick
+    bool watchFolder = false;           // watch_folder: look as soon as a file appears
+    std::string airCodepage = "CP1256"; // air_codepage: code page of the AIR files
     std::vector<std::string> warnings;  // worth a log line, not worth stopping for
 };
 

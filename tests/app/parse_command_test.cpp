@@ -76,7 +76,9 @@ const std::vector<FixtureCase>& cases() {
            {"AirRefundYear", "26"}, {"AirEventDate", "15/12/2026"}, {"AirIssueDate", "15/12/2026"},
            {"AirPNR", "TKQ7XA"}, {"AirFare", "1100.000"}, {"AirFareused", "0.000"}, {"AirFarerefund", "1100.000"},
            {"Aircanx", "50.000"}, {"AirTaxRefund", "215.000"}, {"AirGrandTOT", "1265.000"}, {"Airxt", "172.5"},
-           {"AirAgentID", "0"}, {"airfo1", "0"}, {"AirAgentAccno", "0"}, {"AirR1", ""}}}},
+           {"AirAgentID", "0"}, {"airfo1", "0"}, {"AirAgentAccno", "0"}, {"AirR1", ""},
+           // "FM*M*5;P1": the commission is 5, not the 51 that the whole line would leave.
+           {"AirFMComm", "5"}}}},
         {"refund_two_names_no_canx.AIR", "refund", nullptr,
          {{{"AirPaxName", "SALEM/OMAR MRSALEM/HIND MRS"}, {"Aircanx", "0.000"}, {"AirEventDate", "05/03/2024"},
            {"AirRefundDate", "07/03/2024"}, {"AirTaxRefund", "42.000"}, {"Airxt", "12"}, {"Airusersign", "SG"}}}},

@@ -1,0 +1,114 @@
+// The daemon's wait: poll() on a self-pipe for signals and, optionally, on inotify.
+#include "app/daemon.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace varnok::app {
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int signal) {
+    const char c = static_cast<char>(signal);
+    [[maybe_unused]] const auto n = ::write(gSignalPipe[1], &c, 1);
+}
+
+class SignalPipe {
+public:
+    SignalPipe() {
+        if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create a pipe");
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGTERM, &action, &oldTerm_);
+        ::sigaction(SIGINT, &action, &oldInt_);
+    }
+    ~SignalPipe() {
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        ::close(gSignalPipe[0]);
+        ::close(gSignalPipe[1]);
+    }
+    SignalPipe(const SignalPipe&) = delete;
+    SignalPipe& operator=(const SignalPipe&) = delete;
+    int fd() const noexcept { return gSignalPipe[0]; }
+
+private:
+    struct sigaction oldTerm_ {};
+    struct sigaction oldInt_ {};
+};
+
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::string& folder) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0) return;
+        if (::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+            spdlog::warn("cannot watch {}: {}; new files are found at the next tick", folder, std::strerror(errno));
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+    int fd() const noexcept { return fd_; }
+    void drain() const {
+        char buf[4096];
+        while (::read(fd_, buf, sizeof buf) > 0) {
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+int runDaemon(Engine& engine, PollingCycle& cycle) {
+    using Clock = std::chrono::steady_clock;
+    SignalPipe signals;
+    std::unique_ptr<FolderWatch> watch;
+    if (engine.conf.watchFolder) watch = std::make_unique<FolderWatch>(engine.state.settings.GenAirFilePath);
+    const auto settle = std::chrono::milliseconds(static_cast<long>(engine.conf.settleSeconds * 1000) + 100);
+
+    spdlog::info("reading {} every {} ms{}", engine.state.settings.GenAirFilePath, kTimer1Interval.count(),
+                 watch && watch->fd() >= 0 ? ", and as soon as a file appears" : "");
+    auto next = Clock::now();
+    for (;;) {
+        const auto now = Clock::now();
+        if (now >= next) {
+            if (engine.state.controls.Timer1) cycle.Timer1Timer();
+            next = Clock::now() + kTimer1Interval;
+            continue;
+        }
+        pollfd fds[2] = {{signals.fd(), POLLIN, 0}, {watch ? watch->fd() : -1, POLLIN, 0}};
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+        const int ready = ::poll(fds, 2, static_cast<int>(wait) + 1);
+        if (ready < 0 && errno != EINTR) {
+            spdlog::error("waiting failed: {}", std::strerror(errno));
+            return 1;
+        }
+        if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
+            spdlog::info("stop requested; the reader ends");
+            return 0;
+        }
+        if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+            watch->drain();
+            next = std::min(next, Clock::now() + settle);
+        }
+    }
+}
+
+}  // namespace varnok::app

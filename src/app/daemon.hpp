@@ -1,0 +1,17 @@
+// The unattended daemon: the polling cycle every 9.5 seconds until SIGTERM or SIGINT.
+#pragma once
+
+#include "app/polling_cycle.hpp"
+
+#include <chrono>
+
+namespace varnok::app {
+
+inline constexpr std::chrono::milliseconds kTimer1Interval{9500};
+
+// Runs cycles until a stop signal arrives; the cycle in progress is finished first. With
+// watch_folder on, a file appearing in the AIR folder brings the next cycle forward (once it
+// has had time to settle). Returns the process exit status.
+int runDaemon(Engine& engine, PollingCycle& cycle);
+
+}  // namespace varnok::app

@@ -1,0 +1,44 @@
+// File numbering: each reader keeps the numbers it consumed in a table of its own, computes
+// the next one, builds that file's path and registers what it read in airfilestkt.
+#pragma once
+
+#include "core/clock.hpp"
+#include "core/reader_state.hpp"
+#include "db/connection.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnok::reading {
+
+enum class SequenceKind { Automatic, Foreign };
+
+class FileSequence {
+public:
+    FileSequence(SequenceKind kind, core::ReaderState& state, db::Connection& connection, const core::Clock& clock)
+        : kind_(kind), state_(state), connection_(connection), clock_(clock) {}
+
+    // The number to look for: the largest consumed plus one, wrapped after 9999 for the
+    // "0000" picture, replaced by the override box when it holds a number. Nothing when the
+    // maximum query gives no row. Throws ConversionError for an override that is no number.
+    std::optional<int> nextNumber(std::string_view overrideBox);
+    // Sets NextairFile, SS, Currentfilename and Label3 for the number.
+    void place(int number);
+    // Records the number as consumed, before the file is read.
+    void consume(int number);
+
+    static std::string fileName(const core::CompanySettings& s, int number);
+
+private:
+    SequenceKind kind_;
+    core::ReaderState& state_;
+    db::Connection& connection_;
+    const core::Clock& clock_;
+};
+
+// One registration row of airfilestkt.
+void Register_Airfile(db::Connection& connection, std::string_view crrid, std::string_view tktno,
+                      std::string_view Fileno, std::string_view status, std::string_view xdate);
+
+}  // namespace varnok::reading
