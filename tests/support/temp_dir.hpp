@@ -12,8 +12,9 @@ namespace varnok::testsupport {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vt_XXXXXX").string();
+    // `prefix` becomes part of the folder's name (the reader's AIR folder must have no "_").
+    explicit TempDir(const std::string& prefix = "vt_") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }

@@ -1,0 +1,128 @@
+// Draining a backlog: 500 numbered sale files of two tickets each, read and posted in one
+// process with files_per_tick unlimited, against the private server (scripts/test-db).
+#include "app/engine.hpp"
+#include "app/polling_cycle.hpp"
+
+#include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+using namespace varnok;
+
+namespace {
+
+constexpr int kFiles = 500;
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') throw std::runtime_error(std::string(name) + " is not set: start scripts/test-db");
+    return v;
+}
+
+std::string client() {
+    return "mariadb --no-defaults --default-character-set=latin1 -h " + env("VARNOK_TEST_DB_HOST") + " -P " +
+           env("VARNOK_TEST_DB_PORT") + " -u " + env("VARNOK_TEST_DB_USER");
+}
+
+void run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+void replaceAll(std::string& s, const std::string& from, const std::string& to) {
+    for (auto p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+}
+
+// A folder of kFiles sale files with ticket numbers of their own, and a profile folder.
+struct Workspace {
+    std::filesystem::path root;
+    std::filesystem::path air;
+    std::filesystem::path profile;
+
+    Workspace() {
+        char pattern[] = "/tmp/vkbench.XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+        root = pattern;
+        air = root / "air";
+        profile = root / "profile";
+        std::filesystem::create_directories(air);
+        std::filesystem::create_directories(profile);
+        std::ifstream in(VARNOK_SOURCE_DIR "/tests/fixtures/air/sale_family_domestic.AIR", std::ios::binary);
+        const std::string sale((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (int n = 1; n <= kFiles; ++n) {
+            std::string content = sale;
+            replaceAll(content, "008;0103;", "008;0102;");  // two of the three passengers ticketed
+            for (int k = 1; k <= 3; ++k) {
+                char from[16];
+                char to[16];
+                std::snprintf(from, sizeof from, "200000000%d", k);
+                std::snprintf(to, sizeof to, "4%05d%04d", n, k);
+                replaceAll(content, from, to);
+            }
+            char name[32];
+            std::snprintf(name, sizeof name, "AIR%04d.AIR", n);
+            std::ofstream(air / name, std::ios::binary) << content;
+        }
+        std::ofstream(profile / "VKS.txt") << "X\n\n" << env("VARNOK_TEST_DB_HOST") << "\nvk_drain\n"
+                                           << env("VARNOK_TEST_DB_USER") << "\n";
+        std::ofstream(profile / "reader.conf") << "[database]\npassword = \"\"\nport = " << env("VARNOK_TEST_DB_PORT")
+                                               << "\n[reader]\nsettle_seconds = 0\nfiles_per_tick = 0\n";
+        ::chmod((profile / "reader.conf").c_str(), 0600);
+    }
+    ~Workspace() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
+
+void BM_DrainBacklog(benchmark::State& state) {
+    spdlog::set_level(spdlog::level::warn);
+    Workspace ws;
+    std::string stored = ws.air.string() + "/";
+    for (auto& c : stored) {
+        if (c == '/') c = '_';
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        run(client() + " -e 'DROP DATABASE IF EXISTS vk_drain; CREATE DATABASE vk_drain CHARACTER SET latin1'");
+        run(client() + " vk_drain < " VARNOK_SOURCE_DIR "/sql/schema.sql");
+        run("iconv -f UTF-8 -t CP1256 " VARNOK_SOURCE_DIR "/sql/demo-data.sql | " + client() + " vk_drain");
+        run(client() + " vk_drain -e \"UPDATE geninfo SET airfilepath = '" + stored + "', AgentPath = ''\"");
+        core::RecordingChannel channel;
+        core::SystemClock clock;
+        app::Engine engine(channel, clock);
+        if (!engine.startup(ws.profile).settingsLoaded) throw std::runtime_error("start-up failed");
+        app::PollingCycle cycle(engine);
+        state.ResumeTiming();
+
+        int files = 0;
+        int tickets = 0;
+        for (;;) {
+            const auto tick = cycle.Timer1Timer();
+            bool consumed = false;
+            for (const auto& r : tick.reads) {
+                if (!r.consumedAFile()) continue;
+                consumed = true;
+                ++files;
+                tickets += r.ticketsPosted;
+            }
+            if (!consumed) break;
+        }
+        if (files != kFiles || tickets != 2 * kFiles) throw std::runtime_error("the backlog was not drained whole");
+        state.counters["files_per_second"] = benchmark::Counter(files, benchmark::Counter::kIsRate);
+        state.counters["tickets_per_second"] = benchmark::Counter(tickets, benchmark::Counter::kIsRate);
+    }
+}
+BENCHMARK(BM_DrainBacklog)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,232 @@
+// Numbered AIR files in a folder become postings, one polling cycle at a time.
+#include "reader_fixture.hpp"
+
+using varnok::testsupport::ReaderTest;
+using namespace varnok;
+using Result = reading::ReadOutcome::Result;
+
+TEST_F(ReaderTest, FilesOfEveryKindBecomePostings) {
+    drop(1, "sale_family_domestic.AIR");
+    drop(2, "void_two_tickets.AIR");
+    drop(3, "sale_one_pax_intl.AIR");
+    drop(4, "sale_exchange.AIR");
+    drop(5, "refund_with_canx.AIR");
+    drop(6, "batch_et.AIR");
+    drop(7, "batch_bt.AIR");
+
+    // A sale with three tickets: three registrations, three postings, one travel request.
+    auto read = readOnce();
+    EXPECT_EQ(read.result, Result::Read);
+    EXPECT_EQ(read.kind, "sale");
+    EXPECT_EQ(read.ticketsPosted, 3);
+    EXPECT_EQ(count("airfilestkt where fileno = '1' and status = 'NW' and xdate = '06/12/2026'"), 3);
+    EXPECT_EQ(count("foreigntrans where status = 'NW' and tr = 1"), 3);
+    EXPECT_EQ(count("trsn where trsn = 1"), 3);
+    EXPECT_EQ(count("trlist where trno = 1"), 3);
+    expectColumns(row("select * from foreigntrans where docno = '2000000002'"),
+                  {{"paxage", "CHD"}, {"clientglaccno", "1202035"}, {"fccompcvalue", "1000"}, {"clientdue", "1342"}});
+    expectColumns(row("select * from foreigntrans where docno = '2000000001'"), {{"paxage", "ADT"}});
+    expectColumns(row("select * from traceop where Operation = 'ReaderNW' order by id"),
+                  {{"Details", "148-2000000001"}, {"more1", (air.path() / "AIR0001.AIR").string().substr(0, 25)},
+                   {"more2", "100235"}, {"usn", "0"}, {"seqsn", "0"}});
+    EXPECT_EQ(count("airfileseqsn where airfileid = 1 and xdate = '2026-12-13'"), 1);
+    EXPECT_EQ(engine->state.controls.Label3, "0");
+    EXPECT_EQ(engine->state.controls.Label5, "AirFile Reader");
+
+    // The void of the first ticket zeroes its sale.
+    read = readOnce();
+    EXPECT_EQ(read.kind, "void");
+    expectColumns(row("select * from foreigntrans where docno = '2000000001'"), {{"status", "VO"}, {"clientdue", "0"}});
+    expectColumns(row("select * from airfilestkt where fileno = '2'"), {{"status", "VO"}, {"xdate", "05/03/2026"}});
+
+    readOnce();  // a new ticket
+    read = readOnce();  // its exchange
+    EXPECT_EQ(read.kind, "sale");
+    expectColumns(row("select * from foreigntrans where status = 'EX'"),
+                  {{"docno", "1234567899"}, {"exchangetkt", "1234567890"}});
+
+    // The refund finds its sale in the sales book only: the selling agency is booked.
+    read = readOnce();
+    EXPECT_EQ(read.kind, "refund");
+    EXPECT_EQ(read.ticketsPosted, 1);
+    expectColumns(row("select * from foreigntrans where status = 'RF'"),
+                  {{"clientglaccno", "1202034"}, {"fcrvendprice", "-1100"}, {"description", "TIP-IST-TIP"},
+                   {"fmcomm", "5"}});
+    expectColumns(row("select * from agentmove where Status = 'RF'"), {{"agentid", "100234"}, {"oldagentid", "100234"}});
+    expectColumns(row("select * from traceop where Operation = 'Reader Refunding Procedure'"), {{"more2", "100234"}});
+
+    // Files without a ticket are only registered.
+    EXPECT_EQ(readOnce().kind, "ET");
+    EXPECT_EQ(readOnce().kind, "BT");
+    expectColumns(row("select * from airfilestkt where fileno = '6'"),
+                  {{"crrid", ""}, {"tktno", ""}, {"status", "ET"}, {"xdate", "13/12/2026"}});
+    expectColumns(row("select * from airfilestkt where fileno = '7'"), {{"status", "BT"}});
+
+    // Number 8 is missing: the reader waits at it.
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(readOnce().result, Result::NoFile);
+    EXPECT_EQ(engine->state.controls.Label3, "7");
+    EXPECT_EQ(count("airfileseqsn"), 7);
+}
+
+TEST_F(ReaderTest, RefundFoundInTheTicketHistoryOrNowhere) {
+    database->sql("INSERT INTO tkthistory (tktno, airlineid, Agentid, tktype, frx, tox1, tox2, tox3, tox4, tox5, tox6,"
+                  " tox7, tox8, tox9, tox10, tox11, clientglaccno) VALUES ('1234567890', 235, '100236', 'خارجية',"
+                  " 'TIP', 'IST', 'TIP', '', '', '', '', '', '', '', '', '', '1202036');");
+    drop(1, "refund_with_canx.AIR");
+    drop(2, "refund_two_names_no_canx.AIR");
+    EXPECT_EQ(readOnce().ticketsPosted, 1);
+    expectColumns(row("select * from foreigntrans where docno = '1234567890'"),
+                  {{"clientglaccno", "1202036"}, {"description", "TIP-IST-TIP"}});
+    expectColumns(row("select * from foredetails where docno = '1234567890'"),
+                  {{"r1", "TIP"}, {"r2", "IST"}, {"r3", "TIP"}, {"tktype", "0"}});
+    expectColumns(row("select * from cashier where docno = '1234567890'"),
+                  {{"custid", "100236"}, {"description", "TIPISTTIP"}, {"agentname", "Sahara Gate Travel"}});
+
+    // Found nowhere: the no-agency account and that agency's own name, not the previous one's.
+    EXPECT_EQ(readOnce().ticketsPosted, 1);
+    expectColumns(row("select * from foreigntrans where docno = '2000000001'"),
+                  {{"clientglaccno", "1201001"}, {"Paxname", "SALEM/OMAR MRSALEM/HIND MRS"}});
+    expectColumns(row("select * from cashier where docno = '2000000001'"),
+                  {{"custid", "998899"}, {"agentname", "زبائن نقدي"}});
+    expectColumns(row("select * from foredetails where docno = '2000000001'"), {{"tktype", "1"}});
+}
+
+TEST_F(ReaderTest, AFailingFileIsConsumedRecordedAndTheNextOneRead) {
+    drop(1, "error_bad_fare.AIR");
+    drop(2, "error_bad_carrier_second_ticket.AIR");
+    drop(3, "sale_one_pax_intl.AIR");
+    auto read = readOnce();
+    EXPECT_EQ(read.result, Result::Failed);
+    EXPECT_EQ(read.error, "'12.5x' is not a valid amount (AirFare)");
+    expectColumns(row("select * from traceop where Operation = 'Reader Error'"),
+                  {{"Details", "AIR0001.AIR"}, {"more1", "'12.5x' is not a valid am"}, {"usn", "0"}});
+    EXPECT_EQ(count("airfileseqsn where airfileid = 1"), 1);
+    EXPECT_NE(app::describe(read).find("file 1 ("), std::string::npos);
+
+    // The second ticket's airline is no number: the first ticket stays posted.
+    read = readOnce();
+    EXPECT_EQ(read.result, Result::Failed);
+    EXPECT_EQ(read.ticketsPosted, 1);
+    EXPECT_EQ(read.ticket, "XX8-2000000095");
+    expectColumns(row("select * from traceop where Operation = 'Reader Error' order by id desc"),
+                  {{"Details", "XX8-2000000095"}});
+    EXPECT_EQ(count("foreigntrans"), 1);
+
+    EXPECT_EQ(readOnce().result, Result::Read);
+    EXPECT_EQ(count("foreigntrans"), 2);
+}
+
+TEST_F(ReaderTest, ExcludedCarrierEndsTheReadQuietly) {
+    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR", std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    content.replace(content.find("T-K235"), 6, "T-K368");
+    air.write("AIR0001.AIR", content);
+    const auto read = readOnce();
+    EXPECT_EQ(read.result, Result::Stopped);
+    EXPECT_EQ(count("traceop where Operation = 'Reader Error'"), 0);
+    EXPECT_EQ(count("foreigntrans"), 0);
+    EXPECT_EQ(count("airfileseqsn"), 1);
+}
+
+TEST_F(ReaderTest, OverrideBoxAndWrap) {
+    drop(5, "sale_one_pax_intl.AIR");
+    engine->state.controls.Edit1 = "5";
+    EXPECT_EQ(readOnce().result, Result::Read);
+    EXPECT_EQ(readOnce().result, Result::Read);  // the same file again: posting skips the duplicate
+    EXPECT_EQ(count("airfileseqsn where airfileid = 5"), 2);
+    EXPECT_EQ(count("airfilestkt where fileno = '5'"), 2);
+    EXPECT_EQ(count("foreigntrans"), 1);
+    engine->state.controls.Edit1 = "x5";
+    EXPECT_EQ(readOnce().result, Result::Failed);
+    engine->state.controls.Edit1.clear();
+    EXPECT_EQ(readOnce().fileNumber, 6);  // largest stored plus one
+
+    // After 9999 the sequence starts again at 0 with the picture "0000".
+    database->sql("INSERT INTO airfileseqsn (xdate, airfileid) VALUES ('2026-12-01', 9999);");
+    drop(0, "batch_et.AIR");
+    const auto read = readOnce();
+    EXPECT_EQ(read.fileNumber, 0);
+    EXPECT_EQ(read.kind, "ET");
+    EXPECT_EQ(count("airfileseqsn"), 1);
+    EXPECT_EQ(readOnce().fileNumber, 1);
+}
+
+TEST_F(ReaderTest, AFileStillBeingWrittenWaits) {
+    start("settle_seconds = 2\n");
+    drop(1, "sale_one_pax_intl.AIR");
+    EXPECT_EQ(readOnce().result, Result::NotSettled);
+    EXPECT_EQ(count("airfileseqsn"), 0);
+    std::filesystem::last_write_time(air.path() / "AIR0001.AIR",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::seconds(5));
+    EXPECT_EQ(readOnce().result, Result::Read);
+}
+
+TEST_F(ReaderTest, HourlyHeartbeat) {
+    struct Step {
+        text::Time at;
+        int traceRows;
+        int triggerRows;
+        const char* flag;
+    };
+    for (const Step& s : {Step{{10, 0, 3}, 1, 1, "1"}, Step{{10, 0, 12}, 2, 1, "1"}, Step{{10, 0, 22}, 3, 1, "1"},
+                          Step{{10, 1, 0}, 3, 1, "0"}, Step{{10, 30, 0}, 3, 1, "0"}, Step{{11, 0, 5}, 4, 2, "1"}}) {
+        clock.set(text::DateTime{{2026, 12, 13}, s.at});
+        tick();
+        EXPECT_EQ(count("trace"), s.traceRows) << text::formatTime(s.at);
+        EXPECT_EQ(count("traceop where Operation = 'Ticket Reader' and Details = 'Trigger' and usn = 0 and seqsn = 0"),
+                  s.triggerRows)
+            << text::formatTime(s.at);
+        EXPECT_EQ(engine->state.settings.GenFlag, s.flag) << text::formatTime(s.at);
+    }
+    expectColumns(row("select * from trace order by id desc"), {{"xdate", "13/12/2026"}, {"xtime", "11:00:05"}});
+}
+
+TEST_F(ReaderTest, ModeBox) {
+    drop(1, "batch_et.AIR");
+    drop(2, "batch_et.AIR");
+    auto& controls = engine->state.controls;
+    int foreignRuns = 0;
+    cycle->foreignReader = [&foreignRuns] {
+        ++foreignRuns;
+        return reading::ReadOutcome{};
+    };
+
+    controls.Edit2 = "secret";  // an operator code left in the box stops reading
+    EXPECT_FALSE(tick().readerRan);
+    EXPECT_EQ(controls.Label5, "Running...");
+    controls.Edit2 = "F7";
+    EXPECT_EQ(tick().readerRan, true);
+    EXPECT_EQ(foreignRuns, 1);
+    EXPECT_EQ(controls.Label5, "ForeignTrans Reader");
+    EXPECT_EQ(count("airfileseqsn"), 0);
+    controls.Edit2 = "A1";
+    EXPECT_EQ(readOnce().fileNumber, 1);
+    EXPECT_EQ(controls.Label5, "AirFile Reader");
+    controls.Edit2.clear();
+    EXPECT_EQ(readOnce().fileNumber, 2);
+
+    // The main connection down and the server unreachable: no reader, same caption.
+    controls.Label5 = "x";
+    auto settings = engine->MyConnection1.settings();
+    settings.port = 1;
+    engine->MyConnection1.close();
+    engine->MyConnection1.configure(settings);
+    EXPECT_FALSE(tick().readerRan);
+    EXPECT_EQ(controls.Label5, "AirFile Reader");
+}
+
+TEST_F(ReaderTest, ClosedConnectionIsReopenedByTheNextCycle) {
+    drop(1, "batch_et.AIR");
+    engine->MyConnection1.close();
+    EXPECT_EQ(readOnce().kind, "ET");
+    EXPECT_TRUE(engine->MyConnection1.connected());
+}
+
+TEST_F(ReaderTest, CatchUpReadsSeveralFilesInOneTick) {
+    start("settle_seconds = 0\nfiles_per_tick = 0\n");
+    for (int n = 1; n <= 3; ++n) drop(n, "batch_et.AIR");
+    const auto t = tick();
+    ASSERT_EQ(t.reads.size(), 4u);  // three files, then the missing fourth
+    EXPECT_EQ(t.reads[3].result, Result::NoFile);
+    EXPECT_EQ(count("airfilestkt"), 3);
+}

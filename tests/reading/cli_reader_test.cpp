@@ -1,0 +1,53 @@
+// once and drain as an IT person runs them: exit statuses and the summary line.
+#include "reader_fixture.hpp"
+
+using varnok::testsupport::ReaderTest;
+using varnok::testsupport::runCommand;
+using namespace varnok;
+
+namespace {
+const std::string kBin = VARNOK_READER_BIN;
+}
+
+TEST_F(ReaderTest, OnceAndDrainFromTheCommandLine) {
+    testsupport::TempDir runtime;
+    const std::string run = "XDG_RUNTIME_DIR=" + runtime.path().string() + " " + kBin;
+    const std::string dir = " --profile-dir " + profile.path().string();
+    std::string out;
+    EXPECT_EQ(runCommand(run + " once" + dir, out), 2) << out;  // nothing waiting
+    EXPECT_NE(out.find("no file waiting"), std::string::npos) << out;
+
+    drop(1, "sale_one_pax_intl.AIR");
+    EXPECT_EQ(runCommand(run + " once" + dir, out), 0) << out;
+    EXPECT_NE(out.find("sale, 1 ticket(s) posted"), std::string::npos) << out;
+
+    drop(2, "sale_family_domestic.AIR");
+    drop(3, "batch_et.AIR");
+    EXPECT_EQ(runCommand(run + " drain" + dir, out), 0) << out;
+    EXPECT_NE(out.find("drain: 2 file(s) read, 3 ticket(s) posted, 0 failed"), std::string::npos) << out;
+
+    drop(4, "error_bad_fare.AIR");
+    drop(5, "batch_bt.AIR");
+    EXPECT_EQ(runCommand(run + " drain" + dir, out), 1) << out;
+    EXPECT_NE(out.find("drain: 2 file(s) read, 0 ticket(s) posted, 1 failed"), std::string::npos) << out;
+    EXPECT_NE(out.find("'12.5x' is not a valid amount (AirFare)"), std::string::npos) << out;
+
+    drop(6, "error_bad_fare.AIR");
+    EXPECT_EQ(runCommand(run + " once" + dir, out), 1) << out;
+
+    // --mode foreign needs its code; a code that selects no reader reads nothing.
+    EXPECT_EQ(runCommand(run + " once --mode secret" + dir, out), 2) << out;
+}
+
+TEST_F(ReaderTest, DaemonStopsCleanlyOnSigterm) {
+    testsupport::TempDir runtime;
+    drop(1, "batch_et.AIR");
+    const std::string command = "(XDG_RUNTIME_DIR=" + runtime.path().string() + " " + kBin +
+                                " --headless --profile-dir " + profile.path().string() +
+                                " & pid=$!; sleep 1.5; kill -TERM $pid; wait $pid)";
+    std::string out;
+    EXPECT_EQ(runCommand(command, out), 0) << out;
+    EXPECT_NE(out.find("file 1 ("), std::string::npos) << out;
+    EXPECT_NE(out.find("stop requested"), std::string::npos) << out;
+    EXPECT_EQ(count("airfilestkt"), 1);
+}
