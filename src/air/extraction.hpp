@@ -6,12 +6,26 @@
 #include "air/parsed_ticket.hpp"
 #include "text/dates.hpp"
 
+#include <array>
 #include <string>
 #include <vector>
 
 namespace varnok::air {
 
 enum class FileKind { Void, Refund, NoTicketET, NoTicketBT, Sale };
+
+// One flight segment of a sale as the manual reader stores it: cuts of its "H-" line.
+struct SegmentCut {
+    std::string transient, fairport, fcity, toairport, tocity, carrier, flightno, fclass, depdate, deptime, arrivetime,
+        arrivedate, bstatus, bstatus2, desc0, airplane, bagweight;
+};
+
+// What only the manual reader takes from a sale: its segments, each passenger's contact
+// text, and the booking's currency (AIRPNRCURR) from the fare line.
+struct ManualSaleDetails {
+    std::vector<SegmentCut> segments;
+    std::array<std::string, kSlotCount> airxaddress{};
+};
 
 inline constexpr const char* kElectronic = "الكترونية";
 inline constexpr const char* kDomestic = "داخلية";
@@ -25,7 +39,10 @@ FileKind recognise(const AirFile& file, ParsedTicket& t);
 void parseSaleHeader(const AirFile& file, ParsedTicket& t);
 // Returns false when the sale turns out to be a refund by its status (nothing to hand
 // over). `messages` receives what the operator is to be told without stopping the read.
-bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std::vector<std::string>& messages);
+// With `manual`, the fare line is read as the manual reader reads it and the segments and
+// contact texts are collected.
+bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std::vector<std::string>& messages,
+                   ManualSaleDetails* manual = nullptr);
 // The number of slots to hand over (AirtktcountInFile as a whole number).
 int saleTicketCount(const ParsedTicket& t);
 // Puts slot `slot` (1-based) into the ticket fields; false for an empty slot, which is skipped.
@@ -34,7 +51,10 @@ bool takeSaleTicket(ParsedTicket& t, const TicketSlots& slots, int slot);
 void endSaleRead(ParsedTicket& t);
 
 // A refund up to its database lookups; `today` supplies the year when no refund date was read.
-void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today);
+// `scanIssuingAgent` false leaves "C-" lines alone (the foreign-transaction reader takes
+// the sign from line 6 instead).
+void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today,
+                 bool scanIssuingAgent = true);
 
 // A void, dated in the year it is read.
 void parseVoid(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today);

@@ -48,7 +48,8 @@ void fillNameAndTicketSlots(const AirFile& file, TicketSlots& slots) {
 
 }  // namespace
 
-void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today) {
+void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today,
+                 bool scanIssuingAgent) {
     slots.clear();
     t.AirPaxName.clear();
     t.Aircarriercod.clear();
@@ -71,7 +72,7 @@ void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const
             t.Aircarriercod = file.cut(n, 3, 5);
             t.Airtktno += file.decode(fieldUpTo(line, 7, ";", 6));
             t.Airtktno = std::string(text::trim(t.Airtktno));
-        } else if (line.starts_with("C-")) {
+        } else if (scanIssuingAgent && line.starts_with("C-")) {
             t.Airusersign = file.cut(n, 22, 23);
         } else if (line.starts_with("D-")) {
             t.AirRefundDate = file.cut(n, 21, 22) + "/" + file.cut(n, 19, 20) + "/20" + file.cut(n, 17, 18);

@@ -76,6 +76,48 @@ std::string paxAgeOf(std::string_view nameLine) {
     return "ADT";
 }
 
+SegmentCut segmentOf(const AirFile& file, std::size_t n) {
+    SegmentCut c;
+    c.transient = file.cut(n, 10, 10);
+    c.fairport = file.cut(n, 11, 13);
+    c.fcity = file.cut(n, 15, 31);
+    c.toairport = file.cut(n, 33, 35);
+    c.tocity = file.cut(n, 37, 53);
+    c.carrier = file.cut(n, 55, 56);
+    c.flightno = file.cut(n, 61, 64);
+    c.fclass = file.cut(n, 66, 66);
+    c.depdate = file.cut(n, 70, 74);
+    c.deptime = file.cut(n, 75, 78);
+    c.arrivetime = file.cut(n, 80, 83);
+    c.arrivedate = file.cut(n, 85, 89);
+    c.bstatus = file.cut(n, 91, 92);
+    c.bstatus2 = file.cut(n, 96, 97);
+    c.desc0 = file.cut(n, 101, 101);
+    c.airplane = file.cut(n, 106, 108);
+    c.bagweight = file.cut(n, 112, 114);
+    return c;
+}
+
+// The manual reader also takes the booking's currency from the fare line, and for an
+// exchange in LYD the total from further right.
+void readManualFareLine(const AirFile& file, std::size_t n, ParsedTicket& t) {
+    const std::string_view currency = cutView(file.line(n), 4, 6);
+    auto trimmed = [&](std::size_t a, std::size_t b) { return std::string(text::trim(file.cut(n, a, b))); };
+    if (currency == "LYD" || t.AirTktStatus2 == "EX") {
+        t.AIRPNRCURR = trimmed(30, 32);
+        t.AirFare = trimmed(7, 15);
+        t.AirGrandTOT = trimmed(33, 43);
+    } else {
+        t.AIRPNRCURR = trimmed(44, 46);
+        t.AirFare = trimmed(22, 30);
+        t.AirGrandTOT = trimmed(47, 57);
+    }
+    if (currency == "LYD" && t.AirTktStatus2 == "EX") {
+        t.AIRPNRCURR = trimmed(44, 46);
+        t.AirGrandTOT = trimmed(47, 57);
+    }
+}
+
 }  // namespace
 
 void parseSaleHeader(const AirFile& file, ParsedTicket& t) {
@@ -91,7 +133,9 @@ void parseSaleHeader(const AirFile& file, ParsedTicket& t) {
     t.AirPNRIssueSign = file.cut(7, 22, 23);
 }
 
-bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std::vector<std::string>& messages) {
+bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std::vector<std::string>& messages,
+                   ManualSaleDetails* manual) {
+    if (manual != nullptr) *manual = ManualSaleDetails{};
     // Issue date, written YYMMDD at positions 17-22 of the D- line.
     t.AirIssueDate = file.cut(8, 21, 22) + "/" + file.cut(8, 19, 20) + "/20" + file.cut(8, 17, 18);
     if (file.lineCount() < 9) {
@@ -130,10 +174,14 @@ bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std
             // Eleven segments fill the twelve route points; later ones have no point to go to.
             if (segments < kRoutePoints - 1) t.AirRouts[segments] = file.cut(n, 11, 13);
             ++segments;
+            if (manual != nullptr) manual->segments.push_back(segmentOf(file, n));
             lastArrival = file.cut(n, 33, 35);
         } else if (line.starts_with("G-")) {
             t.AirDomesticorInter = file.cut(n, 15, 16);
             t.AirIssueType = t.AirDomesticorInter == "LY" ? kDomestic : kInternational;
+        } else if (line.starts_with("K-") && manual != nullptr) {
+            readManualFareLine(file, n, t);
+            fareLine = n;
         } else if (line.starts_with("K-")) {
             const std::string_view currency = cutView(line, 4, 6);
             if (currency == "LYD" || t.AirTktStatus2 == "EX") {
@@ -225,6 +273,10 @@ bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std
                 const auto i = static_cast<std::size_t>(slots.counterpax - 1);
                 slots.airxnames[i] = file.decode(fieldUpTo(line, 9, ";;", 9));
                 slots.airxpaxage[i] = paxAgeOf(line);
+                if (manual != nullptr) {
+                    const std::size_t p = findFrom(line, ";;", 1);
+                    manual->airxaddress[i] = line.size() >= 2 ? file.decode(cutView(line, p + 7, line.size() - 2)) : "";
+                }
             }
             ++slots.counterpax;
         } else if (line.starts_with("T-")) {

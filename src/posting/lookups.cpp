@@ -24,9 +24,12 @@ std::string AgencyLookups::IS_Subagent(std::string_view subagentsign) {
     auto& settings = state_.settings;
     settings.GenAgentFilesPath = row->text("agentpath");
     std::error_code ec;
-    if (!settings.GenAgentFilesPath.empty() && std::filesystem::is_directory(settings.GenAirFilePath, ec) &&
+    const std::string source =
+        chosenFile_ ? chosenFile_->parent_path().string() : settings.GenAirFilePath;
+    const std::string name = chosenFile_ ? chosenFile_->filename().string() : state_.file.Currentfilename;
+    if (!settings.GenAgentFilesPath.empty() && std::filesystem::is_directory(source, ec) &&
         std::filesystem::is_directory(settings.GenAgentFilesPath, ec)) {
-        Copy_Airfile_To_AgentPath(settings.GenAirFilePath, settings.GenAgentFilesPath, state_.file.Currentfilename);
+        Copy_Airfile_To_AgentPath(source, settings.GenAgentFilesPath, name);
     }
     return "";
 }

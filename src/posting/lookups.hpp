@@ -5,6 +5,8 @@
 #include "core/reader_state.hpp"
 #include "db/connection.hpp"
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +25,11 @@ public:
     // The agency's name (empty when unknown); sets AirAgentGenAccNo when found.
     std::string Get_AgencyName(std::string_view AgentID);
 
+    // A manual read copies the file the operator chose, not the automatic reader's last one.
+    void setChosenFile(std::optional<std::filesystem::path> file) { chosenFile_ = std::move(file); }
+
 private:
+    std::optional<std::filesystem::path> chosenFile_;
     core::ReaderState& state_;
     db::Connection& main_;
     db::Connection& second_;
