@@ -36,12 +36,18 @@ Engine::Engine(core::OperatorChannel& channel, const core::Clock& clock)
       commission_(state, MyConnection1),
       cashier_(state, MyConnection1, clock),
       posting_(state, MyConnection1, lookups_, cashier_, trace_, channel, clock),
+      foreignPosting_(state, MyConnection1, lookups_, channel),
       airCodePage_(std::make_unique<text::CodePage>("CP1256")) {}
 
 reading::ReaderServices Engine::services() {
     return reading::ReaderServices{state,       MyConnection1, clock_,   channel_,      lookups_,
                                    commission_, cashier_,      trace_,   posting_,      *airCodePage_,
                                    conf.settleSeconds};
+}
+
+reading::ForeignReader& Engine::foreignReader() {
+    if (!foreignReader_) foreignReader_ = std::make_unique<reading::ForeignReader>(services(), foreignPosting_);
+    return *foreignReader_;
 }
 
 reading::AutomaticReader& Engine::automaticReader() {

@@ -11,7 +11,9 @@
 #include "posting/commission.hpp"
 #include "posting/lookups.hpp"
 #include "posting/posting.hpp"
+#include "posting/foreign_posting.hpp"
 #include "reading/automatic_reader.hpp"
+#include "reading/foreign_reader.hpp"
 #include "trace/operation_trace.hpp"
 
 #include <filesystem>
@@ -59,6 +61,8 @@ public:
 
     // The automatic reader, with the settings of reader.conf.
     reading::AutomaticReader& automaticReader();
+    reading::ForeignReader& foreignReader();
+    posting::ForeignPosting& foreignPosting() noexcept { return foreignPosting_; }
     reading::ReaderServices services();
 
 private:
@@ -69,8 +73,10 @@ private:
     posting::Commission commission_;
     posting::CashierAndTravelRequests cashier_;
     posting::Posting posting_;
+    posting::ForeignPosting foreignPosting_;
     std::unique_ptr<text::CodePage> airCodePage_;
     std::unique_ptr<reading::AutomaticReader> automaticReader_;
+    std::unique_ptr<reading::ForeignReader> foreignReader_;
 };
 
 // Built-in settings of the two connections, in force until a profile replaces them.

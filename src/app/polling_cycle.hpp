@@ -15,7 +15,8 @@ inline constexpr const char* kForeignReaderCaption = "ForeignTrans Reader";
 
 class PollingCycle {
 public:
-    explicit PollingCycle(Engine& engine) : engine_(engine) {}
+    explicit PollingCycle(Engine& engine)
+        : foreignReader([&engine] { return engine.foreignReader().readNext(); }), engine_(engine) {}
 
     struct Tick {
         bool skipped = false;   // a cycle was still running
@@ -28,7 +29,7 @@ public:
     // window lets timer events through) is skipped.
     Tick Timer1Timer();
 
-    // The foreign-transaction reader, when there is one.
+    // The foreign-transaction reader (replaceable in tests).
     std::function<reading::ReadOutcome()> foreignReader;
 
 private:

@@ -11,6 +11,7 @@ namespace varnok::posting {
 namespace {
 
 constexpr std::string_view kExcludedCarriers[] = {"368", "928", "854", "301", "215", "762"};
+constexpr std::string_view kLocalAirports[] = {"TIP", "SEB", "BEN", "TOB", "LAQ", "MRA", "LTD"};
 
 std::string removeDoubleDashes(std::string s) {
     std::string out;
@@ -40,6 +41,20 @@ std::string airlineText(std::string_view carrier) { return std::to_string(wholeO
 
 std::string ticketCurrency(const air::ParsedTicket& t) {
     return t.AIRPNRCURR.size() >= 3 ? t.AIRPNRCURR : kLocalCurrency;
+}
+
+bool commissionOffLibya(const std::array<std::string, air::kRoutePoints>& route, int carrier) {
+    if (carrier != 77 && carrier != 176) return false;
+    std::string joined;
+    for (const auto& c : route) joined += c;
+    std::string upper(text::trim(joined));
+    for (auto& ch : upper) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    for (const auto code : kLocalAirports) {
+        if (upper.find(code) != std::string::npos) return false;
+    }
+    return true;
 }
 
 std::string routeText(const std::array<std::string, air::kRoutePoints>& cells) {

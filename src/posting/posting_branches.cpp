@@ -9,21 +9,6 @@
 namespace varnok::posting {
 namespace {
 
-constexpr std::string_view kLocalAirports[] = {"TIP", "SEB", "BEN", "TOB", "LAQ", "MRA", "LTD"};
-
-bool touchesLibya(const std::array<std::string, air::kRoutePoints>& cells) {
-    std::string route;
-    for (const auto& c : cells) route += c;
-    std::string upper(text::trim(route));
-    for (auto& ch : upper) {
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    }
-    for (const auto code : kLocalAirports) {
-        if (upper.find(code) != std::string::npos) return true;
-    }
-    return false;
-}
-
 // True when a row with this status exists for the ticket; `exact` tells whether its docno
 // equals the ticket number to the letter.
 std::optional<db::Row> findDocument(db::Connection& c, std::string_view columns, const air::ParsedTicket& t,
@@ -58,7 +43,7 @@ void Posting::newTicket() {
         return;
     }
     const int carrier = wholeOf(t.Aircarriercod, "Aircarriercod");
-    if (!touchesLibya(t.AirRouts) && (carrier == 77 || carrier == 176)) {
+    if (commissionOffLibya(t.AirRouts, carrier)) {
         t.AirAgentComm = "0";
         t.AirOfficeComm = "0";
         // Nobody gets a commission here, so none may be kept from the agent's due either.

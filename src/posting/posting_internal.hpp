@@ -62,4 +62,7 @@ std::string ticketCurrency(const air::ParsedTicket& t);
 
 inline constexpr const char* kLocalCurrency = "LYD";
 
+// Carriers 77 and 176 pay no commission on a route that touches none of the local airports.
+bool commissionOffLibya(const std::array<std::string, air::kRoutePoints>& route, int carrier);
+
 }  // namespace varnok::posting

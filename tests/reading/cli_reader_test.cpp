@@ -35,8 +35,10 @@ TEST_F(ReaderTest, OnceAndDrainFromTheCommandLine) {
     drop(6, "error_bad_fare.AIR");
     EXPECT_EQ(runCommand(run + " once" + dir, out), 1) << out;
 
-    // --mode foreign needs its code; a code that selects no reader reads nothing.
+    // A code that selects no reader reads nothing; "foreign" runs the other sequence from 1.
     EXPECT_EQ(runCommand(run + " once --mode secret" + dir, out), 2) << out;
+    EXPECT_EQ(runCommand(run + " once --mode foreign" + dir, out), 0) << out;
+    EXPECT_EQ(count("airfileseqforetrans where airfileid = 1"), 1);
 }
 
 TEST_F(ReaderTest, DaemonStopsCleanlyOnSigterm) {

@@ -1,0 +1,37 @@
+// The foreign-transaction posting: each ticket as one row of the sales table, nothing else.
+#pragma once
+
+#include "core/operator_channel.hpp"
+#include "core/reader_state.hpp"
+#include "db/connection.hpp"
+#include "posting/lookups.hpp"
+
+#include <string>
+#include <vector>
+
+namespace varnok::posting {
+
+class ForeignPosting {
+public:
+    ForeignPosting(core::ReaderState& state, db::Connection& connection, AgencyLookups& lookups,
+                   core::OperatorChannel& channel)
+        : state_(state), connection_(connection), lookups_(lookups), channel_(channel) {}
+
+    // FB2Click, in one transaction; operator messages are given after it ends.
+    void post();
+    bool wroteRows() const noexcept { return wrote_; }
+
+private:
+    void postInTransaction();
+    void insertRow(bool isVoid, bool isRefund);
+
+    core::ReaderState& state_;
+    db::Connection& connection_;
+    AgencyLookups& lookups_;
+    core::OperatorChannel& channel_;
+    std::string clientAccount_;
+    std::vector<std::string> pending_;
+    bool wrote_ = false;
+};
+
+}  // namespace varnok::posting

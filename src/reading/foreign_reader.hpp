@@ -1,0 +1,29 @@
+// The foreign-transaction reader: the same AIR files with a sequence of its own, each ticket
+// recorded as a single sales row.
+#pragma once
+
+#include "posting/foreign_posting.hpp"
+#include "reading/automatic_reader.hpp"
+
+namespace varnok::reading {
+
+class ForeignReader {
+public:
+    ForeignReader(ReaderServices services, posting::ForeignPosting& posting)
+        : s_(services),
+          sequence_(SequenceKind::Foreign, services.state, services.connection, services.clock),
+          handOver_(ReaderKind::Foreign, services, [p = &posting] {
+              p->post();
+              return p->wroteRows();
+          }) {}
+
+    // FB1Click: at most one file.
+    ReadOutcome readNext();
+
+private:
+    ReaderServices s_;
+    FileSequence sequence_;
+    FileHandOver handOver_;
+};
+
+}  // namespace varnok::reading
