@@ -8,11 +8,15 @@
 #include "app/profile.hpp"
 #include "app/single_instance.hpp"
 #include "app/ticket_json.hpp"
+#include "app/unlock_code.hpp"
 
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
 #include <iostream>
+
+#include <termios.h>
+#include <unistd.h>
 #include <optional>
 
 namespace varnok::app {
@@ -105,6 +109,32 @@ int runDrain(PollingCycle& cycle) {
     return failures == 0 ? kExitOk : kExitFailed;
 }
 
+// Reads the code without echoing it on a terminal, and prints the reader.conf lines.
+int runHashCode() {
+    const bool terminal = ::isatty(STDIN_FILENO) != 0;
+    termios saved{};
+    if (terminal) {
+        std::cerr << "Operator unlock code: " << std::flush;
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string code;
+    std::getline(std::cin, code);
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::cerr << "\n";
+    }
+    if (!code.empty() && code.back() == '\r') code.pop_back();
+    if (code.empty()) {
+        std::cerr << "hash-code: no code given\n";
+        return kExitFailed;
+    }
+    std::cout << "[operator]\nunlock_code = \"" << hashUnlockCode(code) << "\"\n";
+    return kExitOk;
+}
+
 // Parse only: one JSON object per file, in an array. Exit 1 when a file failed a conversion.
 int runParse(const std::vector<std::string>& files, bool pretty, const text::Date& today) {
     const text::CodePage codePage("CP1256");
@@ -157,7 +187,8 @@ int runCli(int argc, char** argv) {
     auto* parse = cli.add_subcommand("parse", "parse AIR files and print their tickets as JSON (no database)");
     parse->add_option("FILE", parseFiles, "AIR files")->required();
     parse->add_flag("--pretty", pretty, "indent the JSON");
-    auto* hashCode = cli.add_subcommand("hash-code", "print the reader.conf line for an operator unlock code");
+    auto* hashCode = cli.add_subcommand(
+        "hash-code", "read an operator unlock code from standard input and print the reader.conf lines that hold it");
     cli.require_subcommand(0, 1);
 
     try {
@@ -174,7 +205,7 @@ int runCli(int argc, char** argv) {
         return kExitNotAvailable;
     };
     if (parse->parsed()) return runParse(parseFiles, pretty, clock.today());
-    if (hashCode->parsed()) return notYet("hash-code");
+    if (hashCode->parsed()) return runHashCode();
     if (!screenshot.empty()) return notYet("--screenshot");
 
     if (check->parsed()) {
@@ -194,7 +225,25 @@ int runCli(int argc, char** argv) {
     Engine engine(channel, clock);
     const StartupResult started = engine.startup(profileDir);
     if (started.end == StartupResult::End::Quit) return kExitFailed;
-    if (read->parsed()) return notYet("read");
+    if (read->parsed()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(readFile, ec)) {
+            spdlog::error("{}: no such file", readFile);
+            return kExitFailed;
+        }
+        if (!started.profileApplied) {
+            spdlog::error("no database to post into; see the messages above");
+            return kExitFailed;
+        }
+        const auto outcome = engine.manualReader().read(std::filesystem::absolute(readFile).string());
+        const std::string line = describe(outcome);
+        if (outcome.result == reading::ReadOutcome::Result::Failed) {
+            spdlog::error("{}", line);
+            return kExitFailed;
+        }
+        spdlog::info("{}", line);
+        return kExitOk;
+    }
     if (!headless && !once->parsed() && !drain->parsed()) return notYet("the window");
 
     // Unattended, a reader without its company settings could only look in the wrong place.

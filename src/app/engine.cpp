@@ -50,6 +50,11 @@ reading::ForeignReader& Engine::foreignReader() {
     return *foreignReader_;
 }
 
+reading::ManualReader& Engine::manualReader() {
+    if (!manualReader_) manualReader_ = std::make_unique<reading::ManualReader>(services());
+    return *manualReader_;
+}
+
 reading::AutomaticReader& Engine::automaticReader() {
     if (!automaticReader_) automaticReader_ = std::make_unique<reading::AutomaticReader>(services());
     return *automaticReader_;

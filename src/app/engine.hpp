@@ -14,6 +14,7 @@
 #include "posting/foreign_posting.hpp"
 #include "reading/automatic_reader.hpp"
 #include "reading/foreign_reader.hpp"
+#include "reading/manual_reader.hpp"
 #include "trace/operation_trace.hpp"
 
 #include <filesystem>
@@ -62,6 +63,7 @@ public:
     // The automatic reader, with the settings of reader.conf.
     reading::AutomaticReader& automaticReader();
     reading::ForeignReader& foreignReader();
+    reading::ManualReader& manualReader();
     posting::ForeignPosting& foreignPosting() noexcept { return foreignPosting_; }
     reading::ReaderServices services();
 
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<text::CodePage> airCodePage_;
     std::unique_ptr<reading::AutomaticReader> automaticReader_;
     std::unique_ptr<reading::ForeignReader> foreignReader_;
+    std::unique_ptr<reading::ManualReader> manualReader_;
 };
 
 // Built-in settings of the two connections, in force until a profile replaces them.

@@ -1,6 +1,8 @@
 // Parsing of reader.conf with toml++.
 #include "app/reader_conf.hpp"
 
+#include "app/unlock_code.hpp"
+
 #include <toml++/toml.h>
 
 #include <sys/stat.h>
@@ -95,6 +97,14 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
         }
         if (!conf.automaticMode.empty() && conf.automaticMode == conf.foreignMode) {
             throw ConfigError(at + ": 'automatic_mode' and 'foreign_mode' must differ");
+        }
+    }
+
+    if (const toml::table* op = root["operator"].as_table()) {
+        const std::string at = name + " [operator]";
+        conf.unlockCodeHash = optionalText(*op, "unlock_code", "", at);
+        if (!conf.unlockCodeHash.empty() && !wellFormedUnlockHash(conf.unlockCodeHash)) {
+            throw ConfigError(at + ": 'unlock_code' is not a line written by `varnok-reader hash-code`");
         }
     }
 

@@ -38,6 +38,9 @@ struct ReaderConf {
     int filesPerTick = 1;               // files_per_tick: 0 reads every waiting file in one tick
     bool watchFolder = false;           // watch_folder: look as soon as a file appears
     std::string airCodepage = "CP1256"; // air_codepage: code page of the AIR files
+
+    // [operator]
+    std::string unlockCodeHash;         // unlock_code: written by "varnok-reader hash-code"
     std::vector<std::string> warnings;  // worth a log line, not worth stopping for
 };
 

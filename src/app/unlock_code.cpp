@@ -1,0 +1,87 @@
+// PBKDF2-HMAC-SHA256 through OpenSSL's libcrypto.
+#include "app/unlock_code.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <charconv>
+#include <stdexcept>
+#include <vector>
+
+namespace varnok::app {
+namespace {
+
+constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kHashBytes = 32;
+
+std::string toHex(const std::vector<unsigned char>& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+bool fromHex(std::string_view hex, std::vector<unsigned char>& out) {
+    if (hex.size() % 2 != 0) return false;
+    out.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        const auto [ptr, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+        if (ec != std::errc() || ptr != hex.data() + i + 2) return false;
+        out.push_back(static_cast<unsigned char>(value));
+    }
+    return true;
+}
+
+std::vector<unsigned char> derive(std::string_view code, const std::vector<unsigned char>& salt, unsigned iterations) {
+    std::vector<unsigned char> hash(kHashBytes);
+    if (PKCS5_PBKDF2_HMAC(code.data(), static_cast<int>(code.size()), salt.data(), static_cast<int>(salt.size()),
+                          static_cast<int>(iterations), EVP_sha256(), static_cast<int>(hash.size()), hash.data()) != 1) {
+        throw std::runtime_error("PBKDF2 failed");
+    }
+    return hash;
+}
+
+struct Parsed {
+    unsigned iterations = 0;
+    std::vector<unsigned char> salt, hash;
+};
+
+bool parse(std::string_view stored, Parsed& p) {
+    if (!stored.starts_with(kUnlockCodePrefix)) return false;
+    stored.remove_prefix(std::string_view(kUnlockCodePrefix).size());
+    const auto a = stored.find('$');
+    const auto b = a == std::string_view::npos ? a : stored.find('$', a + 1);
+    if (b == std::string_view::npos) return false;
+    const auto [ptr, ec] = std::from_chars(stored.data(), stored.data() + a, p.iterations);
+    if (ec != std::errc() || ptr != stored.data() + a || p.iterations < 1000) return false;
+    return fromHex(stored.substr(a + 1, b - a - 1), p.salt) && fromHex(stored.substr(b + 1), p.hash) &&
+           p.salt.size() >= 8 && p.hash.size() == kHashBytes;
+}
+
+}  // namespace
+
+std::string hashUnlockCode(std::string_view code, unsigned iterations) {
+    std::vector<unsigned char> salt(kSaltBytes);
+    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) throw std::runtime_error("no random salt");
+    return std::string(kUnlockCodePrefix) + std::to_string(iterations) + "$" + toHex(salt) + "$" +
+           toHex(derive(code, salt, iterations));
+}
+
+bool wellFormedUnlockHash(std::string_view stored) {
+    Parsed p;
+    return parse(stored, p);
+}
+
+bool unlockCodeMatches(std::string_view code, std::string_view stored) {
+    Parsed p;
+    if (!parse(stored, p)) return false;
+    const auto hash = derive(code, p.salt, p.iterations);
+    return CRYPTO_memcmp(hash.data(), p.hash.data(), hash.size()) == 0;
+}
+
+}  // namespace varnok::app

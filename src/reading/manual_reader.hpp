@@ -1,0 +1,32 @@
+// The manual reader: one AIR file the operator chose, read outside the numbered sequence,
+// with its segments and passengers stored as well.
+#pragma once
+
+#include "reading/hand_over.hpp"
+
+#include <optional>
+#include <string>
+
+namespace varnok::reading {
+
+// The file number in a chosen path: after "AIR_" up to the extension, or else the five
+// characters before the extension. Throws ConversionError when that is no whole number.
+int fileNumberFromPath(const std::string& path);
+
+class ManualReader {
+public:
+    explicit ManualReader(ReaderServices services)
+        : s_(services), handOver_(ReaderKind::Manual, services, [p = &services.posting] {
+              p->post();
+              return p->wroteRows();
+          }) {}
+
+    // B44Click after the dialog: nothing happens for an empty choice or a missing file.
+    ReadOutcome read(const std::string& chosenPath);
+
+private:
+    ReaderServices s_;
+    FileHandOver handOver_;
+};
+
+}  // namespace varnok::reading
