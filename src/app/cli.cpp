@@ -156,7 +156,7 @@ int runParse(const std::vector<std::string>& files, bool pretty, const text::Dat
 
 }  // namespace
 
-int runCli(int argc, char** argv) {
+int runCli(int argc, char** argv, const WindowHooks& hooks) {
     CLI::App cli{"Varnok Ticket Reader: reads the AIR files of the reservation system in number order and posts "
                  "every ticket into the agency's accounting database.",
                  "varnok-reader"};
@@ -206,7 +206,9 @@ int runCli(int argc, char** argv) {
     };
     if (parse->parsed()) return runParse(parseFiles, pretty, clock.today());
     if (hashCode->parsed()) return runHashCode();
-    if (!screenshot.empty()) return notYet("--screenshot");
+    if (!screenshot.empty()) return hooks.screenshot ? hooks.screenshot(argc, argv, screenshot) : notYet("--screenshot");
+    const bool windowed = !headless && !check->parsed() && !once->parsed() && !drain->parsed() && !read->parsed();
+    if (windowed) return hooks.runWindow ? hooks.runWindow(argc, argv, profileDir) : notYet("the window");
 
     if (check->parsed()) {
         Engine engine(channel, clock);
@@ -244,7 +246,6 @@ int runCli(int argc, char** argv) {
         spdlog::info("{}", line);
         return kExitOk;
     }
-    if (!headless && !once->parsed() && !drain->parsed()) return notYet("the window");
 
     // Unattended, a reader without its company settings could only look in the wrong place.
     if (!started.settingsLoaded) {

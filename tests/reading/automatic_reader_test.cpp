@@ -230,3 +230,16 @@ TEST_F(ReaderTest, CatchUpReadsSeveralFilesInOneTick) {
     EXPECT_EQ(t.reads[3].result, Result::NoFile);
     EXPECT_EQ(count("airfilestkt"), 3);
 }
+
+TEST_F(ReaderTest, ATickDuringACycleIsSkipped) {
+    // A message box inside a cycle lets timer events through; the cycle must not run twice.
+    bool innerSkipped = false;
+    cycle->foreignReader = [this, &innerSkipped] {
+        innerSkipped = cycle->Timer1Timer().skipped;
+        return reading::ReadOutcome{};
+    };
+    engine->state.controls.Edit2 = "F7";
+    EXPECT_FALSE(tick().skipped);
+    EXPECT_TRUE(innerSkipped);
+    EXPECT_FALSE(tick().skipped);  // and the next one runs again
+}

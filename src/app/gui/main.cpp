@@ -1,0 +1,10 @@
+// Entry of varnok-reader: the command line, with the window's entry points.
+#include "app/cli.hpp"
+#include "app/gui/window.hpp"
+
+int main(int argc, char** argv) {
+    varnok::app::WindowHooks hooks;
+    hooks.runWindow = varnok::gui::runWindow;
+    hooks.screenshot = varnok::gui::saveScreenshot;
+    return varnok::app::runCli(argc, argv, hooks);
+}

@@ -1,0 +1,53 @@
+// Running the window, and rendering it without a display.
+#include "app/gui/window.hpp"
+
+#include "app/gui/gui_channel.hpp"
+#include "app/gui/main_form.hpp"
+#include "app/single_instance.hpp"
+
+#include <QApplication>
+#include <QPixmap>
+
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+
+namespace varnok::gui {
+
+int runWindow(int argc, char** argv, const std::filesystem::path& profileDir) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(kWindowCaption);
+    QApplication::setQuitOnLastWindowClosed(false);  // hidden is not ended
+    GuiChannel channel;
+    const auto guard = app::SingleInstanceGuard::acquire();
+    if (!guard) {
+        channel.systemError("Error", app::kOneCopyMessage);
+        return 1;
+    }
+    core::SystemClock clock;
+    app::Engine engine(channel, clock);
+    if (engine.startup(profileDir).end == app::StartupResult::End::Quit) return 1;
+    TMainForm form(engine);
+    form.show();
+    return application.exec();
+}
+
+int saveScreenshot(int argc, char** argv, const std::string& png) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    core::RecordingChannel channel;
+    core::SystemClock clock;
+    app::Engine engine(channel, clock);  // no start-up: the window as it shows before any read
+    TMainForm form(engine);
+    form.Timer1->stop();
+    form.Label2->setText("00:00:00");
+    const QPixmap picture = form.grab();
+    if (!picture.save(QString::fromStdString(png), "PNG")) {
+        spdlog::error("cannot write {}", png);
+        return 1;
+    }
+    spdlog::info("window rendered to {} ({}x{})", png, picture.width(), picture.height());
+    return 0;
+}
+
+}  // namespace varnok::gui

@@ -1,0 +1,188 @@
+// The real operator window, offscreen: controls, shortcuts, unlock code, timers, hiding.
+#include "app/gui/main_form.hpp"
+#include "app/unlock_code.hpp"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace varnok;
+using gui::TMainForm;
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.conf.unlockCodeHash = app::hashUnlockCode("K9!mqz", 1000);
+        engine.state.settings.GenAirFilePath = "/srv/air/";
+        engine.state.settings.GenAgentFilesPath = "/srv/agents/";
+        form = std::make_unique<TMainForm>(engine);
+        form->Timer1->stop();  // no polling cycle against a database in these tests
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    void TearDown() override { form.reset(); }
+    void unlock(const char* code) {
+        form->Edit2->setText(code);
+        form->Edit2KeyPress();
+    }
+
+    core::RecordingChannel channel;
+    core::FixedClock clock{text::DateTime{{2026, 12, 13}, {9, 15, 30}}};
+    app::Engine engine{channel, clock};
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(MainFormTest, StartsAsTheOperatorsKnowIt) {
+    EXPECT_EQ(form->windowTitle(), "Varnok Ticket Reader");
+    EXPECT_EQ(form->size(), QSize(487, 169));
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(form->Label10->text(), "Varnok Reader 4.84");
+    EXPECT_EQ(form->Label1->text(), "Running...");
+    EXPECT_EQ(form->Label1->toolTip(), "Air File Status");
+    EXPECT_EQ(form->Label2->toolTip(), "Current Time");
+    EXPECT_EQ(form->Label3->text(), "0000");
+    EXPECT_EQ(form->Label3->toolTip(), "Current Air File");
+    EXPECT_EQ(form->Label4->toolTip(), "Air File No");
+    for (QWidget* hidden : std::initializer_list<QWidget*>{form->Label5, form->Label6, form->Edit2, form->Button1,
+                                                           form->B4444, form->BitBtn3, form->B44, form->Edit1,
+                                                           form->BitBtn1}) {
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    }
+    EXPECT_FALSE(form->B44->isEnabled());
+    EXPECT_EQ(form->Edit2->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form->Timer2->interval(), 1000);
+    EXPECT_EQ(form->Timer1->interval(), 9500);
+    // Beyond the client area, yet reachable by the keyboard.
+    EXPECT_GE(form->FB1->x(), 487);
+    EXPECT_EQ(form->FB1->text(), "Read ForeignTrans");
+    EXPECT_EQ(form->FB2->text(), "Save To Files");
+    EXPECT_NE(form->Edit3->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(form->B1->focusPolicy(), Qt::NoFocus);
+    QStringList captions;
+    for (QAction* a : form->PopupMenu1->actions()) {
+        if (!a->isSeparator()) captions << a->text();
+    }
+    EXPECT_EQ(captions, (QStringList{"Minimize", "Maximize"}));
+}
+
+TEST_F(MainFormTest, HiddenShortcutsToggleTheirControls) {
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    for (QWidget* w : std::initializer_list<QWidget*>{form->Edit2, form->Button1, form->Label5, form->Label6}) {
+        EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    }
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(form->Edit2->isVisible());
+    EXPECT_FALSE(form->Label6->isVisible());
+
+    QTest::keyClick(form.get(), Qt::Key_K, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_TRUE(form->BitBtn1->isVisible());
+    EXPECT_TRUE(form->Edit1->isVisible());
+    QTest::keyClick(form.get(), Qt::Key_K, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_FALSE(form->BitBtn1->isVisible());
+    EXPECT_EQ(form->close1->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+}
+
+TEST_F(MainFormTest, UnlockCodeShowsTheOperatorButtons) {
+    unlock("K9!mqz");
+    EXPECT_TRUE(form->B4444->isVisible());
+    EXPECT_TRUE(form->B44->isVisible());
+    EXPECT_TRUE(form->BitBtn3->isVisible());
+    EXPECT_EQ(form->Edit2->text(), "K9!mqz");  // the text stays in the box
+    unlock("wrong");
+    EXPECT_FALSE(form->B4444->isVisible());
+    EXPECT_FALSE(form->B44->isVisible());
+
+    // Without a configured code nothing unlocks.
+    engine.conf.unlockCodeHash.clear();
+    unlock("K9!mqz");
+    EXPECT_FALSE(form->B4444->isVisible());
+    unlock("");
+    EXPECT_FALSE(form->B4444->isVisible());
+}
+
+TEST_F(MainFormTest, DisableReadManualEnable) {
+    form->Timer1->start();
+    unlock("K9!mqz");
+    form->B4444Click();
+    EXPECT_EQ(form->Label1->text(), "Stopped");
+    EXPECT_NE(form->Label1->styleSheet().indexOf("red"), -1);
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_TRUE(form->B44->isEnabled());
+    EXPECT_FALSE(form->B4444->isEnabled());
+    EXPECT_TRUE(form->B44->hasFocus());
+
+    // A cancelled choice reads nothing.
+    form->chooseFile = [] { return QString(); };
+    form->B44Click();
+    EXPECT_TRUE(channel.entries.empty());
+
+    form->BitBtn3Click();
+    EXPECT_EQ(form->Label1->text(), "Running...");
+    EXPECT_NE(form->Label1->styleSheet().indexOf("green"), -1);
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_FALSE(form->B44->isEnabled());
+    EXPECT_TRUE(form->B4444->isEnabled());
+    form->Timer1->stop();
+}
+
+TEST_F(MainFormTest, OkTogglesOnlyTheTimerAndLabel5) {
+    form->Button1Click();
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(form->Label5->text(), "Running...");
+    form->Button1Click();
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(form->Label5->text(), "Stopped...");
+    EXPECT_EQ(form->Label1->text(), "Running...");  // the two displays may disagree
+}
+
+TEST_F(MainFormTest, CloseAndAltF4OnlyHide) {
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    form->N11Click();
+    EXPECT_TRUE(form->isVisible());
+    QTest::keyClick(form.get(), Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(form->isVisible());
+    form->N21Click();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainFormTest, TrayLeftClickPopsTheMenuOtherClicksDoNothing) {
+    form->TrayMessage(QSystemTrayIcon::Context);
+    form->TrayMessage(QSystemTrayIcon::DoubleClick);
+    EXPECT_FALSE(form->PopupMenu1->isVisible());
+    form->TrayMessage(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(form->PopupMenu1->isVisible());
+    form->PopupMenu1->hide();
+}
+
+TEST_F(MainFormTest, DoubleClickOnTheOverrideBoxTellsTheFolders) {
+    form->visible1Click();
+    QTest::mouseDClick(form->Edit1, Qt::LeftButton);
+    ASSERT_EQ(channel.entries.size(), 2u);
+    EXPECT_EQ(channel.entries[0].text, "Air filepath /srv/air/");
+    EXPECT_EQ(channel.entries[1].text, "Agent Path for google or dropbox /srv/agents/");
+}
+
+TEST_F(MainFormTest, ClockShowsTheTimeAndBoxesReachTheEngine) {
+    form->Timer2Timer();
+    EXPECT_EQ(form->Label2->text(), "09:15:30");
+    form->Edit2->setText("F7");
+    form->Edit1->setText("42");
+    EXPECT_EQ(engine.state.controls.Edit2, "F7");
+    EXPECT_EQ(engine.state.controls.Edit1, "42");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
