@@ -53,3 +53,17 @@ TEST_F(ReaderTest, DaemonStopsCleanlyOnSigterm) {
     EXPECT_NE(out.find("stop requested"), std::string::npos) << out;
     EXPECT_EQ(count("airfilestkt"), 1);
 }
+
+TEST_F(ReaderTest, WatchedFolderIsReadAsSoonAsAFileAppears) {
+    start("settle_seconds = 0\nwatch_folder = true\n");
+    testsupport::TempDir runtime;
+    const std::string source = (std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "batch_et.AIR").string();
+    // The first tick finds nothing; the file arrives well before the next 9.5-second tick.
+    const std::string command = "(XDG_RUNTIME_DIR=" + runtime.path().string() + " " + kBin +
+                                " --headless --profile-dir " + profile.path().string() + " & pid=$!; sleep 1; cp " +
+                                source + " " + (air.path() / "AIR0001.AIR").string() +
+                                "; sleep 1.5; kill -TERM $pid; wait $pid)";
+    std::string out;
+    EXPECT_EQ(runCommand(command, out), 0) << out;
+    EXPECT_EQ(count("airfilestkt where status = 'ET'"), 1) << out;
+}
