@@ -2,6 +2,7 @@
 // process with files_per_tick unlimited, against the private server (scripts/test-db).
 #include "app/engine.hpp"
 #include "app/polling_cycle.hpp"
+#include "bench_database.hpp"
 
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
@@ -17,25 +18,13 @@
 #include <stdexcept>
 
 using namespace varnok;
+using varnok::bench::client;
+using varnok::bench::env;
+using varnok::bench::run;
 
 namespace {
 
 constexpr int kFiles = 500;
-
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') throw std::runtime_error(std::string(name) + " is not set: start scripts/test-db");
-    return v;
-}
-
-std::string client() {
-    return "mariadb --no-defaults --default-character-set=latin1 -h " + env("VARNOK_TEST_DB_HOST") + " -P " +
-           env("VARNOK_TEST_DB_PORT") + " -u " + env("VARNOK_TEST_DB_USER");
-}
-
-void run(const std::string& command) {
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
 
 void replaceAll(std::string& s, const std::string& from, const std::string& to) {
     for (auto p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
@@ -103,19 +92,9 @@ void BM_DrainBacklog(benchmark::State& state) {
         app::PollingCycle cycle(engine);
         state.ResumeTiming();
 
-        int files = 0;
-        int tickets = 0;
-        for (;;) {
-            const auto tick = cycle.Timer1Timer();
-            bool consumed = false;
-            for (const auto& r : tick.reads) {
-                if (!r.consumedAFile()) continue;
-                consumed = true;
-                ++files;
-                tickets += r.ticketsPosted;
-            }
-            if (!consumed) break;
-        }
+        const app::DrainSummary d = app::drain(cycle);
+        const int files = d.files;
+        const int tickets = d.tickets;
         if (files != kFiles || tickets != 2 * kFiles) throw std::runtime_error("the backlog was not drained whole");
         state.counters["files_per_second"] = benchmark::Counter(files, benchmark::Counter::kIsRate);
         state.counters["tickets_per_second"] = benchmark::Counter(tickets, benchmark::Counter::kIsRate);

@@ -5,6 +5,8 @@
 #include "posting/commission.hpp"
 #include "posting/posting.hpp"
 
+#include "bench_database.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,25 +14,11 @@
 #include <string>
 
 using namespace varnok;
+using varnok::bench::client;
+using varnok::bench::env;
+using varnok::bench::run;
 
 namespace {
-
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') {
-        throw std::runtime_error(std::string(name) + " is not set: run `eval \"$(scripts/test-db start)\"` first");
-    }
-    return v;
-}
-
-std::string client() {
-    return "mariadb --no-defaults --default-character-set=latin1 -h " + env("VARNOK_TEST_DB_HOST") + " -P " +
-           env("VARNOK_TEST_DB_PORT") + " -u " + env("VARNOK_TEST_DB_USER");
-}
-
-void run(const std::string& command) {
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
 
 db::ConnectionSettings freshDatabase() {
     run(client() + " -e 'DROP DATABASE IF EXISTS vk_bench; CREATE DATABASE vk_bench CHARACTER SET latin1'");

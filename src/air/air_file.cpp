@@ -1,6 +1,8 @@
 // Loading an AIR file and the cutting rules.
 #include "air/air_file.hpp"
 
+#include "text/numbers.hpp"
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -90,6 +92,13 @@ std::string removeAllIgnoreCase(std::string_view s, std::string_view what) {
         }
     }
     return out;
+}
+
+std::string stripCommissionMarks(std::string line) {
+    for (const std::string_view mark : {"*M*", "*C*", ";P", "P", ";P1", "FM"}) {
+        line = std::string(text::trim(removeAllIgnoreCase(line, mark)));
+    }
+    return line;
 }
 
 std::string Convert_Month_To_Digit(std::string_view month) {

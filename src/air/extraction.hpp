@@ -59,6 +59,10 @@ void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const
 // A void, dated in the year it is read.
 void parseVoid(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today);
 
+// A "T-" line into the next ticket slot: ten digits, or thirteen characters for a ticket
+// with conjunction tickets, and the airline code.
+void takeTicketLine(const AirFile& file, std::size_t n, TicketSlots& slots);
+
 // Conversions that name the field in their error: "'12.5x' is not a valid amount (AirFare)".
 long double amountOf(std::string_view text, const char* field);
 int wholeNumberOf(std::string_view text, const char* field);

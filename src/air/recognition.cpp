@@ -17,6 +17,15 @@ FileKind recognise(const AirFile& file, ParsedTicket& t) {
     return FileKind::Sale;
 }
 
+void takeTicketLine(const AirFile& file, std::size_t n, TicketSlots& slots) {
+    if (slots.countertkts <= kSlotCount) {
+        const auto i = static_cast<std::size_t>(slots.countertkts - 1);
+        slots.airxtkts[i] = cutView(file.line(n), 18, 18) == "-" ? file.cut(n, 8, 20) : file.cut(n, 8, 17);
+        slots.aircarriercode[i] = file.cut(n, 4, 6);
+    }
+    ++slots.countertkts;
+}
+
 long double amountOf(std::string_view value, const char* field) {
     try {
         return text::toExtended(value);

@@ -14,12 +14,6 @@ std::string twoDigitYear(const text::Date& d) {
     return buf;
 }
 
-std::string fmRemovals(std::string s) {
-    for (const std::string_view mark : {"*M*", "*C*", ";P", "P", ";P1", "FM"}) {
-        s = std::string(text::trim(removeAllIgnoreCase(s, mark)));
-    }
-    return s;
-}
 
 // Positions from `a` to `b` of the refund line; empty when the end comes before the start.
 std::string between(const AirFile& file, std::string_view line, std::size_t a, std::size_t b) {
@@ -36,12 +30,7 @@ void fillNameAndTicketSlots(const AirFile& file, TicketSlots& slots) {
             }
             ++slots.counterpax;
         } else if (line.starts_with("T-")) {
-            if (slots.countertkts <= kSlotCount) {
-                const auto i = static_cast<std::size_t>(slots.countertkts - 1);
-                slots.airxtkts[i] = cutView(line, 18, 18) == "-" ? file.cut(n, 8, 20) : file.cut(n, 8, 17);
-                slots.aircarriercode[i] = file.cut(n, 4, 6);
-            }
-            ++slots.countertkts;
+            takeTicketLine(file, n, slots);
         }
     }
 }
@@ -67,7 +56,7 @@ void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const
             // Up to the first ";" as on a sale: of "FM*M*5;P1" the whole line would leave "51"
             // once ";P" is gone, and the refund would carry a commission of 51 per cent.
             const std::string_view upToSemicolon = line.substr(0, line.find(';'));
-            t.AirFMComm = fmRemovals(file.decode(upToSemicolon));
+            t.AirFMComm = stripCommissionMarks(file.decode(upToSemicolon));
         } else if (line.starts_with("R-")) {
             t.Aircarriercod = file.cut(n, 3, 5);
             t.Airtktno += file.decode(fieldUpTo(line, 7, ";", 6));

@@ -32,12 +32,6 @@ double feeAfter(const AirFile& file, std::string_view mark, const char* field) {
     return static_cast<double>(text::toExtended(whole.substr(start, i - start)));
 }
 
-std::string fmRemovals(std::string s) {
-    for (const std::string_view mark : {"*M*", "*C*", ";P", "P", ";P1", "FM"}) {
-        s = std::string(text::trim(removeAllIgnoreCase(s, mark)));
-    }
-    return s;
-}
 
 std::string upTo(std::string_view line, char c) {
     const auto p = line.find(c);
@@ -280,14 +274,9 @@ bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std
             }
             ++slots.counterpax;
         } else if (line.starts_with("T-")) {
-            if (slots.countertkts <= kSlotCount) {
-                const auto i = static_cast<std::size_t>(slots.countertkts - 1);
-                slots.airxtkts[i] = cutView(line, 18, 18) == "-" ? file.cut(n, 8, 20) : file.cut(n, 8, 17);
-                slots.aircarriercode[i] = file.cut(n, 4, 6);
-            }
-            ++slots.countertkts;
+            takeTicketLine(file, n, slots);
         } else if (line.starts_with("FM")) {
-            const std::string rest = fmRemovals(file.decode(upTo(line, ';')));
+            const std::string rest = stripCommissionMarks(file.decode(upTo(line, ';')));
             if (containsA(rest)) {
                 t.AirFMFixAmount = std::string(text::trim(removeAllIgnoreCase(rest, "A")));
                 t.AirFMComm = "0";

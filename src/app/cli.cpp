@@ -85,28 +85,10 @@ int runOnce(PollingCycle& cycle) {
 }
 
 int runDrain(PollingCycle& cycle) {
-    int files = 0;
-    int tickets = 0;
-    int failures = 0;
-    for (;;) {
-        const auto tick = cycle.Timer1Timer();
-        if (!tick.hourlyError.empty()) {
-            ++failures;
-            break;
-        }
-        bool consumed = false;
-        for (const auto& r : tick.reads) {
-            if (!r.consumedAFile()) continue;
-            consumed = true;
-            ++files;
-            tickets += r.ticketsPosted;
-            if (r.result == reading::ReadOutcome::Result::Failed) ++failures;
-        }
-        if (!consumed) break;
-    }
-    std::cout << "drain: " << files << " file(s) read, " << tickets << " ticket(s) posted, " << failures
+    const DrainSummary d = drain(cycle);
+    std::cout << "drain: " << d.files << " file(s) read, " << d.tickets << " ticket(s) posted, " << d.failures
               << " failed" << std::endl;
-    return failures == 0 ? kExitOk : kExitFailed;
+    return d.failures == 0 ? kExitOk : kExitFailed;
 }
 
 // Reads the code without echoing it on a terminal, and prints the reader.conf lines.

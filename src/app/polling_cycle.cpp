@@ -26,6 +26,26 @@ std::string describe(const reading::ReadOutcome& r) {
     return file;
 }
 
+DrainSummary drain(PollingCycle& cycle) {
+    DrainSummary summary;
+    for (;;) {
+        const auto tick = cycle.Timer1Timer();
+        if (!tick.hourlyError.empty()) {
+            ++summary.failures;
+            return summary;
+        }
+        bool consumed = false;
+        for (const auto& r : tick.reads) {
+            if (!r.consumedAFile()) continue;
+            consumed = true;
+            ++summary.files;
+            summary.tickets += r.ticketsPosted;
+            if (r.result == reading::ReadOutcome::Result::Failed) ++summary.failures;
+        }
+        if (!consumed) return summary;
+    }
+}
+
 PollingCycle::Tick PollingCycle::Timer1Timer() {
     Tick tick;
     if (running_) {

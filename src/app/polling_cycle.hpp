@@ -42,6 +42,14 @@ private:
     bool outageReported_ = false;
 };
 
+// Cycles back to back until one finds no next file (the hourly work as the clock says).
+struct DrainSummary {
+    int files = 0;
+    int tickets = 0;
+    int failures = 0;
+};
+DrainSummary drain(PollingCycle& cycle);
+
 // One plain log line for a read.
 std::string describe(const reading::ReadOutcome& read);
 

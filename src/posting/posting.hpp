@@ -60,6 +60,10 @@ private:
     void tell(std::string text) { pending_.push_back(std::move(text)); }
 
     Amounts amounts() const;
+    // What a new ticket and an exchange write alike.
+    ForeigntransRow saleRow(const Amounts& a) const;
+    VendorLine saleVendorLine(const Amounts& a, const ForeigntransRow& r, int usn, const char* status) const;
+    CashierLine saleCashierLine(const ForeigntransRow& r, int usn, const char* docstatus) const;
     int insertForeigntrans(std::initializer_list<std::string_view> sql, const ForeigntransRow& row);
     void insertVendorLine(std::initializer_list<std::string_view> sql, const VendorLine& line);
     void insertForedetails(const std::string& status, const std::array<std::string, air::kRoutePoints>& cells,

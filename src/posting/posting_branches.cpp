@@ -23,35 +23,9 @@ std::optional<db::Row> findDocument(db::Connection& c, std::string_view columns,
 
 }  // namespace
 
-void Posting::newTicket() {
-    air::ParsedTicket& t = state_.ticket;
+Posting::ForeigntransRow Posting::saleRow(const Amounts& a) const {
+    const air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
-    if (t.AirPaxName.empty()) {
-        t.AirAgentComm = "0";
-        t.AirOfficeComm = "0";
-        tell(kWrongInputMessage);
-        return;
-    }
-    db::Query voided(connection_, "Select docno, status From foreigntrans where docno= :X1 and status= :x2 and carrier= :X3");
-    voided.setText("X1", t.Airtktno);
-    voided.setText("x2", "VO");
-    voided.setText("X3", t.Aircarriercod);
-    if (voided.open()) return;
-    if (const auto before = findDocument(connection_, "docno", t, "NW"); before && before->text("docno") == t.Airtktno) {
-        t.AirAgentComm = "0";
-        t.AirOfficeComm = "0";
-        return;
-    }
-    const int carrier = wholeOf(t.Aircarriercod, "Aircarriercod");
-    if (commissionOffLibya(t.AirRouts, carrier)) {
-        t.AirAgentComm = "0";
-        t.AirOfficeComm = "0";
-        // Nobody gets a commission here, so none may be kept from the agent's due either.
-        t.AirGrandTotalWOComm = text::formatAmount(amountOf(t.AirGrandTOT, "AirGrandTOT"));
-    }
-
-    const Amounts a = amounts();
-    const core::CompanySettings& s = state_.settings;
     ForeigntransRow r;
     r.tr = wholeOf(t.GenTr, "GenTr");
     r.xdate = dateOf(t.AirIssueDate, "AirIssueDate");
@@ -81,6 +55,81 @@ void Posting::newTicket() {
     r.officeid = t.GenOfficeID;
     r.fmcomm = static_cast<double>(amountOf(t.AirFMComm, "AirFMComm"));
     r.seqsn = p.SeqSn;
+    return r;
+}
+
+Posting::VendorLine Posting::saleVendorLine(const Amounts& a, const ForeigntransRow& r, int usn,
+                                            const char* status) const {
+    const air::ParsedTicket& t = state_.ticket;
+    const double credit = static_cast<double>(a.G - a.F * (a.A + a.O) / 100);
+    VendorLine v;
+    v.vendorid = r.vendglaccno;
+    v.Agentid = r.clientglaccno;
+    v.airlineid = wholeOf(t.Aircarriercod, "Aircarriercod");
+    v.XDate = r.xdate;
+    v.Docno = t.Airtktno;
+    v.status = status;
+    v.Credit = credit;
+    v.amount = credit;
+    v.Description = t.AirPaxName + " / " + t.GenTr;
+    v.xcurr = r.xcurr;
+    v.usn = usn;
+    v.officeid = t.GenOfficeID;
+    v.seqsn = state_.posting.SeqSn;
+    return v;
+}
+
+CashierLine Posting::saleCashierLine(const ForeigntransRow& r, int usn, const char* docstatus) const {
+    const air::ParsedTicket& t = state_.ticket;
+    const core::PostingValues& p = state_.posting;
+    CashierLine cash;
+    cash.xdate = r.xdate;
+    cash.custid = wholeOf(t.AirAgentID, "AirAgentID");
+    cash.airlineid = wholeOf(t.Aircarriercod, "Aircarriercod");
+    cash.usn = usn;
+    cash.SeqSn = p.SeqSn;
+    cash.docno = t.Airtktno;
+    cash.paxname = t.AirPaxName;
+    cash.opid = t.AirPNRIssueSign;
+    cash.status = "1";
+    cash.Xgenaccno = p.ClientGLAccNo;
+    cash.agentname = t.AirAgentName;
+    cash.description = p.RouteText;
+    cash.docstatus = docstatus;
+    cash.vendorgl = p.VendorGLAccno;
+    return cash;
+}
+
+void Posting::newTicket() {
+    air::ParsedTicket& t = state_.ticket;
+    const core::PostingValues& p = state_.posting;
+    if (t.AirPaxName.empty()) {
+        t.AirAgentComm = "0";
+        t.AirOfficeComm = "0";
+        tell(kWrongInputMessage);
+        return;
+    }
+    db::Query voided(connection_, "Select docno, status From foreigntrans where docno= :X1 and status= :x2 and carrier= :X3");
+    voided.setText("X1", t.Airtktno);
+    voided.setText("x2", "VO");
+    voided.setText("X3", t.Aircarriercod);
+    if (voided.open()) return;
+    if (const auto before = findDocument(connection_, "docno", t, "NW"); before && before->text("docno") == t.Airtktno) {
+        t.AirAgentComm = "0";
+        t.AirOfficeComm = "0";
+        return;
+    }
+    const int carrier = wholeOf(t.Aircarriercod, "Aircarriercod");
+    if (commissionOffLibya(t.AirRouts, carrier)) {
+        t.AirAgentComm = "0";
+        t.AirOfficeComm = "0";
+        // Nobody gets a commission here, so none may be kept from the agent's due either.
+        t.AirGrandTotalWOComm = text::formatAmount(amountOf(t.AirGrandTOT, "AirGrandTOT"));
+    }
+
+    const Amounts a = amounts();
+    const core::CompanySettings& s = state_.settings;
+    ForeigntransRow r = saleRow(a);
     const int usn = insertForeigntrans(
         {"insert into foreigntrans (tr, xdate,vendglaccno,clientglaccno,srvscode,docno,status,paxage,Paxname,xfrom, xto, "
          "remarks, xcurr, xrate, ",
@@ -112,21 +161,7 @@ void Posting::newTicket() {
     trace_.Register_Step_in_Trace_File("تذكرة جديدة", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, t.AirAgentID,
                                        std::to_string(usn), p.SeqSn);
 
-    const double credit = static_cast<double>(a.G - a.F * (a.A + a.O) / 100);
-    VendorLine v;
-    v.vendorid = r.vendglaccno;
-    v.Agentid = r.clientglaccno;
-    v.airlineid = carrier;
-    v.XDate = r.xdate;
-    v.Docno = t.Airtktno;
-    v.status = "NW";
-    v.Credit = credit;
-    v.amount = credit;
-    v.Description = t.AirPaxName + " / " + t.GenTr;
-    v.xcurr = r.xcurr;
-    v.usn = usn;
-    v.officeid = t.GenOfficeID;
-    v.seqsn = p.SeqSn;
+    const VendorLine v = saleVendorLine(a, r, usn, "NW");
     insertVendorLine({"Insert into vendorstatment (vendorid, Agentid,airlineid, srvstype, XDate, ",
                       "Docno, invoiceno, status, Debit, ",
                       "Credit, Balance, Description,xcurr,xrate,amount, usn, officeid,seqsn) ",
@@ -134,21 +169,7 @@ void Posting::newTicket() {
                       ":X10,:X11,:x12,:x13,:x14, :x15, :x16, :x17) "},
                      v);
 
-    CashierLine cash;
-    cash.xdate = r.xdate;
-    cash.custid = wholeOf(t.AirAgentID, "AirAgentID");
-    cash.airlineid = carrier;
-    cash.usn = usn;
-    cash.SeqSn = p.SeqSn;
-    cash.docno = t.Airtktno;
-    cash.paxname = t.AirPaxName;
-    cash.opid = t.AirPNRIssueSign;
-    cash.status = "1";
-    cash.Xgenaccno = p.ClientGLAccNo;
-    cash.agentname = t.AirAgentName;
-    cash.description = p.RouteText;
-    cash.docstatus = "NW";
-    cash.vendorgl = p.VendorGLAccno;
+    CashierLine cash = saleCashierLine(r, usn, "NW");
     cash.total = static_cast<double>(a.W + a.NWFee);
     cash.grandtot = static_cast<double>(a.G + a.NWFee);
     cash.officecomm = static_cast<double>(a.F * (a.O - a.A) / 100);
@@ -214,36 +235,10 @@ void Posting::exchange() {
     }
 
     const Amounts a = amounts();
-    const int carrier = wholeOf(t.Aircarriercod, "Aircarriercod");
-    ForeigntransRow r;
-    r.tr = wholeOf(t.GenTr, "GenTr");
-    r.xdate = dateOf(t.AirIssueDate, "AirIssueDate");
-    r.vendglaccno = wholeOf(p.VendorGLAccno, "VendorGLAccno");
-    r.clientglaccno = wholeOf(p.ClientGLAccNo, "ClientGLAccNo");
-    r.docno = t.Airtktno;
-    r.status = t.AirTktStatus;
-    r.paxage = t.AirPaxAge;
-    r.Paxname = t.AirPaxName;
-    r.xfrom = dateOf(t.AirFlightDate, "AirFlightDate");
-    r.xto = r.xfrom.addDays(364);
-    r.remarks = t.AirRemarks;
+    ForeigntransRow r = saleRow(a);
     r.xcurr = kLocalCurrency;
-    r.fcrvendprice = static_cast<double>(a.F);
-    r.fccompcvalue = r.fccompcamount = static_cast<double>(a.NWFee + a.EXFee);
-    r.fcagentdtype = 1;
-    r.fcagentdvalue = static_cast<double>(a.A);
-    r.fcagentdamount = static_cast<double>(a.A * a.F / 100);
     r.clientdue = static_cast<double>(a.W + a.EXFee + a.NWFee);
-    r.description = p.RouteText;
-    r.usersign = t.AirPNRIssueSign;
-    r.refno = t.AirPNR;
     r.vendtax = static_cast<double>(amountOf(t.AirExTax, "AirExTax") + amountOf(t.AirCP, "AirCP"));
-    r.vdiscount = static_cast<double>(a.A + a.O);
-    r.vdisvalue = static_cast<double>(a.F * (a.A + a.O) / 100);
-    r.carrier = t.Aircarriercod;
-    r.officeid = t.GenOfficeID;
-    r.fmcomm = static_cast<double>(amountOf(t.AirFMComm, "AirFMComm"));
-    r.seqsn = p.SeqSn;
     r.withExchange = true;
     r.exchangetkt = t.airfo1;
     const int usn = insertForeigntrans(
@@ -260,21 +255,7 @@ void Posting::exchange() {
     trace_.Register_Step_in_Trace_File("تبديل تذكرة", t.Aircarriercod + "-" + t.Airtktno, t.airfo1, t.AirAgentID,
                                        std::to_string(usn), p.SeqSn);
 
-    const double credit = static_cast<double>(a.G - a.F * (a.A + a.O) / 100);
-    VendorLine v;
-    v.vendorid = r.vendglaccno;
-    v.Agentid = r.clientglaccno;
-    v.airlineid = carrier;
-    v.XDate = r.xdate;
-    v.Docno = t.Airtktno;
-    v.status = "EX";
-    v.Credit = credit;
-    v.amount = credit;
-    v.Description = t.AirPaxName + " / " + t.GenTr;
-    v.xcurr = kLocalCurrency;
-    v.usn = usn;
-    v.officeid = t.GenOfficeID;
-    v.seqsn = p.SeqSn;
+    const VendorLine v = saleVendorLine(a, r, usn, "EX");
     insertVendorLine({"Insert into vendorstatment (vendorid, Agentid, airlineid,srvstype, XDate, ",
                       "Docno, invoiceno, status, Debit, ",
                       "Credit, Balance, Description,xcurr,xrate,amount, usn, officeid, seqsn) ",
@@ -282,21 +263,7 @@ void Posting::exchange() {
                       ":X10,:X11,:x12,:x13,:x14, :x15, :x16, :x17) "},
                      v);
 
-    CashierLine cash;
-    cash.xdate = r.xdate;
-    cash.custid = wholeOf(t.AirAgentID, "AirAgentID");
-    cash.airlineid = carrier;
-    cash.usn = usn;
-    cash.SeqSn = p.SeqSn;
-    cash.docno = t.Airtktno;
-    cash.paxname = t.AirPaxName;
-    cash.opid = t.AirPNRIssueSign;
-    cash.status = "1";
-    cash.Xgenaccno = p.ClientGLAccNo;
-    cash.agentname = t.AirAgentName;
-    cash.description = p.RouteText;
-    cash.docstatus = "EX";
-    cash.vendorgl = p.VendorGLAccno;
+    CashierLine cash = saleCashierLine(r, usn, "EX");
     cash.total = static_cast<double>(a.W + a.EXFee);
     cash.grandtot = static_cast<double>(a.G + a.EXFee);
     cashier_.insert_into_cashier(cash);
