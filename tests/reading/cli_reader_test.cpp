@@ -67,3 +67,16 @@ TEST_F(ReaderTest, WatchedFolderIsReadAsSoonAsAFileAppears) {
     EXPECT_EQ(runCommand(command, out), 0) << out;
     EXPECT_EQ(count("airfilestkt where status = 'ET'"), 1) << out;
 }
+
+TEST_F(ReaderTest, ReadVerbReadsOneChosenFile) {
+    testsupport::TempDir runtime;
+    const auto chosen = profile.path() / "AIR_12.AIR";
+    std::filesystem::copy_file(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR", chosen);
+    const std::string run = "XDG_RUNTIME_DIR=" + runtime.path().string() + " " + kBin + " read ";
+    std::string out;
+    EXPECT_EQ(runCommand(run + chosen.string() + " --profile-dir " + profile.path().string(), out), 0) << out;
+    EXPECT_NE(out.find("file 12 ("), std::string::npos) << out;
+    EXPECT_EQ(count("foreigntrans where docno = '1234567890'"), 1);
+    EXPECT_EQ(count("airfileseqsn"), 0);
+    EXPECT_EQ(runCommand(run + "/no/such/AIR_1.AIR --profile-dir " + profile.path().string(), out), 1) << out;
+}

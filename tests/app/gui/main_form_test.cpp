@@ -178,6 +178,19 @@ TEST_F(MainFormTest, ClockShowsTheTimeAndBoxesReachTheEngine) {
     EXPECT_EQ(engine.state.controls.Edit1, "42");
 }
 
+TEST_F(MainFormTest, ConnectionEventsTellTheOperatorAndCloseBothConnections) {
+    engine.MyConnection1.onError(db::Error(1146, "Table 'books.foreigntrans' doesn't exist", "select ..."));
+    ASSERT_EQ(channel.entries.size(), 1u);
+    EXPECT_EQ(channel.entries[0].text, "Table 'books.foreigntrans' doesn't exist");
+    engine.MyConnection1.onConnectionLost();
+    ASSERT_EQ(channel.entries.size(), 2u);
+    EXPECT_EQ(channel.entries[1].text, "Your Connection is ");
+    EXPECT_FALSE(engine.MyConnection1.connected());
+    EXPECT_FALSE(engine.MyConnection2.connected());
+    engine.MyConnection2.onConnectionLost();  // silent
+    EXPECT_EQ(channel.entries.size(), 2u);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
