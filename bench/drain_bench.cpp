@@ -1,12 +1,7 @@
 // Draining a backlog: 500 numbered sale files of two tickets each, read and posted in one
 // process with files_per_tick unlimited, against the private server (scripts/test-db).
-#include "app/engine.hpp"
-#include "app/polling_cycle.hpp"
-#include "bench_database.hpp"
-
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +11,11 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "app/engine.hpp"
+#include "app/polling_cycle.hpp"
+#include "bench_database.hpp"
+#include "db/query.hpp"
 
 using namespace varnok;
 using varnok::bench::client;
@@ -60,7 +60,8 @@ struct Workspace {
             std::snprintf(name, sizeof name, "AIR%04d.AIR", n);
             std::ofstream(air / name, std::ios::binary) << content;
         }
-        std::ofstream(profile / "VKS.txt") << "X\n\n" << env("VARNOK_TEST_DB_HOST") << "\nvk_drain\n"
+        std::ofstream(profile / "VKS.txt") << "X\n\n"
+                                           << env("VARNOK_TEST_DB_HOST") << "\nvk_drain\n"
                                            << env("VARNOK_TEST_DB_USER") << "\n";
         std::ofstream(profile / "reader.conf") << "[database]\npassword = \"\"\nport = " << env("VARNOK_TEST_DB_PORT")
                                                << "\n[reader]\nsettle_seconds = 0\nfiles_per_tick = 0\n";
@@ -84,7 +85,17 @@ void BM_DrainBacklog(benchmark::State& state) {
         run(client() + " -e 'DROP DATABASE IF EXISTS vk_drain; CREATE DATABASE vk_drain CHARACTER SET latin1'");
         run(client() + " vk_drain < " VARNOK_SOURCE_DIR "/sql/schema.sql");
         run("iconv -f UTF-8 -t CP1256 " VARNOK_SOURCE_DIR "/sql/demo-data.sql | " + client() + " vk_drain");
-        run(client() + " vk_drain -e \"UPDATE geninfo SET airfilepath = '" + stored + "', AgentPath = ''\"");
+        {
+            db::ConnectionSettings settings;
+            settings.server = env("VARNOK_TEST_DB_HOST");
+            settings.port = static_cast<unsigned>(std::stoul(env("VARNOK_TEST_DB_PORT")));
+            settings.user = env("VARNOK_TEST_DB_USER");
+            settings.database = "vk_drain";
+            db::Connection admin("bench", settings);
+            db::Query q(admin, "UPDATE geninfo SET airfilepath = :x1, AgentPath = ''");
+            q.setText("x1", stored);
+            q.execute();
+        }
         core::RecordingChannel channel;
         core::SystemClock clock;
         app::Engine engine(channel, clock);

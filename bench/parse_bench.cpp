@@ -1,12 +1,12 @@
 // How many AIR files a second the reader cuts, from bytes in memory to the tickets it hands
 // over (no database): a three-passenger sale and a refund.
-#include "air/extraction.hpp"
-
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "air/extraction.hpp"
 
 using namespace varnok;
 

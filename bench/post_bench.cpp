@@ -1,17 +1,16 @@
 // New-ticket postings per second against the private MariaDB server (scripts/test-db):
 // one full posting each, with its serial number, eight tables, the trace and its commit.
-#include "air/extraction.hpp"
-#include "db/query.hpp"
-#include "posting/commission.hpp"
-#include "posting/posting.hpp"
-
-#include "bench_database.hpp"
-
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+#include "air/extraction.hpp"
+#include "bench_database.hpp"
+#include "db/query.hpp"
+#include "posting/commission.hpp"
+#include "posting/posting.hpp"
 
 using namespace varnok;
 using varnok::bench::client;

@@ -1,8 +1,8 @@
 // Any bytes as an AIR file: the reader must give a kind or an error, never crash or hang.
-#include "app/ticket_json.hpp"
-
 #include <cstddef>
 #include <cstdint>
+
+#include "app/ticket_json.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const varnok::text::CodePage codePage("CP1256");

@@ -1,11 +1,11 @@
 // Loading an AIR file and the cutting rules.
 #include "air/air_file.hpp"
 
-#include "text/numbers.hpp"
-
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "text/numbers.hpp"
 
 namespace varnok::air {
 namespace {

@@ -3,12 +3,12 @@
 // code page only when a cut is taken, so positions never depend on the encoding.
 #pragma once
 
-#include "text/codepage.hpp"
-
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/codepage.hpp"
 
 namespace varnok::air {
 

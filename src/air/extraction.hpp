@@ -2,13 +2,13 @@
 // touches the database: the readers call these between their own database steps.
 #pragma once
 
-#include "air/air_file.hpp"
-#include "air/parsed_ticket.hpp"
-#include "text/dates.hpp"
-
 #include <array>
 #include <string>
 #include <vector>
+
+#include "air/air_file.hpp"
+#include "air/parsed_ticket.hpp"
+#include "text/dates.hpp"
 
 namespace varnok::air {
 

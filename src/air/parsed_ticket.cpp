@@ -15,11 +15,20 @@ void ParsedTicket::resetForRead() {
 }
 
 void ParsedTicket::resetForFile() {
-    for (auto* f : {&AirFMComm, &AirtktPorElectronic, &AirPNR, &AirtktcountInFile, &Aircarriercod, &AirPNRIssue,
-                    &AirPNRIssueSign, &AirIssueDate, &AirIssueType, &AirEventMonth, &AirEventDate, &AirFlightNo,
-                    &AirtktClass, &AirFlightDate, &AirPaxAge, &AirTktStatus, &AirTktStatus1, &AirTktStatus2,
-                    &AirTktStatus3, &Airxt, &AirTOTAX, &AirFare, &AirGrandTOT, &AirCP, &AirWV, &AirLY, &AirYQ,
-                    &AirYR}) {
+    for (auto* f : {&AirFMComm,       &AirtktPorElectronic,
+                    &AirPNR,          &AirtktcountInFile,
+                    &Aircarriercod,   &AirPNRIssue,
+                    &AirPNRIssueSign, &AirIssueDate,
+                    &AirIssueType,    &AirEventMonth,
+                    &AirEventDate,    &AirFlightNo,
+                    &AirtktClass,     &AirFlightDate,
+                    &AirPaxAge,       &AirTktStatus,
+                    &AirTktStatus1,   &AirTktStatus2,
+                    &AirTktStatus3,   &Airxt,
+                    &AirTOTAX,        &AirFare,
+                    &AirGrandTOT,     &AirCP,
+                    &AirWV,           &AirLY,
+                    &AirYQ,           &AirYR}) {
         f->clear();
     }
 }

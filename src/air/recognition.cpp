@@ -1,7 +1,6 @@
 // Telling a void, a refund, a file without a ticket and a sale apart, and the field-named
 // conversions every extraction uses.
 #include "air/extraction.hpp"
-
 #include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
 

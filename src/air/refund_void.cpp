@@ -1,9 +1,8 @@
 // Cutting a refund file and a void file.
-#include "air/extraction.hpp"
-
-#include "text/numbers.hpp"
-
 #include <cstdio>
+
+#include "air/extraction.hpp"
+#include "text/numbers.hpp"
 
 namespace varnok::air {
 namespace {
@@ -13,7 +12,6 @@ std::string twoDigitYear(const text::Date& d) {
     std::snprintf(buf, sizeof buf, "%02d", d.year % 100);
     return buf;
 }
-
 
 // Positions from `a` to `b` of the refund line; empty when the end comes before the start.
 std::string between(const AirFile& file, std::string_view line, std::size_t a, std::size_t b) {
@@ -26,7 +24,8 @@ void fillNameAndTicketSlots(const AirFile& file, TicketSlots& slots) {
         const std::string_view line = file.line(n);
         if (line.starts_with("I-")) {
             if (slots.counterpax <= kSlotCount) {
-                slots.airxnames[static_cast<std::size_t>(slots.counterpax - 1)] = file.decode(fieldUpTo(line, 9, ";;", 9));
+                slots.airxnames[static_cast<std::size_t>(slots.counterpax - 1)] =
+                    file.decode(fieldUpTo(line, 9, ";;", 9));
             }
             ++slots.counterpax;
         } else if (line.starts_with("T-")) {

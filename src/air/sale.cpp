@@ -1,6 +1,5 @@
 // Cutting a sale file: the values of the whole booking once, then one slot per ticket.
 #include "air/extraction.hpp"
-
 #include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
 
@@ -32,7 +31,6 @@ double feeAfter(const AirFile& file, std::string_view mark, const char* field) {
     return static_cast<double>(text::toExtended(whole.substr(start, i - start)));
 }
 
-
 std::string upTo(std::string_view line, char c) {
     const auto p = line.find(c);
     return std::string(p == std::string_view::npos ? line : line.substr(0, p));
@@ -42,7 +40,9 @@ bool startsWithIgnoreCase(std::string_view line, std::string_view tag) {
     return line.size() >= tag.size() && removeAllIgnoreCase(line.substr(0, tag.size()), tag).empty();
 }
 
-bool containsA(std::string_view s) { return s.find('A') != std::string_view::npos || s.find('a') != std::string_view::npos; }
+bool containsA(std::string_view s) {
+    return s.find('A') != std::string_view::npos || s.find('a') != std::string_view::npos;
+}
 
 // The first flight's date takes the year of the issue date, or the next year when its day and
 // month fall more than a day before the issue: a January flight on a ticket issued in December
@@ -150,7 +150,7 @@ bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std
 
     t.AirPaxAge = file.whole().find("(CHD)") != std::string::npos   ? "CHD"
                   : file.whole().find("(INF)") != std::string::npos ? "INF"
-                                                                      : "ADT";
+                                                                    : "ADT";
     slots.clear();
     t.AirRouts.fill("");
 

@@ -1,23 +1,22 @@
 // Verbs and options of varnok-reader.
 #include "app/cli.hpp"
 
-#include "app/engine.hpp"
+#include <spdlog/spdlog.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <optional>
+
 #include "app/daemon.hpp"
+#include "app/engine.hpp"
 #include "app/log_channel.hpp"
 #include "app/polling_cycle.hpp"
 #include "app/profile.hpp"
 #include "app/single_instance.hpp"
 #include "app/ticket_json.hpp"
 #include "app/unlock_code.hpp"
-
-#include <CLI/CLI.hpp>
-#include <spdlog/spdlog.h>
-
-#include <iostream>
-
-#include <termios.h>
-#include <unistd.h>
-#include <optional>
 
 namespace varnok::app {
 namespace {
@@ -128,7 +127,8 @@ int runParse(const std::vector<std::string>& files, bool pretty, const text::Dat
             all.push_back(parseFileJson(file, name, today));
             failed = failed || !all.back()["error"].is_null();
         } catch (const std::runtime_error& e) {
-            all.push_back({{"file", name}, {"kind", nullptr}, {"error", e.what()}, {"tickets", nlohmann::ordered_json::array()}});
+            all.push_back(
+                {{"file", name}, {"kind", nullptr}, {"error", e.what()}, {"tickets", nlohmann::ordered_json::array()}});
             failed = true;
         }
     }
@@ -139,9 +139,10 @@ int runParse(const std::vector<std::string>& files, bool pretty, const text::Dat
 }  // namespace
 
 int runCli(int argc, char** argv, const WindowHooks& hooks) {
-    CLI::App cli{"Varnok Ticket Reader: reads the AIR files of the reservation system in number order and posts "
-                 "every ticket into the agency's accounting database.",
-                 "varnok-reader"};
+    CLI::App cli{
+        "Varnok Ticket Reader: reads the AIR files of the reservation system in number order and posts "
+        "every ticket into the agency's accounting database.",
+        "varnok-reader"};
     cli.set_version_flag("--version", kVersionText);
     std::string profileDir = defaultProfileDir().string();
     cli.add_option("--profile-dir", profileDir,
@@ -158,8 +159,9 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
     // Options of the program may follow a verb: "varnok-reader once --profile-dir DIR".
     cli.fallthrough();
     auto* check = cli.add_subcommand("check", "start up against the database and print the settings it loaded");
-    auto* once = cli.add_subcommand("once", "run one polling cycle, then exit (status 0: a file was read, "
-                                            "2: no file was waiting, 1: the read failed)");
+    auto* once = cli.add_subcommand("once",
+                                    "run one polling cycle, then exit (status 0: a file was read, "
+                                    "2: no file was waiting, 1: the read failed)");
     auto* drain = cli.add_subcommand("drain", "run polling cycles back to back until no next file is there");
     std::string readFile;
     auto* read = cli.add_subcommand("read", "read and post one chosen AIR file by hand");
@@ -188,7 +190,8 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
     };
     if (parse->parsed()) return runParse(parseFiles, pretty, clock.today());
     if (hashCode->parsed()) return runHashCode();
-    if (!screenshot.empty()) return hooks.screenshot ? hooks.screenshot(argc, argv, screenshot) : notYet("--screenshot");
+    if (!screenshot.empty())
+        return hooks.screenshot ? hooks.screenshot(argc, argv, screenshot) : notYet("--screenshot");
     const bool windowed = !headless && !check->parsed() && !once->parsed() && !drain->parsed() && !read->parsed();
     if (windowed) return hooks.runWindow ? hooks.runWindow(argc, argv, profileDir) : notYet("the window");
 

@@ -1,11 +1,10 @@
 // The daemon's wait: poll() on a self-pipe for signals and, optionally, on inotify.
 #include "app/daemon.hpp"
 
-#include <spdlog/spdlog.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spdlog/spdlog.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 

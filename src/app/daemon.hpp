@@ -1,9 +1,9 @@
 // The unattended daemon: the polling cycle every 9.5 seconds until SIGTERM or SIGINT.
 #pragma once
 
-#include "app/polling_cycle.hpp"
-
 #include <chrono>
+
+#include "app/polling_cycle.hpp"
 
 namespace varnok::app {
 

@@ -1,11 +1,11 @@
 // Start-up: connection profile, then company settings.
 #include "app/engine.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include "app/company_settings_loader.hpp"
 #include "app/profile.hpp"
 #include "text/conversion_error.hpp"
-
-#include <spdlog/spdlog.h>
 
 namespace varnok::app {
 
@@ -40,9 +40,8 @@ Engine::Engine(core::OperatorChannel& channel, const core::Clock& clock)
       airCodePage_(std::make_unique<text::CodePage>("CP1256")) {}
 
 reading::ReaderServices Engine::services() {
-    return reading::ReaderServices{state,       MyConnection1, clock_,   channel_,      lookups_,
-                                   commission_, cashier_,      trace_,   posting_,      *airCodePage_,
-                                   conf.settleSeconds};
+    return reading::ReaderServices{state,    MyConnection1, clock_,   channel_,      lookups_,          commission_,
+                                   cashier_, trace_,        posting_, *airCodePage_, conf.settleSeconds};
 }
 
 reading::ForeignReader& Engine::foreignReader() {

@@ -2,6 +2,10 @@
 // window and the daemon drive it.
 #pragma once
 
+#include <filesystem>
+#include <memory>
+#include <string>
+
 #include "app/reader_conf.hpp"
 #include "core/clock.hpp"
 #include "core/operator_channel.hpp"
@@ -9,17 +13,13 @@
 #include "db/connection.hpp"
 #include "posting/cashier.hpp"
 #include "posting/commission.hpp"
+#include "posting/foreign_posting.hpp"
 #include "posting/lookups.hpp"
 #include "posting/posting.hpp"
-#include "posting/foreign_posting.hpp"
 #include "reading/automatic_reader.hpp"
 #include "reading/foreign_reader.hpp"
 #include "reading/manual_reader.hpp"
 #include "trace/operation_trace.hpp"
-
-#include <filesystem>
-#include <memory>
-#include <string>
 
 namespace varnok::app {
 

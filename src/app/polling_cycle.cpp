@@ -1,10 +1,10 @@
 // Timer1Timer and its log lines.
 #include "app/polling_cycle.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include "db/query.hpp"
 #include "text/numbers.hpp"
-
-#include <spdlog/spdlog.h>
 
 namespace varnok::app {
 

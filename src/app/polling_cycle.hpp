@@ -1,12 +1,12 @@
 // The polling cycle: the hourly heartbeat, then the reader the mode box selects.
 #pragma once
 
-#include "app/engine.hpp"
-#include "reading/read_outcome.hpp"
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "app/engine.hpp"
+#include "reading/read_outcome.hpp"
 
 namespace varnok::app {
 
@@ -19,7 +19,7 @@ public:
         : foreignReader([&engine] { return engine.foreignReader().readNext(); }), engine_(engine) {}
 
     struct Tick {
-        bool skipped = false;   // a cycle was still running
+        bool skipped = false;  // a cycle was still running
         bool readerRan = false;
         std::vector<reading::ReadOutcome> reads;
         std::string hourlyError;

@@ -1,13 +1,13 @@
 // The rules of the two profile files.
 #include "app/profile.hpp"
 
-#include "text/conversion_error.hpp"
-#include "text/numbers.hpp"
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "text/conversion_error.hpp"
+#include "text/numbers.hpp"
 
 namespace varnok::app {
 namespace {

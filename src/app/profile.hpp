@@ -2,12 +2,12 @@
 // from the site profile file or the fall-back profile file in the profile folder.
 #pragma once
 
-#include "app/reader_conf.hpp"
-#include "db/connection.hpp"
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "app/reader_conf.hpp"
+#include "db/connection.hpp"
 
 namespace varnok::app {
 

@@ -1,11 +1,10 @@
 // Parsing of reader.conf with toml++.
 #include "app/reader_conf.hpp"
 
-#include "app/unlock_code.hpp"
-
+#include <sys/stat.h>
 #include <toml++/toml.h>
 
-#include <sys/stat.h>
+#include "app/unlock_code.hpp"
 
 namespace varnok::app {
 namespace {
@@ -38,8 +37,9 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
 
     const toml::table* database = root["database"].as_table();
     if (database == nullptr || database->get("password") == nullptr) {
-        throw ConfigError(name + ": the setting [database] password is missing (use password = \"\" for a server "
-                                 "without one)");
+        throw ConfigError(name +
+                          ": the setting [database] password is missing (use password = \"\" for a server "
+                          "without one)");
     }
     const std::string where = name + " [database]";
     conf.password = optionalText(*database, "password", "", where);
@@ -48,7 +48,8 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
     conf.socket = optionalText(*database, "socket", "", where);
     if (const toml::node* port = database->get("port")) {
         const auto value = port->value<std::int64_t>();
-        if (!value || *value <= 0 || *value > 65535) throw ConfigError(where + ": 'port' must be a number from 1 to 65535");
+        if (!value || *value <= 0 || *value > 65535)
+            throw ConfigError(where + ": 'port' must be a number from 1 to 65535");
         conf.port = static_cast<unsigned>(*value);
     }
 
@@ -111,8 +112,10 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
 #ifndef _WIN32
     struct stat st {};
     if (::stat(name.c_str(), &st) == 0 && (st.st_mode & (S_IROTH | S_IWOTH)) != 0) {
-        conf.warnings.push_back(name + " can be read by every user of this machine and holds the database password; "
-                                       "restrict it with: chmod 600 " + name);
+        conf.warnings.push_back(name +
+                                " can be read by every user of this machine and holds the database password; "
+                                "restrict it with: chmod 600 " +
+                                name);
     }
 #endif
     return conf;

@@ -16,28 +16,28 @@ public:
 };
 
 struct SiteRow {
-    std::string key;       // compared without regard to letter case
+    std::string key;  // compared without regard to letter case
     std::string database;
     std::string user;
-    std::string server;    // the site's default server
+    std::string server;  // the site's default server
 };
 
 struct ReaderConf {
     std::filesystem::path file;
-    std::string password;               // [database] password, both connections
-    std::string charset = "latin1";     // [database] charset
-    std::string codepage = "CP1256";    // [database] codepage
-    std::optional<unsigned> port;       // [database] port: default port of both connections
-    std::string socket;                 // [database] socket: Unix socket for server "localhost"
-    std::vector<SiteRow> sites;         // [[site]]
+    std::string password;             // [database] password, both connections
+    std::string charset = "latin1";   // [database] charset
+    std::string codepage = "CP1256";  // [database] codepage
+    std::optional<unsigned> port;     // [database] port: default port of both connections
+    std::string socket;               // [database] socket: Unix socket for server "localhost"
+    std::vector<SiteRow> sites;       // [[site]]
 
     // [reader]
-    std::string automaticMode;          // automatic_mode: mode-box code of the automatic reader
-    std::string foreignMode;            // foreign_mode: mode-box code of the foreign-transaction reader
-    double settleSeconds = 2;           // settle_seconds: a file must be unchanged this long
-    int filesPerTick = 1;               // files_per_tick: 0 reads every waiting file in one tick
-    bool watchFolder = false;           // watch_folder: look as soon as a file appears
-    std::string airCodepage = "CP1256"; // air_codepage: code page of the AIR files
+    std::string automaticMode;           // automatic_mode: mode-box code of the automatic reader
+    std::string foreignMode;             // foreign_mode: mode-box code of the foreign-transaction reader
+    double settleSeconds = 2;            // settle_seconds: a file must be unchanged this long
+    int filesPerTick = 1;                // files_per_tick: 0 reads every waiting file in one tick
+    bool watchFolder = false;            // watch_folder: look as soon as a file appears
+    std::string airCodepage = "CP1256";  // air_codepage: code page of the AIR files
 
     // [operator]
     std::string unlockCodeHash;         // unlock_code: written by "varnok-reader hash-code"

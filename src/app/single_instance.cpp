@@ -2,19 +2,19 @@
 // reader never blocks the next start.
 #include "app/single_instance.hpp"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace varnok::app {
 
 std::filesystem::path SingleInstanceGuard::lockPath(const std::string& name) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::filesystem::path dir =
-        (runtime != nullptr && *runtime != '\0') ? std::filesystem::path(runtime) : std::filesystem::temp_directory_path();
+    const std::filesystem::path dir = (runtime != nullptr && *runtime != '\0') ? std::filesystem::path(runtime)
+                                                                               : std::filesystem::temp_directory_path();
     return dir / ("varnok-" + name + ".lock");
 }
 

@@ -1,9 +1,9 @@
 // The parse command's JSON.
 #include "app/ticket_json.hpp"
 
-#include "air/extraction.hpp"
-
 #include <exception>
+
+#include "air/extraction.hpp"
 
 namespace varnok::app {
 

@@ -2,13 +2,12 @@
 // as JSON, without a database.
 #pragma once
 
+#include <nlohmann/json.hpp>
+#include <string>
+
 #include "air/air_file.hpp"
 #include "air/parsed_ticket.hpp"
 #include "text/dates.hpp"
-
-#include <nlohmann/json.hpp>
-
-#include <string>
 
 namespace varnok::app {
 

@@ -40,7 +40,8 @@ bool fromHex(std::string_view hex, std::vector<unsigned char>& out) {
 std::vector<unsigned char> derive(std::string_view code, const std::vector<unsigned char>& salt, unsigned iterations) {
     std::vector<unsigned char> hash(kHashBytes);
     if (PKCS5_PBKDF2_HMAC(code.data(), static_cast<int>(code.size()), salt.data(), static_cast<int>(salt.size()),
-                          static_cast<int>(iterations), EVP_sha256(), static_cast<int>(hash.size()), hash.data()) != 1) {
+                          static_cast<int>(iterations), EVP_sha256(), static_cast<int>(hash.size()),
+                          hash.data()) != 1) {
         throw std::runtime_error("PBKDF2 failed");
     }
     return hash;

@@ -9,11 +9,11 @@ namespace varnok::core {
 
 struct CompanySettings {
     std::int32_t GenCompID = 0;
-    std::string GenAirFilePath;      // ends with the folder separator
-    std::string GenAirfileFormat;    // fixed start of every AIR file name
-    std::string GenAirFileSuffix;    // fixed end, extension included
-    std::string GenAirFileLong;      // number picture, such as "0000"
-    std::string GenAgentFilesPath;   // replaced while a sub-agent's ticket is read
+    std::string GenAirFilePath;     // ends with the folder separator
+    std::string GenAirfileFormat;   // fixed start of every AIR file name
+    std::string GenAirFileSuffix;   // fixed end, extension included
+    std::string GenAirFileLong;     // number picture, such as "0000"
+    std::string GenAgentFilesPath;  // replaced while a sub-agent's ticket is read
     std::int32_t GenisExZero = 0;
     std::string GenRFAccount;
     std::string GenRFAccountGL;

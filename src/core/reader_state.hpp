@@ -3,10 +3,10 @@
 // values of the last posting. Fields carry over from one read to the next by design.
 #pragma once
 
+#include <string>
+
 #include "air/parsed_ticket.hpp"
 #include "core/company_settings.hpp"
-
-#include <string>
 
 namespace varnok::core {
 

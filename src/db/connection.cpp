@@ -2,10 +2,10 @@
 // sees the client library's header.
 #include "db/connection.hpp"
 
-#include "db/handle.hpp"
-
 #include <mutex>
 #include <stdexcept>
+
+#include "db/handle.hpp"
 
 namespace varnok::db {
 namespace {

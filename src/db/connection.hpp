@@ -1,14 +1,14 @@
 // A connection to the agency's MySQL/MariaDB database, with the settings the profile gives it.
 #pragma once
 
-#include "db/error.hpp"
-#include "text/codepage.hpp"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "db/error.hpp"
+#include "text/codepage.hpp"
 
 namespace varnok::db {
 

@@ -1,9 +1,9 @@
 // Internal to src/db: the client library's handle behind a Connection.
 #pragma once
 
-#include "db/connection.hpp"
-
 #include <mysql.h>
+
+#include "db/connection.hpp"
 
 namespace varnok::db {
 

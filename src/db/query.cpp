@@ -1,14 +1,14 @@
 // Named parameters to server prepared statements, and the first row of a result.
 #include "db/query.hpp"
 
-#include "db/handle.hpp"
-#include "text/conversion_error.hpp"
-#include "text/numbers.hpp"
-
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+
+#include "db/handle.hpp"
+#include "text/conversion_error.hpp"
+#include "text/numbers.hpp"
 
 namespace varnok::db {
 namespace {
@@ -49,8 +49,8 @@ struct Cell {
 };
 
 [[noreturn]] void conversionFailure(std::string_view column, std::string_view what, const std::string& shown) {
-    throw text::ConversionError("column " + std::string(column) + ": '" + shown + "' is not a valid " + std::string(what),
-                                shown);
+    throw text::ConversionError(
+        "column " + std::string(column) + ": '" + shown + "' is not a valid " + std::string(what), shown);
 }
 
 }  // namespace
@@ -81,8 +81,8 @@ std::pair<std::string, std::vector<std::string>> translateNamedParameters(std::s
             }
             continue;
         }
-        const bool lineComment =
-            c == '#' || (c == '-' && i + 2 < sql.size() && sql[i + 1] == '-' && (sql[i + 2] == ' ' || sql[i + 2] == '\t'));
+        const bool lineComment = c == '#' || (c == '-' && i + 2 < sql.size() && sql[i + 1] == '-' &&
+                                              (sql[i + 2] == ' ' || sql[i + 2] == '\t'));
         if (lineComment) {
             while (i < sql.size() && sql[i] != '\n') out += sql[i++];
             continue;
@@ -190,9 +190,20 @@ bool Row::boolean(std::string_view name) const {
         const auto t = text::trim(*s);
         if (t.empty()) return false;
         switch (t.front()) {
-            case 'T': case 't': case 'Y': case 'y': case '1': return true;
-            case 'F': case 'f': case 'N': case 'n': case '0': return false;
-            default: break;
+            case 'T':
+            case 't':
+            case 'Y':
+            case 'y':
+            case '1':
+                return true;
+            case 'F':
+            case 'f':
+            case 'N':
+            case 'n':
+            case '0':
+                return false;
+            default:
+                break;
         }
     }
     conversionFailure(name, "Boolean", text(name));
@@ -347,8 +358,9 @@ std::optional<Row> Query::run(bool wantRow, std::uint64_t* affected) {
     auto stmtError = [&]() { return connection_.fail(Error(mysql_stmt_errno(s), mysql_stmt_error(s), firstLine())); };
 
     if (mysql_stmt_param_count(s) != binds.size()) {
-        throw connection_.fail(Error(0, "the server counts " + std::to_string(mysql_stmt_param_count(s)) +
-                                            " parameters, the statement names " + std::to_string(binds.size()),
+        throw connection_.fail(Error(0,
+                                     "the server counts " + std::to_string(mysql_stmt_param_count(s)) +
+                                         " parameters, the statement names " + std::to_string(binds.size()),
                                      firstLine()));
     }
     if (!binds.empty() && mysql_stmt_bind_param(s, binds.data()) != 0) throw stmtError();
@@ -375,18 +387,26 @@ std::optional<Row> Query::run(bool wantRow, std::uint64_t* affected) {
                     b.error = &cell.error;
                     b.length = &cell.length;
                     switch (fields[i].type) {
-                        case MYSQL_TYPE_TINY: case MYSQL_TYPE_SHORT: case MYSQL_TYPE_LONG:
-                        case MYSQL_TYPE_INT24: case MYSQL_TYPE_LONGLONG: case MYSQL_TYPE_YEAR:
+                        case MYSQL_TYPE_TINY:
+                        case MYSQL_TYPE_SHORT:
+                        case MYSQL_TYPE_LONG:
+                        case MYSQL_TYPE_INT24:
+                        case MYSQL_TYPE_LONGLONG:
+                        case MYSQL_TYPE_YEAR:
                             b.buffer_type = MYSQL_TYPE_LONGLONG;
                             b.buffer = &cell.integer;
                             b.is_unsigned = (fields[i].flags & UNSIGNED_FLAG) != 0;
                             break;
-                        case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE:
+                        case MYSQL_TYPE_FLOAT:
+                        case MYSQL_TYPE_DOUBLE:
                             b.buffer_type = MYSQL_TYPE_DOUBLE;
                             b.buffer = &cell.real;
                             break;
-                        case MYSQL_TYPE_DATE: case MYSQL_TYPE_NEWDATE: case MYSQL_TYPE_DATETIME:
-                        case MYSQL_TYPE_TIMESTAMP: case MYSQL_TYPE_TIME:
+                        case MYSQL_TYPE_DATE:
+                        case MYSQL_TYPE_NEWDATE:
+                        case MYSQL_TYPE_DATETIME:
+                        case MYSQL_TYPE_TIMESTAMP:
+                        case MYSQL_TYPE_TIME:
                             b.buffer_type = fields[i].type == MYSQL_TYPE_TIME ? MYSQL_TYPE_TIME : MYSQL_TYPE_DATETIME;
                             b.buffer = &cell.time;
                             break;
@@ -409,14 +429,19 @@ std::optional<Row> Query::run(bool wantRow, std::uint64_t* affected) {
                         Value v = Null{};
                         if (!cell.isNull) {
                             switch (outBinds[i].buffer_type) {
-                                case MYSQL_TYPE_LONGLONG: v = static_cast<std::int64_t>(cell.integer); break;
-                                case MYSQL_TYPE_DOUBLE: v = cell.real; break;
+                                case MYSQL_TYPE_LONGLONG:
+                                    v = static_cast<std::int64_t>(cell.integer);
+                                    break;
+                                case MYSQL_TYPE_DOUBLE:
+                                    v = cell.real;
+                                    break;
                                 case MYSQL_TYPE_TIME:
                                     v = text::Time{static_cast<int>(cell.time.hour), static_cast<int>(cell.time.minute),
                                                    static_cast<int>(cell.time.second)};
                                     break;
                                 case MYSQL_TYPE_DATETIME: {
-                                    const text::Date d{static_cast<int>(cell.time.year), static_cast<int>(cell.time.month),
+                                    const text::Date d{static_cast<int>(cell.time.year),
+                                                       static_cast<int>(cell.time.month),
                                                        static_cast<int>(cell.time.day)};
                                     const text::Time t{static_cast<int>(cell.time.hour),
                                                        static_cast<int>(cell.time.minute),
@@ -429,8 +454,8 @@ std::optional<Row> Query::run(bool wantRow, std::uint64_t* affected) {
                                     break;
                                 }
                                 default:
-                                    v = connection_.codePage().decode(
-                                        std::string_view(cell.bytes.data(), std::min<std::size_t>(cell.length, cell.bytes.size())));
+                                    v = connection_.codePage().decode(std::string_view(
+                                        cell.bytes.data(), std::min<std::size_t>(cell.length, cell.bytes.size())));
                                     break;
                             }
                         }

@@ -2,9 +2,6 @@
 // may repeat) run as a server prepared statement; values never enter the SQL text.
 #pragma once
 
-#include "db/connection.hpp"
-#include "text/dates.hpp"
-
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -12,6 +9,9 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "db/connection.hpp"
+#include "text/dates.hpp"
 
 namespace varnok::db {
 

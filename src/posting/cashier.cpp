@@ -33,13 +33,14 @@ private:
 
 void CashierAndTravelRequests::insert_into_cashier(const CashierLine& c) {
     const int status = air::wholeNumberOf(c.status, "cashier status");
-    db::Query q(connection_, {"insert into cashier (xdate, xtime, custid, servcode, airlineid, ", " docno, paxname, ",
-                              "total, grandtot, officecomm, paidcomm, dueamount, opid, cashierid, Gencompid, genofficeid, "
-                              "genaccno, status, ",
-                              " agentname, extstatus, description, invstatus, tr, docstatus, usn, vendorglaccno, seqsn) ",
-                              " values (:X1, :X2, :X3, :X4, :X5, ", " :X6, :X7, ",
-                              " :X8, :X9, :X10,:X11, :X12, :X13, :X14, :X15, :X16, :x17, :x18, ",
-                              ":x19, :x20, :X21, :x22, :x23, :x24, :x25, :x26, :x27)"});
+    db::Query q(connection_,
+                {"insert into cashier (xdate, xtime, custid, servcode, airlineid, ", " docno, paxname, ",
+                 "total, grandtot, officecomm, paidcomm, dueamount, opid, cashierid, Gencompid, genofficeid, "
+                 "genaccno, status, ",
+                 " agentname, extstatus, description, invstatus, tr, docstatus, usn, vendorglaccno, seqsn) ",
+                 " values (:X1, :X2, :X3, :X4, :X5, ", " :X6, :X7, ",
+                 " :X8, :X9, :X10,:X11, :X12, :X13, :X14, :X15, :X16, :x17, :x18, ",
+                 ":x19, :x20, :X21, :x22, :x23, :x24, :x25, :x26, :x27)"});
     q.setDate("X1", c.xdate);
     q.setTime("X2", clock_.now().time);
     q.setInteger("X3", c.custid);
@@ -75,8 +76,9 @@ void CashierAndTravelRequests::Insert_In_TRList(const text::Date& xdate, std::st
                                                 std::string_view xvendor, std::string_view xcustomer,
                                                 std::string_view xservcode, int SeqSn) {
     const int trno = air::wholeNumberOf(xtr, "GenTr");
-    db::Query q(connection_, "insert into trlist(xdate,trno,servtype,usersign,vendor,customer,servcode, seqsn) values( "
-                             ":x1, :x2, :x3, :x4, :x5, :x6, :x7, :x8)");
+    db::Query q(connection_,
+                "insert into trlist(xdate,trno,servtype,usersign,vendor,customer,servcode, seqsn) values( "
+                ":x1, :x2, :x3, :x4, :x5, :x6, :x7, :x8)");
     q.setDate("x1", xdate);
     q.setInteger("x2", trno);
     q.setText("x3", xservice);

@@ -1,13 +1,13 @@
 // Cashier lines, the travel-request list and travel-request numbering.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "core/clock.hpp"
 #include "core/reader_state.hpp"
 #include "db/connection.hpp"
 #include "text/dates.hpp"
-
-#include <string>
-#include <string_view>
 
 namespace varnok::posting {
 
@@ -16,7 +16,7 @@ struct CashierLine {
     text::Date xdate;
     int custid = 0, servcode = 1, airlineid = 0, usn = 0, SeqSn = 0;
     std::string docno, paxname, opid, cashierid = "00", status, Xgenaccno, agentname, extstatus = "0", description,
-        docstatus, vendorgl;
+                                      docstatus, vendorgl;
     double total = 0, grandtot = 0, officecomm = 0, paidcomm = 0;
 };
 

@@ -35,7 +35,8 @@ void Commission::Commission_Calc(int airlineid, int AgentID) {
     t.XXZZComm = t.XXZZOfficecomm = t.XXZZAgentcomm = t.XXZZDomestic = t.XXZZDomAgentComm = t.XXZZSpecialcomm =
         t.XXZZSpecialdomcomm = 0;
 
-    db::Query vendor(connection_, {"Select officecomm, agentcomm, domcomm, domagentcomm ", "From vendors", "where code= :x0"});
+    db::Query vendor(connection_,
+                     {"Select officecomm, agentcomm, domcomm, domagentcomm ", "From vendors", "where code= :x0"});
     vendor.setInteger("x0", airlineid);
     const auto rates = vendor.open();
     // A missing airline reads as zero rates.

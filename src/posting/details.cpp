@@ -13,11 +13,11 @@ void SavetktDetails(db::Connection& connection, const std::string& airlineid, co
                              "bagcount,Ticketype, desc2, desc3,milage, milefrom, mileto ) ",
                              " values(:x1,:x2,:x3,:x4,:x5,:x6,:x7,:x8,:x9,:x10,:x11,:x12,:x13,:x14,:x15,:x16,:x17,"
                              ":x18,:x19,:x20,:x21,:x22,:x23,:x24,:x25,:x26,:x27,:x28)"});
-    const std::string values[] = {airlineid,    tktno,        tkstatus,   s.fairport,   s.transient, s.toairport,
-                                  s.fcity,      s.tocity,     s.carrier,  s.flightno,   s.fclass,    s.depdate,
-                                  s.deptime,    s.arrivedate, s.arrivetime, s.bstatus,  s.bstatus2, s.desc0,
-                                  s.airplane,   s.bagweight,  "",         "",           "",          "",
-                                  "",           "",           "",         ""};
+    const std::string values[] = {airlineid,  tktno,        tkstatus,     s.fairport, s.transient, s.toairport,
+                                  s.fcity,    s.tocity,     s.carrier,    s.flightno, s.fclass,    s.depdate,
+                                  s.deptime,  s.arrivedate, s.arrivetime, s.bstatus,  s.bstatus2,  s.desc0,
+                                  s.airplane, s.bagweight,  "",           "",         "",          "",
+                                  "",         "",           "",           ""};
     for (std::size_t i = 0; i < std::size(values); ++i) q.setText("x" + std::to_string(i + 1), values[i]);
     q.execute();
 }
@@ -28,9 +28,8 @@ void SavePersonDetails(db::Connection& connection, const PersonDetails& p) {
                              "email1, email2, email3, email4, tel1, mobile, routex, opsign) ",
                              " values(:x1,:x2,:x3,:x4,:x5,:x6,:x7,:x8,:x9,:x10,:x11,:x12,:x13,:x14,:x15)"});
     q.setDate("x1", p.xDatex);
-    const std::string values[] = {p.xairlineid, p.xtktno, p.xtkstatus, p.xpax,  p.xpassport,
-                                  p.xaddress,   p.xmail1, p.xmail2,    p.xmail3, p.xmail4,
-                                  p.xtel1,      p.xmobile, p.xroute,   p.xsign};
+    const std::string values[] = {p.xairlineid, p.xtktno, p.xtkstatus, p.xpax,  p.xpassport, p.xaddress, p.xmail1,
+                                  p.xmail2,     p.xmail3, p.xmail4,    p.xtel1, p.xmobile,   p.xroute,   p.xsign};
     for (std::size_t i = 0; i < std::size(values); ++i) q.setText("x" + std::to_string(i + 2), values[i]);
     q.execute();
 }

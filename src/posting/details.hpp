@@ -1,11 +1,11 @@
 // Flight segments and passengers of a manually read sale, for the agency's own use.
 #pragma once
 
+#include <string>
+
 #include "air/extraction.hpp"
 #include "db/connection.hpp"
 #include "text/dates.hpp"
-
-#include <string>
 
 namespace varnok::posting {
 

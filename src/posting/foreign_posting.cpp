@@ -1,11 +1,11 @@
 // FB2Click: one foreigntrans row per void, refund or new sale; an exchange zeroes the sale.
 #include "posting/foreign_posting.hpp"
 
+#include <cmath>
+
 #include "db/query.hpp"
 #include "posting/posting_internal.hpp"
 #include "text/numbers.hpp"
-
-#include <cmath>
 
 namespace varnok::posting {
 
@@ -143,7 +143,8 @@ void ForeignPosting::insertRow(bool isVoid, bool isRefund) {
                               "fccompcamount,fcagentdtype,fcagentdvalue,fcagentdamount, ",
                               third, values});
     const std::string client = isRefund && !s.GenRFAccount.empty() ? s.GenRFAccountGL : clientAccount_;
-    const text::Date from = dateOf(isVoid ? t.AirEventDate : t.AirFlightDate, isVoid ? "AirEventDate" : "AirFlightDate");
+    const text::Date from =
+        dateOf(isVoid ? t.AirEventDate : t.AirFlightDate, isVoid ? "AirEventDate" : "AirFlightDate");
     q.setInteger("x0", wholeOf(t.GenTr, "GenTr"));
     q.setDate("x1", dateOf(isVoid ? t.AirEventDate : t.AirIssueDate, isVoid ? "AirEventDate" : "AirIssueDate"));
     q.setInteger("x2", wholeOf(p.VendorGLAccno, "VendorGLAccno"));

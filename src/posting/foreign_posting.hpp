@@ -1,13 +1,13 @@
 // The foreign-transaction posting: each ticket as one row of the sales table, nothing else.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/operator_channel.hpp"
 #include "core/reader_state.hpp"
 #include "db/connection.hpp"
 #include "posting/lookups.hpp"
-
-#include <string>
-#include <vector>
 
 namespace varnok::posting {
 

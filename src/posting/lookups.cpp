@@ -1,10 +1,10 @@
 // Sub-agents, operators' offices and agency names.
 #include "posting/lookups.hpp"
 
+#include <filesystem>
+
 #include "air/extraction.hpp"
 #include "db/query.hpp"
-
-#include <filesystem>
 
 namespace varnok::posting {
 
@@ -24,8 +24,7 @@ std::string AgencyLookups::IS_Subagent(std::string_view subagentsign) {
     auto& settings = state_.settings;
     settings.GenAgentFilesPath = row->text("agentpath");
     std::error_code ec;
-    const std::string source =
-        chosenFile_ ? chosenFile_->parent_path().string() : settings.GenAirFilePath;
+    const std::string source = chosenFile_ ? chosenFile_->parent_path().string() : settings.GenAirFilePath;
     const std::string name = chosenFile_ ? chosenFile_->filename().string() : state_.file.Currentfilename;
     if (!settings.GenAgentFilesPath.empty() && std::filesystem::is_directory(source, ec) &&
         std::filesystem::is_directory(settings.GenAgentFilesPath, ec)) {

@@ -2,13 +2,13 @@
 // name and account.
 #pragma once
 
-#include "core/reader_state.hpp"
-#include "db/connection.hpp"
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/reader_state.hpp"
+#include "db/connection.hpp"
 
 namespace varnok::posting {
 

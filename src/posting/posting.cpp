@@ -1,11 +1,10 @@
 // The prologue and dispatch of a posting, the void branch, and the statements the branches share.
-#include "posting/posting_internal.hpp"
+#include <algorithm>
 
 #include "db/query.hpp"
+#include "posting/posting_internal.hpp"
 #include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
-
-#include <algorithm>
 
 namespace varnok::posting {
 namespace {
@@ -269,8 +268,7 @@ void Posting::insertForedetails(const std::string& status, const std::array<std:
     db::Query q(connection_, {"insert into foredetails (usn, airlineid, docno, Status, "
                               "r1,r2,r3,r4,r5,r6,r7,r8,r9,r10,r11,r12,tktype, tktclass, flightno, papertkt, seqsn) ",
                               " values (:X1, :X2, :X3, :X4, :X5, :X6, :X7, ",
-                              " :X8, :X9, :X10,:X11, :X12, :X13, :X14, :X15, :X16, :x17, :x18, ",
-                              ":x19, :x20, :x21)"});
+                              " :X8, :X9, :X10,:X11, :X12, :X13, :X14, :X15, :X16, :x17, :x18, ", ":x19, :x20, :x21)"});
     q.setInteger("X1", usn);
     q.setText("X2", t.Aircarriercod);
     q.setText("X3", t.Airtktno);
@@ -295,13 +293,16 @@ bool Posting::voidBranch() {
     const air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
 
-    db::Query voided(connection_, "Select sn, docno, status From foreigntrans where docno= :X1 and status= :x2 and carrier= :X3");
+    db::Query voided(connection_,
+                     "Select sn, docno, status From foreigntrans where docno= :X1 and status= :x2 and carrier= :X3");
     voided.setText("X1", t.Airtktno);
     voided.setText("x2", "VO");
     voided.setText("X3", t.Aircarriercod);
     if (voided.open()) return true;
 
-    db::Query sale(connection_, "Select sn, docno, status From foreigntrans where docno= :X1 and (status= :x2 or status= :x4 ) and carrier= :X3");
+    db::Query sale(connection_,
+                   "Select sn, docno, status From foreigntrans where docno= :X1 and (status= :x2 or status= :x4 ) and "
+                   "carrier= :X3");
     sale.setText("X1", t.Airtktno);
     sale.setText("x2", "NW");
     sale.setText("x4", "EX");
@@ -323,7 +324,8 @@ bool Posting::voidBranch() {
         wrote_ = q.execute() > 0 || wrote_;
     };
     auto zeroForetax = [&] {
-        db::Query q(connection_, {"update foretax set  ", " fare= :x1, wv= :x1, yr= :x1, yq= :x1 , xt= :x1, libya= :x1, status= :x4 ",
+        db::Query q(connection_, {"update foretax set  ",
+                                  " fare= :x1, wv= :x1, yr= :x1, yq= :x1 , xt= :x1, libya= :x1, status= :x4 ",
                                   "where  airlineid= :x8 and status= :x6 and docno= :x5 "});
         q.setReal("x1", 0);
         q.setText("x4", "VO");
@@ -338,16 +340,21 @@ bool Posting::voidBranch() {
         trace_.Register_Step_in_Trace_File("Void Ticket", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName,
                                            t.AirAgentID, sn, p.SeqSn);
         wrote_ = true;
-        zeroForeigntrans("lccompcamount= :x1, lcagentdamount=:x1, saleaddamount= :x1, description=:x2, vendtax= :x1,"
-                         "vdiscount= :x1, vdisvalue= :x1, Clientdue= :x1, status= :x7  ",
-                         "where srvscode=1 and carrier= :x8 and vendglaccno= :x4 and docno= :x5 and status= :x6");
+        zeroForeigntrans(
+            "lccompcamount= :x1, lcagentdamount=:x1, saleaddamount= :x1, description=:x2, vendtax= :x1,"
+            "vdiscount= :x1, vdisvalue= :x1, Clientdue= :x1, status= :x7  ",
+            "where srvscode=1 and carrier= :x8 and vendglaccno= :x4 and docno= :x5 and status= :x6");
         zeroForetax();
-        db::Query agent(connection_, "Update agentmove Set Status= :X1, prccomm=0, monycomm=0, debit=0, fare=0, grandtot=0 Where DocNo= :X2 and airlineid= :x3");
+        db::Query agent(connection_,
+                        "Update agentmove Set Status= :X1, prccomm=0, monycomm=0, debit=0, fare=0, grandtot=0 Where "
+                        "DocNo= :X2 and airlineid= :x3");
         agent.setText("X1", "VO");
         agent.setText("X2", t.Airtktno);
         agent.setText("x3", airlineText(t.Aircarriercod));
         agent.execute();
-        db::Query vendor(connection_, "Update vendorstatment Set status= :x0, Debit= 0, Credit= 0, amount=0, xrate=1, Description= :x1 where srvstype=1 and vendorid= :x2 and docno= :x3 and status= :x4");
+        db::Query vendor(connection_,
+                         "Update vendorstatment Set status= :x0, Debit= 0, Credit= 0, amount=0, xrate=1, Description= "
+                         ":x1 where srvstype=1 and vendorid= :x2 and docno= :x3 and status= :x4");
         vendor.setText("X0", "VO");
         vendor.setText("X1", "VOID");
         vendor.setInteger("X2", wholeOf(p.VendorGLAccno, "VendorGLAccno"));
@@ -360,7 +367,8 @@ bool Posting::voidBranch() {
         receipt.setText("x2", t.Airtktno);
         const auto line = receipt.open();
         if (!line || line->text("receiptno").empty()) {
-            db::Query zero(connection_, "Update cashier Set total=0, grandtot=0, dueamount=0 where airlineid= :x1 and docno= :x2");
+            db::Query zero(connection_,
+                           "Update cashier Set total=0, grandtot=0, dueamount=0 where airlineid= :x1 and docno= :x2");
             zero.setInteger("x1", airline);
             zero.setText("x2", t.Airtktno);
             zero.execute();
@@ -385,17 +393,22 @@ bool Posting::voidBranch() {
     cash.docstatus = "VO";
     cash.vendorgl = p.VendorGLAccno;
     cashier_.insert_into_cashier(cash);
-    zeroForeigntrans("lccompcamount= :x1, lcagentdamount=:x1, saleaddamount= :x1, description=:x2, vendtax= :x1,"
-                     "vdiscount= :x1, vdisvalue= :x1, Clientdue= :x1, Status= :x7  ",
-                     "where Srvscode=1 and carrier= :x8 and vendglaccno= :x4 and docno= :x5 and status= :x6");
+    zeroForeigntrans(
+        "lccompcamount= :x1, lcagentdamount=:x1, saleaddamount= :x1, description=:x2, vendtax= :x1,"
+        "vdiscount= :x1, vdisvalue= :x1, Clientdue= :x1, Status= :x7  ",
+        "where Srvscode=1 and carrier= :x8 and vendglaccno= :x4 and docno= :x5 and status= :x6");
     zeroForetax();
     const int vendorAccount = wholeOf(p.VendorGLAccno, "VendorGLAccno");
-    db::Query refundLine(connection_, "Select Status from vendorstatment where srvstype=1 and vendorid= :x2 and docno= :x3 and status= :x1");
+    db::Query refundLine(
+        connection_,
+        "Select Status from vendorstatment where srvstype=1 and vendorid= :x2 and docno= :x3 and status= :x1");
     refundLine.setText("X1", "RF");
     refundLine.setInteger("X2", vendorAccount);
     refundLine.setText("X3", t.Airtktno);
     if (refundLine.open()) {
-        db::Query q(connection_, "Update vendorstatment Set status= :x0, Credit= 0, amount=0, xrate=1, Description= :x1 where srvstype=1 and vendorid= :x2 and docno= :x3 and status= :x4");
+        db::Query q(connection_,
+                    "Update vendorstatment Set status= :x0, Credit= 0, amount=0, xrate=1, Description= :x1 where "
+                    "srvstype=1 and vendorid= :x2 and docno= :x3 and status= :x4");
         q.setText("X0", "VO");
         q.setText("X1", "VOID");
         q.setInteger("X2", vendorAccount);
@@ -403,7 +416,9 @@ bool Posting::voidBranch() {
         q.setText("X4", "RF");
         q.execute();
     } else {
-        db::Query q(connection_, "Update vendorstatment Set status= :x0, Credit= 0, amount=0, xrate=1, Description= :x1 where srvstype=1 and vendorid= :x2 and docno= :x3");
+        db::Query q(connection_,
+                    "Update vendorstatment Set status= :x0, Credit= 0, amount=0, xrate=1, Description= :x1 where "
+                    "srvstype=1 and vendorid= :x2 and docno= :x3");
         q.setText("X0", "VO");
         q.setText("X1", "VOID");
         q.setInteger("X2", vendorAccount);

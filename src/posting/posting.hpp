@@ -2,6 +2,10 @@
 // through, then the new-ticket, exchange, refund or void branch.
 #pragma once
 
+#include <exception>
+#include <string>
+#include <vector>
+
 #include "core/clock.hpp"
 #include "core/operator_channel.hpp"
 #include "core/reader_state.hpp"
@@ -9,10 +13,6 @@
 #include "posting/cashier.hpp"
 #include "posting/lookups.hpp"
 #include "trace/operation_trace.hpp"
-
-#include <exception>
-#include <string>
-#include <vector>
 
 namespace varnok::posting {
 
@@ -66,8 +66,7 @@ private:
     CashierLine saleCashierLine(const ForeigntransRow& r, int usn, const char* docstatus) const;
     int insertForeigntrans(std::initializer_list<std::string_view> sql, const ForeigntransRow& row);
     void insertVendorLine(std::initializer_list<std::string_view> sql, const VendorLine& line);
-    void insertForedetails(const std::string& status, const std::array<std::string, air::kRoutePoints>& cells,
-                           int usn);
+    void insertForedetails(const std::string& status, const std::array<std::string, air::kRoutePoints>& cells, int usn);
     int lastInsertId();
     void recordTravelRequest(const char* service);
 

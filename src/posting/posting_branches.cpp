@@ -1,20 +1,17 @@
 // The new-ticket, exchange and refund branches of a posting.
-#include "posting/posting_internal.hpp"
+#include <cmath>
 
 #include "db/query.hpp"
+#include "posting/posting_internal.hpp"
 #include "text/numbers.hpp"
-
-#include <cmath>
 
 namespace varnok::posting {
 namespace {
 
-// True when a row with this status exists for the ticket; `exact` tells whether its docno
-// equals the ticket number to the letter.
-std::optional<db::Row> findDocument(db::Connection& c, std::string_view columns, const air::ParsedTicket& t,
+// The row of this ticket with this status, if posting wrote one before.
+std::optional<db::Row> findDocument(db::Connection& c, std::string_view sql, const air::ParsedTicket& t,
                                     std::string_view status) {
-    db::Query q(c, "Select " + std::string(columns) +
-                       " From foreigntrans where  carrier= :x3 and status= :x2 and docno= :X1  ");
+    db::Query q(c, sql);
     q.setText("X1", t.Airtktno);
     q.setText("x2", status);
     q.setText("X3", t.Aircarriercod);
@@ -109,12 +106,16 @@ void Posting::newTicket() {
         tell(kWrongInputMessage);
         return;
     }
-    db::Query voided(connection_, "Select docno, status From foreigntrans where docno= :X1 and status= :x2 and carrier= :X3");
+    db::Query voided(connection_,
+                     "Select docno, status From foreigntrans where docno= :X1 and status= :x2 and carrier= :X3");
     voided.setText("X1", t.Airtktno);
     voided.setText("x2", "VO");
     voided.setText("X3", t.Aircarriercod);
     if (voided.open()) return;
-    if (const auto before = findDocument(connection_, "docno", t, "NW"); before && before->text("docno") == t.Airtktno) {
+    if (const auto before = findDocument(
+            connection_, "Select docno From foreigntrans where  carrier= :x3 and status= :x2 and docno= :X1  ", t,
+            "NW");
+        before && before->text("docno") == t.Airtktno) {
         t.AirAgentComm = "0";
         t.AirOfficeComm = "0";
         return;
@@ -131,7 +132,8 @@ void Posting::newTicket() {
     const core::CompanySettings& s = state_.settings;
     ForeigntransRow r = saleRow(a);
     const int usn = insertForeigntrans(
-        {"insert into foreigntrans (tr, xdate,vendglaccno,clientglaccno,srvscode,docno,status,paxage,Paxname,xfrom, xto, "
+        {"insert into foreigntrans (tr, xdate,vendglaccno,clientglaccno,srvscode,docno,status,paxage,Paxname,xfrom, "
+         "xto, "
          "remarks, xcurr, xrate, ",
          " fcrvendprice, fcvendctype, fcvendcvalue,fcvendcamount,fccompctype,fccompcvalue,fccompcamount,fcagentdtype,"
          "fcagentdvalue,fcagentdamount, ",
@@ -162,12 +164,12 @@ void Posting::newTicket() {
                                        std::to_string(usn), p.SeqSn);
 
     const VendorLine v = saleVendorLine(a, r, usn, "NW");
-    insertVendorLine({"Insert into vendorstatment (vendorid, Agentid,airlineid, srvstype, XDate, ",
-                      "Docno, invoiceno, status, Debit, ",
-                      "Credit, Balance, Description,xcurr,xrate,amount, usn, officeid,seqsn) ",
-                      "values( :X1,:X2, :airlineid,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,",
-                      ":X10,:X11,:x12,:x13,:x14, :x15, :x16, :x17) "},
-                     v);
+    insertVendorLine(
+        {"Insert into vendorstatment (vendorid, Agentid,airlineid, srvstype, XDate, ",
+         "Docno, invoiceno, status, Debit, ", "Credit, Balance, Description,xcurr,xrate,amount, usn, officeid,seqsn) ",
+         "values( :X1,:X2, :airlineid,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,",
+         ":X10,:X11,:x12,:x13,:x14, :x15, :x16, :x17) "},
+        v);
 
     CashierLine cash = saleCashierLine(r, usn, "NW");
     cash.total = static_cast<double>(a.W + a.NWFee);
@@ -176,12 +178,13 @@ void Posting::newTicket() {
     cash.paidcomm = static_cast<double>(a.F * a.A / 100);
     cashier_.insert_into_cashier(cash);
 
-    db::Query agent(connection_, {"Insert into agentmove (agentid, GenAccno, XDate, ", "Docno, Orderno, ",
-                                  "PrcComm, MonyComm, Debit, Credit, Balance, ", "Remarks, OpID, GenCompID, GenOfficeID, ",
-                                  "Status,Paxage, fare, grandtot, paxname, routex, airlineid, tr, usn, seqsn, xcurr)",
-                                  "values( :X1,:X2,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,",
-                                  ":X10,:X11,:X12,:X13, :x14, :x15,:X16, :X17, :X18, :X20, :x21, :x22, :x23, :x24, "
-                                  ":x25, :xcurr)"});
+    db::Query agent(connection_,
+                    {"Insert into agentmove (agentid, GenAccno, XDate, ", "Docno, Orderno, ",
+                     "PrcComm, MonyComm, Debit, Credit, Balance, ", "Remarks, OpID, GenCompID, GenOfficeID, ",
+                     "Status,Paxage, fare, grandtot, paxname, routex, airlineid, tr, usn, seqsn, xcurr)",
+                     "values( :X1,:X2,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,",
+                     ":X10,:X11,:X12,:X13, :x14, :x15,:X16, :X17, :X18, :X20, :x21, :x22, :x23, :x24, "
+                     ":x25, :xcurr)"});
     agent.setInteger("X1", cash.custid);
     agent.setText("X2", t.AirAgentGenAccNo);
     agent.setDate("X3", r.xdate);
@@ -222,7 +225,9 @@ void Posting::exchange() {
         tell(kWrongInputMessage);
         return;
     }
-    if (const auto before = findDocument(connection_, "DOCNO", t, "EX")) {
+    if (const auto before = findDocument(
+            connection_, "Select DOCNO From foreigntrans where  carrier= :x3 and status= :x2 and docno= :X1  ", t,
+            "EX")) {
         if (before->text("DOCNO") == t.Airtktno) {
             t.AirAgentComm = "0";
             t.AirOfficeComm = "0";
@@ -242,7 +247,8 @@ void Posting::exchange() {
     r.withExchange = true;
     r.exchangetkt = t.airfo1;
     const int usn = insertForeigntrans(
-        {"insert into foreigntrans (tr, xdate,vendglaccno,clientglaccno,srvscode,docno,status,paxage,Paxname,xfrom, xto, "
+        {"insert into foreigntrans (tr, xdate,vendglaccno,clientglaccno,srvscode,docno,status,paxage,Paxname,xfrom, "
+         "xto, "
          "remarks, xcurr, xrate, ",
          " fcrvendprice, fcvendctype, fcvendcvalue,fcvendcamount,fccompctype,fccompcvalue,fccompcamount,fcagentdtype,"
          "fcagentdvalue,fcagentdamount, ",
@@ -256,24 +262,24 @@ void Posting::exchange() {
                                        std::to_string(usn), p.SeqSn);
 
     const VendorLine v = saleVendorLine(a, r, usn, "EX");
-    insertVendorLine({"Insert into vendorstatment (vendorid, Agentid, airlineid,srvstype, XDate, ",
-                      "Docno, invoiceno, status, Debit, ",
-                      "Credit, Balance, Description,xcurr,xrate,amount, usn, officeid, seqsn) ",
-                      "values( :X1,:X2,:airlineid,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,",
-                      ":X10,:X11,:x12,:x13,:x14, :x15, :x16, :x17) "},
-                     v);
+    insertVendorLine(
+        {"Insert into vendorstatment (vendorid, Agentid, airlineid,srvstype, XDate, ",
+         "Docno, invoiceno, status, Debit, ", "Credit, Balance, Description,xcurr,xrate,amount, usn, officeid, seqsn) ",
+         "values( :X1,:X2,:airlineid,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,", ":X10,:X11,:x12,:x13,:x14, :x15, :x16, :x17) "},
+        v);
 
     CashierLine cash = saleCashierLine(r, usn, "EX");
     cash.total = static_cast<double>(a.W + a.EXFee);
     cash.grandtot = static_cast<double>(a.G + a.EXFee);
     cashier_.insert_into_cashier(cash);
 
-    db::Query agent(connection_, {"Insert into agentmove (agentid, GenAccno, XDate, ", "Docno, Orderno, ",
-                                  "PrcComm, MonyComm, Debit, Credit, Balance, ",
-                                  "Remarks, OpID, GenCompID, GenOfficeID, Status, ", "paxage, exchangetkt, ",
-                                  "fare, grandtot, paxname, routex, airlineid,exchangeamount,tr, usn, seqsn) ",
-                                  "values( :X1,:X2,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,", ":X10,:X11,:X12,",
-                                  ":X13, :x14, :x15,:X16, :x17, :X18, :X19, :X20, :X21, :X22, :x23, :x24, :x25, :x26)"});
+    db::Query agent(
+        connection_,
+        {"Insert into agentmove (agentid, GenAccno, XDate, ", "Docno, Orderno, ",
+         "PrcComm, MonyComm, Debit, Credit, Balance, ", "Remarks, OpID, GenCompID, GenOfficeID, Status, ",
+         "paxage, exchangetkt, ", "fare, grandtot, paxname, routex, airlineid,exchangeamount,tr, usn, seqsn) ",
+         "values( :X1,:X2,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,", ":X10,:X11,:X12,",
+         ":X13, :x14, :x15,:X16, :x17, :X18, :X19, :X20, :X21, :X22, :x23, :x24, :x25, :x26)"});
     agent.setInteger("X1", cash.custid);
     agent.setText("X2", p.ClientGLAccNo);
     agent.setDate("X3", r.xdate);
@@ -303,8 +309,9 @@ void Posting::exchange() {
     agent.setInteger("x26", p.SeqSn);
     agent.execute();
 
-    db::Query tax(connection_, {"insert into foretax (usn, airlineid, docno, Status, wv,yr,yq,libya,xt, cp, penalty, fare, seqsn) ",
-                                " values (:X1, :X2, :X3, :X4, :X5, ", " :X6, :X7,:X8, :X9, :x10, :x11, :x12, :x13) "});
+    db::Query tax(connection_,
+                  {"insert into foretax (usn, airlineid, docno, Status, wv,yr,yq,libya,xt, cp, penalty, fare, seqsn) ",
+                   " values (:X1, :X2, :X3, :X4, :X5, ", " :X6, :X7,:X8, :X9, :x10, :x11, :x12, :x13) "});
     tax.setInteger("X1", usn);
     tax.setText("X2", t.Aircarriercod);
     tax.setText("X3", t.Airtktno);
@@ -338,7 +345,9 @@ void Posting::refund() {
              "Ticket No# " + t.Airtktno + " will not registered in sales");
         return;
     }
-    db::Query before(connection_, "Select carrier, docno, status From foreigntrans where  carrier= :x3 and status= :x2 and docno= :X1  ");
+    db::Query before(
+        connection_,
+        "Select carrier, docno, status From foreigntrans where  carrier= :x3 and status= :x2 and docno= :X1  ");
     before.setText("X1", t.Airtktno);
     before.setText("x2", "RF");
     before.setText("X3", t.Aircarriercod);
@@ -366,7 +375,8 @@ void Posting::refund() {
     r.tr = wholeOf(t.GenTr, "GenTr");
     r.xdate = dateOf(t.AirIssueDate, "AirIssueDate");
     r.vendglaccno = wholeOf(p.VendorGLAccno, "VendorGLAccno");
-    r.clientglaccno = toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(t.AirAgentAccno, "AirAgentAccno");
+    r.clientglaccno =
+        toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(t.AirAgentAccno, "AirAgentAccno");
     r.docno = t.Airtktno;
     r.status = t.AirTktStatus;
     r.paxage = t.AirPaxAge;
@@ -391,7 +401,8 @@ void Posting::refund() {
     r.fmcomm = static_cast<double>(amountOf(t.AirFMComm, "AirFMComm"));
     r.seqsn = p.SeqSn;
     const int usn = insertForeigntrans(
-        {"insert into foreigntrans (tr, xdate,vendglaccno,clientglaccno,srvscode,docno,status,paxage,Paxname,xfrom, xto, "
+        {"insert into foreigntrans (tr, xdate,vendglaccno,clientglaccno,srvscode,docno,status,paxage,Paxname,xfrom, "
+         "xto, "
          "remarks, xcurr, xrate, ",
          " fcrvendprice, fcvendctype, fcvendcvalue,fcvendcamount,fccompctype,fccompcvalue,fccompcamount,fcagentdtype,"
          "fcagentdvalue,fcagentdamount, ",
@@ -402,8 +413,9 @@ void Posting::refund() {
          ":x39, :x40)"},
         r);
 
-    db::Query tax(connection_, {"insert into foretax (usn, airlineid, docno, Status, wv,yr,yq,libya,xt,cp,penalty,fare, seqsn) ",
-                                " values (:X1, :X2, :X3, :X4, :X5, ", " :X6, :X7,:X8, :X9, :x10, :x11,:x12, :x13) "});
+    db::Query tax(connection_,
+                  {"insert into foretax (usn, airlineid, docno, Status, wv,yr,yq,libya,xt,cp,penalty,fare, seqsn) ",
+                   " values (:X1, :X2, :X3, :X4, :X5, ", " :X6, :X7,:X8, :X9, :x10, :x11,:x12, :x13) "});
     tax.setInteger("X1", usn);
     tax.setText("X2", t.Aircarriercod);
     tax.setText("X3", t.Airtktno);
@@ -427,7 +439,8 @@ void Posting::refund() {
     const text::Date refundDate = dateOf(t.AirRefundDate, "AirRefundDate");
     VendorLine v;
     v.vendorid = r.vendglaccno;
-    v.Agentid = toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(p.ClientGLAccNo, "ClientGLAccNo");
+    v.Agentid =
+        toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(p.ClientGLAccNo, "ClientGLAccNo");
     v.airlineid = carrier;
     v.XDate = refundDate;
     v.Docno = t.Airtktno;
@@ -439,14 +452,14 @@ void Posting::refund() {
     v.usn = usn;
     v.officeid = t.GenOfficeID;
     v.seqsn = p.SeqSn;
-    insertVendorLine({"Insert into vendorstatment (vendorid, Agentid,airlineid, srvstype, XDate, ",
-                      "Docno, invoiceno, status, Debit, ",
-                      "Credit, Balance, Description,xcurr,xrate,amount, usn, officeid,seqsn) ",
-                      "values( :X1,:X2,:airlineid,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,",
-                      ":X10,:X11,:x12,:x13,:x14, :x15, :x16, :x17) "},
-                     v);
+    insertVendorLine(
+        {"Insert into vendorstatment (vendorid, Agentid,airlineid, srvstype, XDate, ",
+         "Docno, invoiceno, status, Debit, ", "Credit, Balance, Description,xcurr,xrate,amount, usn, officeid,seqsn) ",
+         "values( :X1,:X2,:airlineid,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,", ":X10,:X11,:x12,:x13,:x14, :x15, :x16, :x17) "},
+        v);
 
-    const int receiver = toRefundAgency ? wholeOf(s.GenRFAccount, "GenRFAccount") : wholeOf(refundAgentId, "refund agent id");
+    const int receiver =
+        toRefundAgency ? wholeOf(s.GenRFAccount, "GenRFAccount") : wholeOf(refundAgentId, "refund agent id");
     CashierLine cash;
     cash.xdate = refundDate;
     cash.custid = receiver;
@@ -466,16 +479,17 @@ void Posting::refund() {
     cash.grandtot = static_cast<double>(N);
     cashier_.insert_into_cashier(cash);
 
-    db::Query agent(connection_, {"Insert into agentmove (agentid, GenAccno, XDate, ", "Docno, Orderno, ",
-                                  "PrcComm, MonyComm, Debit, Credit, Balance, ",
-                                  "Remarks, OpID, GenCompID, GenOfficeID, Status, ",
-                                  "Paxage,fare,grandtot, paxname, routex, airlineid,extracomm,RFstatus,penalty,Srvcode, tr, "
-                                  "usn, oldagentid, seqsn)",
-                                  "values( :X1,:X2,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,",
-                                  ":X10,:X11,:X12,:X13, :x14, :x15, :x16, :X17, :X18, :x20, :x21, :x22, :x23, :x24, "
-                                  ":x25, :x26, :x27, :x28, :x29, :x30)"});
+    db::Query agent(connection_,
+                    {"Insert into agentmove (agentid, GenAccno, XDate, ", "Docno, Orderno, ",
+                     "PrcComm, MonyComm, Debit, Credit, Balance, ", "Remarks, OpID, GenCompID, GenOfficeID, Status, ",
+                     "Paxage,fare,grandtot, paxname, routex, airlineid,extracomm,RFstatus,penalty,Srvcode, tr, "
+                     "usn, oldagentid, seqsn)",
+                     "values( :X1,:X2,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,",
+                     ":X10,:X11,:X12,:X13, :x14, :x15, :x16, :X17, :X18, :x20, :x21, :x22, :x23, :x24, "
+                     ":x25, :x26, :x27, :x28, :x29, :x30)"});
     agent.setInteger("X1", receiver);
-    agent.setInteger("X2", toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(t.AirAgentAccno, "AirAgentAccno"));
+    agent.setInteger(
+        "X2", toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(t.AirAgentAccno, "AirAgentAccno"));
     agent.setDate("X3", refundDate);
     agent.setText("X4", t.Airtktno);
     agent.setText("X5", std::to_string(state_.file.NextairFile));

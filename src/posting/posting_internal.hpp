@@ -1,13 +1,12 @@
 // Internal to src/posting: values and conversions the posting branches share.
 #pragma once
 
-#include "posting/posting.hpp"
-
-#include "air/extraction.hpp"
-#include "text/dates.hpp"
-
 #include <string>
 #include <string_view>
+
+#include "air/extraction.hpp"
+#include "posting/posting.hpp"
+#include "text/dates.hpp"
 
 namespace varnok::posting {
 

@@ -29,7 +29,7 @@ private:
 
 // The sequence steps both numbered readers share: the next number, its file, settled,
 // consumed. Returns false when there is nothing to read yet (`out` says why).
-bool takeNextFile(FileSequence& sequence, ReaderServices& services, const std::string& overrideBox,
-                  ReadOutcome& out, const std::function<void(int)>& found = {});
+bool takeNextFile(FileSequence& sequence, ReaderServices& services, const std::string& overrideBox, ReadOutcome& out,
+                  const std::function<void(int)>& found = {});
 
 }  // namespace varnok::reading

@@ -2,13 +2,13 @@
 // which the automatic, foreign-transaction and manual readers differ.
 #include "reading/hand_over.hpp"
 
+#include <filesystem>
+
 #include "db/query.hpp"
 #include "posting/details.hpp"
 #include "reading/sequence.hpp"
 #include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
-
-#include <filesystem>
 
 namespace varnok::reading {
 namespace {
@@ -129,8 +129,8 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
                              t.AirTktStatus, t.AirIssueDate);
         }
         t.GenOfficeID = s_.lookups.Get_OfficeID(t.AirPNRIssueSign);
-        s_.trace.Register_Step_in_Trace_File("Reader" + t.AirTktStatus, carrierTicket(t), traceFile_, t.AirAgentID,
-                                             "0", s_.state.posting.SeqSn);
+        s_.trace.Register_Step_in_Trace_File("Reader" + t.AirTktStatus, carrierTicket(t), traceFile_, t.AirAgentID, "0",
+                                             s_.state.posting.SeqSn);
         post(out);
     }
     air::endSaleRead(t);
@@ -166,10 +166,11 @@ void FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
     if (kind_ == ReaderKind::Foreign) t.Airusersign = file.cut(6, 22, 23);
     out.ticket = carrierTicket(t);
 
-    db::Query history(s_.connection,
-                      {"Select Agentid, tktype, frx,tox1,tox2,tox3,tox4,tox5,tox6,tox7,tox8,tox9,tox10,tox11, clientglaccno, ",
-                       "Concat(frx,tox1,tox2,tox3,tox4,tox5,tox6,tox7,tox8,tox9,tox10,tox11) as routex ",
-                       "From tkthistory where tktno= :x1 and airlineid= :x2"});
+    db::Query history(
+        s_.connection,
+        {"Select Agentid, tktype, frx,tox1,tox2,tox3,tox4,tox5,tox6,tox7,tox8,tox9,tox10,tox11, clientglaccno, ",
+         "Concat(frx,tox1,tox2,tox3,tox4,tox5,tox6,tox7,tox8,tox9,tox10,tox11) as routex ",
+         "From tkthistory where tktno= :x1 and airlineid= :x2"});
     history.setText("x1", t.Airtktno);
     history.setInteger("x2", air::wholeNumberOf(t.Aircarriercod, "Aircarriercod"));
     if (const auto row = history.open()) {
@@ -270,8 +271,7 @@ void FileHandOver::readVoid(const air::AirFile& file, ReadOutcome& out) {
 
 void FileHandOver::recordFailure(ReadOutcome& out) {
     // The agency sees in its own books which files need a manual read.
-    const std::string detail =
-        out.ticket.empty() ? std::filesystem::path(out.path).filename().string() : out.ticket;
+    const std::string detail = out.ticket.empty() ? std::filesystem::path(out.path).filename().string() : out.ticket;
     try {
         s_.trace.Register_Step_in_Trace_File("Reader Error", detail, out.error, s_.state.ticket.AirAgentID, "0",
                                              s_.state.posting.SeqSn);

@@ -2,6 +2,9 @@
 // foreign-transaction and the manual reader, which differ in a few documented steps.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "air/air_file.hpp"
 #include "air/extraction.hpp"
 #include "core/clock.hpp"
@@ -12,9 +15,6 @@
 #include "posting/posting.hpp"
 #include "reading/read_outcome.hpp"
 #include "trace/operation_trace.hpp"
-
-#include <functional>
-#include <string>
 
 namespace varnok::reading {
 

@@ -1,9 +1,9 @@
 // Manual reading of a chosen file.
 #include "reading/manual_reader.hpp"
 
-#include "air/extraction.hpp"
-
 #include <filesystem>
+
+#include "air/extraction.hpp"
 
 namespace varnok::reading {
 

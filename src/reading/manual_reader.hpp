@@ -2,10 +2,10 @@
 // with its segments and passengers stored as well.
 #pragma once
 
-#include "reading/hand_over.hpp"
-
 #include <optional>
 #include <string>
+
+#include "reading/hand_over.hpp"
 
 namespace varnok::reading {
 

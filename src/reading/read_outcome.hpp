@@ -16,7 +16,7 @@ struct ReadOutcome {
     Result result = Result::NoFile;
     int fileNumber = 0;
     std::string path;
-    std::string kind;    // "sale", "refund", "void", "ET", "BT", "RF-sale"
+    std::string kind;  // "sale", "refund", "void", "ET", "BT", "RF-sale"
     int ticketsPosted = 0;
     std::string ticket;  // carrier-ticket of the ticket in hand when it failed
     std::string error;

@@ -51,7 +51,8 @@ void FileSequence::consume(int number) {
 
 void Register_Airfile(db::Connection& connection, std::string_view crrid, std::string_view tktno,
                       std::string_view Fileno, std::string_view status, std::string_view xdate) {
-    db::Query q(connection, "insert into airfilestkt (crrid, tktno, fileno,status, xdate) values (:x1, :x2, :x3,:x4, :x5) ");
+    db::Query q(connection,
+                "insert into airfilestkt (crrid, tktno, fileno,status, xdate) values (:x1, :x2, :x3,:x4, :x5) ");
     q.setText("x1", crrid);
     q.setText("x2", tktno);
     q.setText("x3", Fileno);

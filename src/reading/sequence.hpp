@@ -2,13 +2,13 @@
 // the next one, builds that file's path and registers what it read in airfilestkt.
 #pragma once
 
-#include "core/clock.hpp"
-#include "core/reader_state.hpp"
-#include "db/connection.hpp"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/clock.hpp"
+#include "core/reader_state.hpp"
+#include "db/connection.hpp"
 
 namespace varnok::reading {
 

@@ -2,12 +2,12 @@
 // table look-up per byte and safe to share between threads.
 #include "text/codepage.hpp"
 
-#include "text/conversion_error.hpp"
-
 #include <iconv.h>
 
 #include <cerrno>
 #include <stdexcept>
+
+#include "text/conversion_error.hpp"
 
 namespace varnok::text {
 namespace {

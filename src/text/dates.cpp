@@ -1,11 +1,11 @@
 // Civil-calendar arithmetic (proleptic Gregorian) and the short date format.
 #include "text/dates.hpp"
 
-#include "text/conversion_error.hpp"
-#include "text/numbers.hpp"
-
 #include <cstdio>
 #include <vector>
+
+#include "text/conversion_error.hpp"
+#include "text/numbers.hpp"
 
 namespace varnok::text {
 namespace {

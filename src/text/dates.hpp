@@ -42,8 +42,8 @@ struct DateTime {
 // are allowed. Throws ConversionError for anything that is not a real calendar date.
 Date parseDate(std::string_view text, int pivotYear = 2000);
 
-std::string formatDate(const Date& d);          // "05/03/2026"
-std::string formatIsoDate(const Date& d);       // "2026-03-05"
-std::string formatTime(const Time& t);          // "09:07:03"
+std::string formatDate(const Date& d);     // "05/03/2026"
+std::string formatIsoDate(const Date& d);  // "2026-03-05"
+std::string formatTime(const Time& t);     // "09:07:03"
 
 }  // namespace varnok::text

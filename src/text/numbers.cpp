@@ -1,14 +1,14 @@
 // Text and number conversions, written so that no locale setting can change their result.
 #include "text/numbers.hpp"
 
-#include "text/conversion_error.hpp"
-
 #include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+#include "text/conversion_error.hpp"
 
 namespace varnok::text {
 namespace {

@@ -1,11 +1,11 @@
 // Writes traceop and trace rows.
 #include "trace/operation_trace.hpp"
 
+#include <string>
+
 #include "db/query.hpp"
 #include "text/codepage.hpp"
 #include "text/numbers.hpp"
-
-#include <string>
 
 namespace varnok::trace {
 

@@ -1,12 +1,12 @@
 // The operation trace: one traceop row for every noteworthy step of reading and posting.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "core/clock.hpp"
 #include "core/company_settings.hpp"
 #include "db/connection.hpp"
-
-#include <cstdint>
-#include <string_view>
 
 namespace varnok::trace {
 

@@ -1,8 +1,9 @@
 // Addressing lines and positions of an AIR file, and the shared cutting rules.
 #include "air/air_file.hpp"
-#include "air/extraction.hpp"
 
 #include <gtest/gtest.h>
+
+#include "air/extraction.hpp"
 
 using namespace varnok;
 using namespace varnok::air;
@@ -27,7 +28,10 @@ TEST(AirFile, LinesEndAtCrLfOrBothAndMissingLinesAreEmpty) {
 
 TEST(AirFile, CutsTakeWhatExistsAndPositionsAreBytes) {
     std::string line2 = std::string(121, ';') + "ABC";  // 124 characters
-    const AirFile file("x\n" + line2 + "\n\xC7\xE1" "XY\n", kCp1256);
+    const AirFile file("x\n" + line2 +
+                           "\n\xC7\xE1"
+                           "XY\n",
+                       kCp1256);
     EXPECT_EQ(file.cut(2, 122, 127), "ABC");
     EXPECT_EQ(file.cut(2, 125, 127), "");
     EXPECT_EQ(file.cut(9, 1, 5), "");

@@ -1,9 +1,10 @@
 // Extraction rules that the fixture files do not show on their own: small files built for
 // one rule each.
 #include "air/extraction.hpp"
-#include "text/conversion_error.hpp"
 
 #include <gtest/gtest.h>
+
+#include "text/conversion_error.hpp"
 
 using namespace varnok;
 using namespace varnok::air;
@@ -14,8 +15,10 @@ const text::CodePage kCp1256("CP1256");
 
 // A sale whose header lines are fixed and whose lines from 10 on are given.
 AirFile sale(const std::vector<std::string>& tail, const std::string& dLine = "D-261210;261212;261212") {
-    std::string s = "AIR-BLK207\nAMD 0101234567;1/1\nGW\nMUC1A ABC123008;0101\nA-LIBYAN AIRLINES;LN 1481\nB-TTP\n"
-                    "C-7906/ 0001AHSU-0001AHSU\n" + dLine + "\nG-X  ;;TIPBEN;LY\n";
+    std::string s =
+        "AIR-BLK207\nAMD 0101234567;1/1\nGW\nMUC1A ABC123008;0101\nA-LIBYAN AIRLINES;LN 1481\nB-TTP\n"
+        "C-7906/ 0001AHSU-0001AHSU\n" +
+        dLine + "\nG-X  ;;TIPBEN;LY\n";
     for (const auto& l : tail) s += l + "\n";
     return AirFile(s, kCp1256);
 }
@@ -46,10 +49,11 @@ TEST(SaleExtraction, FirstFlightYearFollowsTheIssueDate) {
                           Case{"D-261201;261203;261203", "02", "DEC", "02/12/2026"},  // a day before the issue
                           Case{"D-261201;261203;261203", "01", "DEC", "01/12/2027"},
                           Case{"D-240101;240228;240228", "29", "FEB", "29/02/2024"},
-                          Case{"D-261201;261203;261203", "15", "dec", "15//2026"},   // not a date: the rule's text
+                          Case{"D-261201;261203;261203", "15", "dec", "15//2026"},  // not a date: the rule's text
                           Case{"D-261201;261203;261203", "31", "FEB", "31/02/2026"}}) {
         TicketSlots slots;
-        const auto t = parsed(sale({h(c.day, c.month), "K-FLYD100.000  ;              ;;120.000    ;;;"}, c.dLine), slots);
+        const auto t =
+            parsed(sale({h(c.day, c.month), "K-FLYD100.000  ;              ;;120.000    ;;;"}, c.dLine), slots);
         EXPECT_EQ(t.AirEventDate, c.expected) << c.dLine << " " << c.day << c.month;
         EXPECT_EQ(t.AirFlightDate, c.expected);
     }
@@ -63,7 +67,8 @@ TEST(SaleExtraction, ServiceFeesReadTheWholeNumber) {
     for (const Case& c : {Case{"RM*FEENW1000", 1000, 0, 0}, Case{"RM*FEENW 25.5;FEEEX5;", 25.5, 5, 0},
                           Case{"RM*FEERF  7", 0, 0, 7}, Case{"RM*NOFEE", 0, 0, 0}}) {
         TicketSlots slots;
-        const auto t = parsed(sale({h("20", "DEC"), "K-FLYD100.000  ;              ;;120.000    ;;;", c.remark}), slots);
+        const auto t =
+            parsed(sale({h("20", "DEC"), "K-FLYD100.000  ;              ;;120.000    ;;;", c.remark}), slots);
         EXPECT_EQ(t.GenFeeNW, c.nw) << c.remark;
         EXPECT_EQ(t.GenFeeEX, c.ex) << c.remark;
         EXPECT_EQ(t.GenFeeRF, c.rf) << c.remark;
@@ -96,9 +101,9 @@ TEST(SaleExtraction, ExchangeLyTaxFlag) {
                           Case{"KFTR; OLYD  10.000 LY DP; LYD   4.000 LY DP;", "1.000"},
                           Case{"KFTR; LYD   5.000 YQ AC;", "0.000"}, Case{"KF   1.000 LY DP;", "1.000"}}) {
         TicketSlots slots;
-        const auto t = parsed(sale({h("20", "DEC"), "K-FLYD0.000    ;              ;;25.000     ;;;", c.taxLine,
-                                    "FO148-2000000000TIP"}),
-                              slots);
+        const auto t = parsed(
+            sale({h("20", "DEC"), "K-FLYD0.000    ;              ;;25.000     ;;;", c.taxLine, "FO148-2000000000TIP"}),
+            slots);
         EXPECT_EQ(t.AirTktStatus, "EX");
         EXPECT_EQ(t.AirLY, c.ly) << c.taxLine;
     }
@@ -124,8 +129,8 @@ TEST(SaleExtraction, SlotsBeyondNineAndSegmentsBeyondElevenAreDropped) {
 }
 
 TEST(SaleExtraction, ShortFileTellsTheOperatorAndGoesOn) {
-    const AirFile file(std::string("AIR-BLK207\nAMD 0101234567;1/1\nGW\nMUC1A ABC123008;0101\nA-X;LN 1481\nB-TTP\nC-\nD-"),
-                       kCp1256);
+    const AirFile file(
+        std::string("AIR-BLK207\nAMD 0101234567;1/1\nGW\nMUC1A ABC123008;0101\nA-X;LN 1481\nB-TTP\nC-\nD-"), kCp1256);
     ParsedTicket t;
     t.AirR[0] = "OLD";
     TicketSlots slots;
@@ -157,8 +162,8 @@ TEST(VoidExtraction, DatedInTheYearItIsRead) {
 }
 
 TEST(RefundExtraction, WithoutRefundLineOrXtTheFirstLinesStandIn) {
-    const AirFile file(std::string("AIR-BLK;A;B;C;D;E;F;G;1;2;3;\nAMD 0101234567;1/1;    05MAR;\nGW\nMUC1A\nR-148-200;\n"),
-                       kCp1256);
+    const AirFile file(
+        std::string("AIR-BLK;A;B;C;D;E;F;G;1;2;3;\nAMD 0101234567;1/1;    05MAR;\nGW\nMUC1A\nR-148-200;\n"), kCp1256);
     ParsedTicket t;
     TicketSlots slots;
     // Line 1 becomes the refund line: the fields are whatever its semicolons cut.

@@ -1,11 +1,10 @@
 // The varnok-reader program as a person runs it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include "app/single_instance.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_database.hpp"
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 using namespace varnok;
 using varnok::testsupport::runCommand;
@@ -30,9 +29,10 @@ TEST(Cli, CheckPrintsTheSettingsLoadedFromTheDatabase) {
     TestDatabase database("cli");
     database.loadFile(testsupport::sourceDir() / "sql" / "demo-data.sql");
     TempDir profile;
-    profile.write("VKS.txt", "X\n\n" + TestDatabase::host() + "\n" + database.name() + "\n" + TestDatabase::user() + "\n");
-    const auto conf = profile.write("reader.conf", "[database]\npassword = \"\"\nport = " +
-                                                       std::to_string(TestDatabase::port()) + "\n");
+    profile.write("VKS.txt",
+                  "X\n\n" + TestDatabase::host() + "\n" + database.name() + "\n" + TestDatabase::user() + "\n");
+    const auto conf = profile.write(
+        "reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(TestDatabase::port()) + "\n");
     ::chmod(conf.c_str(), 0600);
     std::string out;
     EXPECT_EQ(runCommand(kBin + " check --profile-dir " + profile.path().string(), out), 0) << out;

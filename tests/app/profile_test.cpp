@@ -1,11 +1,12 @@
 // The connection profile rules, as a table of cases over real files.
 #include "app/profile.hpp"
-#include "app/engine.hpp"
-#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include "app/engine.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace varnok;
 using varnok::testsupport::TempDir;

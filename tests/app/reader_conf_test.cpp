@@ -1,10 +1,10 @@
 // reader.conf: what the IT person writes, and the errors they get when it is wrong.
 #include "app/reader_conf.hpp"
-#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+
+#include "support/temp_dir.hpp"
 
 using namespace varnok;
 using varnok::testsupport::TempDir;
@@ -69,12 +69,12 @@ TEST(ReaderConf, ErrorsNameTheFileAndKeyButNeverThePassword) {
         const char* content;
         const char* mentions;
     };
-    for (const Case& c : {Case{"[database]\ncharset = \"latin1\"\n", "[database] password"},
-                          Case{"", "[database] password"},
-                          Case{"[database]\npassword = \"Xy7-secret\"\nport = \"3306\"\n", "'port'"},
-                          Case{"[database]\npassword = \"Xy7-secret\"\nport = 70000\n", "'port'"},
-                          Case{"[database]\npassword = \"Xy7-secret\"\n[[site]]\ndatabase = \"x\"\n", "'key'"},
-                          Case{"[database]\npassword = \"Xy7-secret\n", "line 2"}}) {
+    for (const Case& c :
+         {Case{"[database]\ncharset = \"latin1\"\n", "[database] password"}, Case{"", "[database] password"},
+          Case{"[database]\npassword = \"Xy7-secret\"\nport = \"3306\"\n", "'port'"},
+          Case{"[database]\npassword = \"Xy7-secret\"\nport = 70000\n", "'port'"},
+          Case{"[database]\npassword = \"Xy7-secret\"\n[[site]]\ndatabase = \"x\"\n", "'key'"},
+          Case{"[database]\npassword = \"Xy7-secret\n", "line 2"}}) {
         const auto file = dir.write("reader.conf", c.content);
         const std::string message = errorOf(file);
         EXPECT_NE(message.find(file.string()), std::string::npos) << message;

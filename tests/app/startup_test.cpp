@@ -1,12 +1,11 @@
 // Start-up against the real server: profile, reader.conf and the company settings.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include "app/company_settings_loader.hpp"
 #include "app/engine.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_database.hpp"
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 using namespace varnok;
 using varnok::testsupport::TempDir;
@@ -20,15 +19,17 @@ protected:
         database = nullptr;
     }
     void SetUp() override {
-        database->sql("DELETE FROM geninfo; DELETE FROM agencies; DELETE FROM vendors; DELETE FROM spcomm; "
-                      "DELETE FROM subagent; DELETE FROM operators; DELETE FROM login;");
+        database->sql(
+            "DELETE FROM geninfo; DELETE FROM agencies; DELETE FROM vendors; DELETE FROM spcomm; "
+            "DELETE FROM subagent; DELETE FROM operators; DELETE FROM login;");
         database->loadFile(testsupport::sourceDir() / "sql" / "demo-data.sql");
         writeProfile(database->name());
     }
     void writeProfile(const std::string& dbName) {
-        profile.write("VKS.txt", "DEMO\n\n" + TestDatabase::host() + "\n" + dbName + "\n" + TestDatabase::user() + "\n");
-        const auto conf = profile.write("reader.conf", "[database]\npassword = \"\"\nport = " +
-                                                           std::to_string(TestDatabase::port()) + "\n");
+        profile.write("VKS.txt",
+                      "DEMO\n\n" + TestDatabase::host() + "\n" + dbName + "\n" + TestDatabase::user() + "\n");
+        const auto conf = profile.write(
+            "reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(TestDatabase::port()) + "\n");
         ::chmod(conf.c_str(), 0600);
     }
     app::StartupResult start() { return engine.startup(profile.path()); }

@@ -1,9 +1,10 @@
 // The data-access layer against the real private MariaDB server.
 #include "db/query.hpp"
-#include "support/test_database.hpp"
-#include "text/conversion_error.hpp"
 
 #include <gtest/gtest.h>
+
+#include "support/test_database.hpp"
+#include "text/conversion_error.hpp"
 
 using namespace varnok;
 using varnok::testsupport::TestDatabase;

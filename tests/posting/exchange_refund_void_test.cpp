@@ -1,6 +1,5 @@
 // Exchanges, refunds and voids against the real server.
 #include "posting_fixture.hpp"
-
 #include "text/conversion_error.hpp"
 
 using varnok::testsupport::PostingTest;
@@ -64,20 +63,40 @@ TEST_F(PostingTest, ExchangeWritesItsRowsWithTheOldTicket) {
     const auto ticket = row("select * from foreigntrans");
     const std::string sn = ticket->text("sn");
     // GenisExZero 1: the agent part is zeroed by the dispatch, the office rate stays.
-    expectColumns(ticket, {{"status", "EX"}, {"xcurr", "LYD"}, {"fcrvendprice", "97.5"}, {"fcagentdvalue", "0"},
-                           {"vdiscount", "9"}, {"vdisvalue", "8.775"}, {"clientdue", "185"}, {"vendtax", "87.5"},
-                           {"exchangetkt", "1234567890"}, {"description", "TIP-IST-TIP"}});
+    expectColumns(ticket, {{"status", "EX"},
+                           {"xcurr", "LYD"},
+                           {"fcrvendprice", "97.5"},
+                           {"fcagentdvalue", "0"},
+                           {"vdiscount", "9"},
+                           {"vdisvalue", "8.775"},
+                           {"clientdue", "185"},
+                           {"vendtax", "87.5"},
+                           {"exchangetkt", "1234567890"},
+                           {"description", "TIP-IST-TIP"}});
     expectColumns(row("select * from vendorstatment"),
                   {{"status", "EX"}, {"Credit", "176.225"}, {"amount", "176.225"}, {"xcurr", "LYD"}, {"usn", sn}});
     expectColumns(row("select * from cashier"),
                   {{"docstatus", "EX"}, {"total", "185"}, {"grandtot", "185"}, {"officecomm", "0"}, {"paidcomm", "0"}});
-    expectColumns(row("select * from agentmove"),
-                  {{"Status", "EX"}, {"GenAccno", "1202034"}, {"OpID", "0"}, {"PrcComm", "0"}, {"Debit", "185"},
-                   {"fare", "0"}, {"grandtot", "185"}, {"exchangetkt", "1234567890"}, {"exchangeamount", "0"},
-                   {"routex", "TIPISTTIP"}, {"xcurr", ""}});
-    expectColumns(row("select * from foretax"),
-                  {{"Status", "EX"}, {"wv", "0"}, {"yr", "0"}, {"yq", "0"}, {"libya", "0"}, {"xt", "37.5"},
-                   {"cp", "0"}, {"penalty", "50"}, {"fare", "97.5"}});
+    expectColumns(row("select * from agentmove"), {{"Status", "EX"},
+                                                   {"GenAccno", "1202034"},
+                                                   {"OpID", "0"},
+                                                   {"PrcComm", "0"},
+                                                   {"Debit", "185"},
+                                                   {"fare", "0"},
+                                                   {"grandtot", "185"},
+                                                   {"exchangetkt", "1234567890"},
+                                                   {"exchangeamount", "0"},
+                                                   {"routex", "TIPISTTIP"},
+                                                   {"xcurr", ""}});
+    expectColumns(row("select * from foretax"), {{"Status", "EX"},
+                                                 {"wv", "0"},
+                                                 {"yr", "0"},
+                                                 {"yq", "0"},
+                                                 {"libya", "0"},
+                                                 {"xt", "37.5"},
+                                                 {"cp", "0"},
+                                                 {"penalty", "50"},
+                                                 {"fare", "97.5"}});
     expectColumns(row("select * from foredetails"), {{"Status", "EX"}, {"r2", "IST"}});
     expectColumns(row("select * from trlist"), {{"servtype", "Exchange Ticket"}});
     expectColumns(row("select * from traceop"), {{"Operation", "تبديل تذكرة"}, {"more1", "1234567890"}, {"usn", sn}});
@@ -114,24 +133,49 @@ TEST_F(PostingTest, RefundToTheSellingAgencyWorkedExample) {
     const auto ticket = row("select * from foreigntrans");
     const std::string sn = ticket->text("sn");
     // N = 0 - 400 * (5 + 2) / 100 = -28.
-    expectColumns(ticket, {{"status", "RF"}, {"clientglaccno", "1202034"}, {"fcrvendprice", "-400"},
-                           {"fcvendctype", "1"}, {"fcagentdtype", "0"}, {"vdisvalue", "-28"}, {"clientdue", "28"},
-                           {"vendtax", "-165"}, {"vdiscount", "7"}, {"usersign", "MK"}, {"xcurr", "LYD"},
-                           {"description", "TIP-IST-TIP"}, {"saleaddamount", "0"}});
+    expectColumns(ticket, {{"status", "RF"},
+                           {"clientglaccno", "1202034"},
+                           {"fcrvendprice", "-400"},
+                           {"fcvendctype", "1"},
+                           {"fcagentdtype", "0"},
+                           {"vdisvalue", "-28"},
+                           {"clientdue", "28"},
+                           {"vendtax", "-165"},
+                           {"vdiscount", "7"},
+                           {"usersign", "MK"},
+                           {"xcurr", "LYD"},
+                           {"description", "TIP-IST-TIP"},
+                           {"saleaddamount", "0"}});
     expectColumns(row("select * from foretax"),
                   {{"Status", "RF"}, {"libya", "0"}, {"xt", "182.5"}, {"cp", "50"}, {"penalty", "0"}, {"fare", "400"}});
     expectColumns(row("select * from foredetails"), {{"Status", "RF"}, {"r1", "TIP"}, {"r3", "TIP"}});
-    expectColumns(row("select * from vendorstatment"),
-                  {{"Agentid", "1202034"}, {"XDate", "15/12/2026"}, {"status", "RF"}, {"Debit", "-28"},
-                   {"Credit", "0"}, {"amount", "28"}});
-    expectColumns(row("select * from cashier"),
-                  {{"custid", "100234"}, {"status", "2"}, {"total", "-28"}, {"grandtot", "-28"}, {"dueamount", "-28"},
-                   {"genaccno", "1202034"}, {"agentname", "مكتب النخيل للسفر"}, {"opid", "MK"},
-                   {"description", "TIPISTTIP"}, {"docstatus", "RF"}});
-    expectColumns(row("select * from agentmove"),
-                  {{"agentid", "100234"}, {"GenAccno", "1202034"}, {"Credit", "-28"}, {"fare", "-400"},
-                   {"grandtot", "0"}, {"RFstatus", "1"}, {"Srvcode", "1"}, {"penalty", "50"}, {"oldagentid", "100234"},
-                   {"routex", "TIPISTTIP"}, {"extracomm", "0"}});
+    expectColumns(row("select * from vendorstatment"), {{"Agentid", "1202034"},
+                                                        {"XDate", "15/12/2026"},
+                                                        {"status", "RF"},
+                                                        {"Debit", "-28"},
+                                                        {"Credit", "0"},
+                                                        {"amount", "28"}});
+    expectColumns(row("select * from cashier"), {{"custid", "100234"},
+                                                 {"status", "2"},
+                                                 {"total", "-28"},
+                                                 {"grandtot", "-28"},
+                                                 {"dueamount", "-28"},
+                                                 {"genaccno", "1202034"},
+                                                 {"agentname", "مكتب النخيل للسفر"},
+                                                 {"opid", "MK"},
+                                                 {"description", "TIPISTTIP"},
+                                                 {"docstatus", "RF"}});
+    expectColumns(row("select * from agentmove"), {{"agentid", "100234"},
+                                                   {"GenAccno", "1202034"},
+                                                   {"Credit", "-28"},
+                                                   {"fare", "-400"},
+                                                   {"grandtot", "0"},
+                                                   {"RFstatus", "1"},
+                                                   {"Srvcode", "1"},
+                                                   {"penalty", "50"},
+                                                   {"oldagentid", "100234"},
+                                                   {"routex", "TIPISTTIP"},
+                                                   {"extracomm", "0"}});
     expectColumns(row("select * from trlist"), {{"servtype", "Refund Ticket"}});
     expectColumns(row("select * from traceop"), {{"Operation", "ترجيع تذكرة"}, {"usn", sn}});
     EXPECT_EQ(state.ticket.AirAgentComm, "0.000");
@@ -151,7 +195,8 @@ TEST_F(PostingTest, RefundToTheCompanysRefundAgency) {
     expectColumns(row("select * from foreigntrans"), {{"clientglaccno", "13100"}});
     expectColumns(row("select * from foretax"), {{"cp", "0"}});
     expectColumns(row("select * from vendorstatment"), {{"Agentid", "13100"}});
-    expectColumns(row("select * from cashier"), {{"custid", "5001"}, {"genaccno", "13100"}, {"agentname", "Refund Desk"}});
+    expectColumns(row("select * from cashier"),
+                  {{"custid", "5001"}, {"genaccno", "13100"}, {"agentname", "Refund Desk"}});
     expectColumns(row("select * from agentmove"), {{"agentid", "5001"}, {"GenAccno", "13100"}, {"penalty", "0"}});
     EXPECT_EQ(state.ticket.Aircanx, "0.000");
 }
@@ -183,11 +228,16 @@ TEST_F(PostingTest, VoidOfAPostedSaleZeroesItsRows) {
     state.ticket = sale();
     makeVoid(state.ticket);
     posting.post();
-    expectColumns(row("select * from foreigntrans"),
-                  {{"status", "VO"}, {"description", "VIOD"}, {"fcrvendprice", "0"}, {"clientdue", "0"},
-                   {"vdisvalue", "0"}, {"vendtax", "0"}, {"fcagentdamount", "0"}});
+    expectColumns(row("select * from foreigntrans"), {{"status", "VO"},
+                                                      {"description", "VIOD"},
+                                                      {"fcrvendprice", "0"},
+                                                      {"clientdue", "0"},
+                                                      {"vdisvalue", "0"},
+                                                      {"vendtax", "0"},
+                                                      {"fcagentdamount", "0"}});
     expectColumns(row("select * from foretax"), {{"Status", "VO"}, {"fare", "0"}, {"xt", "0"}, {"libya", "0"}});
-    expectColumns(row("select * from agentmove"), {{"Status", "VO"}, {"Debit", "0"}, {"PrcComm", "0"}, {"grandtot", "0"}});
+    expectColumns(row("select * from agentmove"),
+                  {{"Status", "VO"}, {"Debit", "0"}, {"PrcComm", "0"}, {"grandtot", "0"}});
     expectColumns(row("select * from vendorstatment"),
                   {{"status", "VO"}, {"Credit", "0"}, {"amount", "0"}, {"Description", "VOID"}});
     expectColumns(row("select * from cashier"), {{"total", "0"}, {"grandtot", "0"}, {"dueamount", "0"}});
@@ -224,15 +274,23 @@ TEST_F(PostingTest, VoidOfAnExchangeOnlyZeroesAgentAndCashier) {
 }
 
 TEST_F(PostingTest, VoidOfAnUnknownTicketRecordsACancellation) {
-    database->sql("INSERT INTO vendorstatment (vendorid, Docno, status, srvstype, Credit, Debit, amount) VALUES "
-                  "(2101235, '1234567890', 'RF', 1, 5, 7, 5), (2101235, '1234567890', 'XX', 1, 9, 9, 9);");
+    database->sql(
+        "INSERT INTO vendorstatment (vendorid, Docno, status, srvstype, Credit, Debit, amount) VALUES "
+        "(2101235, '1234567890', 'RF', 1, 5, 7, 5), (2101235, '1234567890', 'XX', 1, 9, 9, 9);");
     makeVoid(state.ticket);
     posting.post();
-    expectColumns(row("select * from cashier"),
-                  {{"custid", "0"}, {"agentname", "Cash"}, {"docstatus", "VO"}, {"total", "0"}, {"usn", "0"},
-                   {"xdate", "13/12/2026"}, {"paxname", ""}, {"genaccno", "0"}, {"status", "1"}});
+    expectColumns(row("select * from cashier"), {{"custid", "0"},
+                                                 {"agentname", "Cash"},
+                                                 {"docstatus", "VO"},
+                                                 {"total", "0"},
+                                                 {"usn", "0"},
+                                                 {"xdate", "13/12/2026"},
+                                                 {"paxname", ""},
+                                                 {"genaccno", "0"},
+                                                 {"status", "1"}});
     // Only the refund line becomes VO; Debit is never touched.
-    expectColumns(row("select * from vendorstatment where Debit = 7"), {{"status", "VO"}, {"Credit", "0"}, {"amount", "0"}});
+    expectColumns(row("select * from vendorstatment where Debit = 7"),
+                  {{"status", "VO"}, {"Credit", "0"}, {"amount", "0"}});
     expectColumns(row("select * from vendorstatment where Debit = 9"), {{"status", "XX"}, {"Credit", "9"}});
     expectColumns(row("select * from trlist"), {{"servtype", "Void Ticket"}, {"trno", "43"}});
     expectColumns(row("select * from trsn"), {{"trsn", "43"}});
@@ -240,8 +298,9 @@ TEST_F(PostingTest, VoidOfAnUnknownTicketRecordsACancellation) {
 
     // Without a refund line every line of the ticket for the airline becomes VO.
     SetUp();
-    database->sql("INSERT INTO vendorstatment (vendorid, Docno, status, srvstype, Credit, Debit, amount) VALUES "
-                  "(2101235, '1234567890', 'XX', 1, 9, 9, 9);");
+    database->sql(
+        "INSERT INTO vendorstatment (vendorid, Docno, status, srvstype, Credit, Debit, amount) VALUES "
+        "(2101235, '1234567890', 'XX', 1, 9, 9, 9);");
     makeVoid(state.ticket);
     posting.post();
     expectColumns(row("select * from vendorstatment"), {{"status", "VO"}, {"Credit", "0"}, {"Debit", "9"}});

@@ -2,6 +2,11 @@
 // posting objects writing into the private server.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
 #include "air/extraction.hpp"
 #include "db/query.hpp"
 #include "posting/commission.hpp"
@@ -10,14 +15,7 @@
 #include "support/test_database.hpp"
 #include "text/numbers.hpp"
 
-#include <gtest/gtest.h>
-
-#include <map>
-#include <string>
-
 namespace varnok::testsupport {
-
-
 
 class PostingTest : public ::testing::Test {
 protected:
@@ -83,7 +81,8 @@ protected:
 
     // The reader's hand-over: commission for the ticket's airline and agent, then posting.
     void calculateAndPost() {
-        commission.Commission_Calc(text::toInteger(state.ticket.Aircarriercod), text::toInteger(state.ticket.AirAgentID));
+        commission.Commission_Calc(text::toInteger(state.ticket.Aircarriercod),
+                                   text::toInteger(state.ticket.AirAgentID));
         posting.post();
     }
 

@@ -1,10 +1,9 @@
 // Commission, lookups, cashier and travel-request numbering on their own.
-#include "posting_fixture.hpp"
+#include <fstream>
 
+#include "posting_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "text/conversion_error.hpp"
-
-#include <fstream>
 
 using varnok::testsupport::PostingTest;
 using varnok::testsupport::TempDir;
@@ -12,8 +11,9 @@ using namespace varnok;
 
 TEST_F(PostingTest, CommissionResultingValues) {
     // C = officecomm, A = agentcomm, S = special rate, D = domcomm, DA = domagentcomm.
-    database->sql("INSERT INTO vendors (code, officecomm, agentcomm, domcomm, domAgentcomm) VALUES (500, 9, 5, 6, 2);"
-                  "INSERT INTO spcomm (airlineid, agencyid, agencycomm, agencydomcom) VALUES (500, 100236, 7, 3);");
+    database->sql(
+        "INSERT INTO vendors (code, officecomm, agentcomm, domcomm, domAgentcomm) VALUES (500, 9, 5, 6, 2);"
+        "INSERT INTO spcomm (airlineid, agencyid, agencycomm, agencydomcom) VALUES (500, 100236, 7, 3);");
     struct Case {
         const char* name;
         int agent;
@@ -122,8 +122,12 @@ TEST_F(PostingTest, CashierLineAndTravelRequestLine) {
     line.total = 123.5;
     line.docno = "1234567890";
     cashier.insert_into_cashier(line);
-    expectColumns(row("select * from cashier"), {{"total", "123.5"}, {"dueamount", "123.5"}, {"invstatus", "0"},
-                                                  {"xtime", "09:15:30"}, {"cashierid", "00"}, {"extstatus", "0"}});
+    expectColumns(row("select * from cashier"), {{"total", "123.5"},
+                                                 {"dueamount", "123.5"},
+                                                 {"invstatus", "0"},
+                                                 {"xtime", "09:15:30"},
+                                                 {"cashierid", "00"},
+                                                 {"extstatus", "0"}});
     line.status = "one";
     EXPECT_THROW(cashier.insert_into_cashier(line), text::ConversionError);
     EXPECT_THROW(cashier.Insert_In_TRList(text::Date{2026, 12, 12}, "0000x1", "New Ticket", "AH", "235", "1", "1", 1),

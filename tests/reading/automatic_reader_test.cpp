@@ -27,8 +27,11 @@ TEST_F(ReaderTest, FilesOfEveryKindBecomePostings) {
                   {{"paxage", "CHD"}, {"clientglaccno", "1202035"}, {"fccompcvalue", "1000"}, {"clientdue", "1342"}});
     expectColumns(row("select * from foreigntrans where docno = '2000000001'"), {{"paxage", "ADT"}});
     expectColumns(row("select * from traceop where Operation = 'ReaderNW' order by id"),
-                  {{"Details", "148-2000000001"}, {"more1", (air.path() / "AIR0001.AIR").string().substr(0, 25)},
-                   {"more2", "100235"}, {"usn", "0"}, {"seqsn", "0"}});
+                  {{"Details", "148-2000000001"},
+                   {"more1", (air.path() / "AIR0001.AIR").string().substr(0, 25)},
+                   {"more2", "100235"},
+                   {"usn", "0"},
+                   {"seqsn", "0"}});
     EXPECT_EQ(count("airfileseqsn where airfileid = 1 and xdate = '2026-12-13'"), 1);
     EXPECT_EQ(engine->state.controls.Label3, "0");
     EXPECT_EQ(engine->state.controls.Label5, "AirFile Reader");
@@ -39,7 +42,7 @@ TEST_F(ReaderTest, FilesOfEveryKindBecomePostings) {
     expectColumns(row("select * from foreigntrans where docno = '2000000001'"), {{"status", "VO"}, {"clientdue", "0"}});
     expectColumns(row("select * from airfilestkt where fileno = '2'"), {{"status", "VO"}, {"xdate", "05/03/2026"}});
 
-    readOnce();  // a new ticket
+    readOnce();         // a new ticket
     read = readOnce();  // its exchange
     EXPECT_EQ(read.kind, "sale");
     expectColumns(row("select * from foreigntrans where status = 'EX'"),
@@ -49,10 +52,11 @@ TEST_F(ReaderTest, FilesOfEveryKindBecomePostings) {
     read = readOnce();
     EXPECT_EQ(read.kind, "refund");
     EXPECT_EQ(read.ticketsPosted, 1);
-    expectColumns(row("select * from foreigntrans where status = 'RF'"),
-                  {{"clientglaccno", "1202034"}, {"fcrvendprice", "-1100"}, {"description", "TIP-IST-TIP"},
-                   {"fmcomm", "5"}});
-    expectColumns(row("select * from agentmove where Status = 'RF'"), {{"agentid", "100234"}, {"oldagentid", "100234"}});
+    expectColumns(
+        row("select * from foreigntrans where status = 'RF'"),
+        {{"clientglaccno", "1202034"}, {"fcrvendprice", "-1100"}, {"description", "TIP-IST-TIP"}, {"fmcomm", "5"}});
+    expectColumns(row("select * from agentmove where Status = 'RF'"),
+                  {{"agentid", "100234"}, {"oldagentid", "100234"}});
     expectColumns(row("select * from traceop where Operation = 'Reader Refunding Procedure'"), {{"more2", "100234"}});
 
     // Files without a ticket are only registered.
@@ -69,9 +73,10 @@ TEST_F(ReaderTest, FilesOfEveryKindBecomePostings) {
 }
 
 TEST_F(ReaderTest, RefundFoundInTheTicketHistoryOrNowhere) {
-    database->sql("INSERT INTO tkthistory (tktno, airlineid, Agentid, tktype, frx, tox1, tox2, tox3, tox4, tox5, tox6,"
-                  " tox7, tox8, tox9, tox10, tox11, clientglaccno) VALUES ('1234567890', 235, '100236', 'خارجية',"
-                  " 'TIP', 'IST', 'TIP', '', '', '', '', '', '', '', '', '', '1202036');");
+    database->sql(
+        "INSERT INTO tkthistory (tktno, airlineid, Agentid, tktype, frx, tox1, tox2, tox3, tox4, tox5, tox6,"
+        " tox7, tox8, tox9, tox10, tox11, clientglaccno) VALUES ('1234567890', 235, '100236', 'خارجية',"
+        " 'TIP', 'IST', 'TIP', '', '', '', '', '', '', '', '', '', '1202036');");
     drop(1, "refund_with_canx.AIR");
     drop(2, "refund_two_names_no_canx.AIR");
     EXPECT_EQ(readOnce().ticketsPosted, 1);

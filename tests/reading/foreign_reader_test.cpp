@@ -1,7 +1,7 @@
 // The foreign-transaction reader: its own sequence, one sales row per ticket.
-#include "reader_fixture.hpp"
-
 #include <fstream>
+
+#include "reader_fixture.hpp"
 
 using varnok::testsupport::ReaderTest;
 using namespace varnok;
@@ -34,16 +34,40 @@ TEST_F(ForeignReaderTest, SaleIsOneRowAndNothingElse) {
     EXPECT_EQ(read.result, Result::Read);
     EXPECT_EQ(read.ticketsPosted, 1);
     // Comp_Status 0 counts as inactive for this posting: the ticket goes to agency 778877.
-    expectColumns(row("select * from foreigntrans"),
-                  {{"tr", "1"}, {"xdate", "12/12/2026"}, {"vendglaccno", "2101235"}, {"clientglaccno", "1201002"},
-                   {"srvscode", "1"}, {"docno", "1234567890"}, {"status", "NW"}, {"paxage", "ADT"},
-                   {"xfrom", "15/12/2026"}, {"xto", "14/12/2027"}, {"xcurr", "LYD"}, {"xrate", "1"},
-                   {"fcrvendprice", "1100"}, {"fcvendctype", "0"}, {"fccompctype", "1"}, {"fccompcvalue", "9"},
-                   {"fccompcamount", "0"}, {"fcagentdtype", "1"}, {"fcagentdvalue", "5"}, {"fcagentdamount", "55"},
-                   {"clientdue", "1260"}, {"description", "Ticket"}, {"usersign", "AH"}, {"refno", "TKQ7XA"},
-                   {"vendtax", "215"}, {"vdiscount", "9"}, {"vdiscountype", "1"}, {"vdisvalue", "99"},
-                   {"carrier", "235"}, {"isair", "1"}, {"officeid", "1"}, {"fmcomm", "5"}, {"seqsn", ""},
-                   {"salecurr", ""}});
+    expectColumns(row("select * from foreigntrans"), {{"tr", "1"},
+                                                      {"xdate", "12/12/2026"},
+                                                      {"vendglaccno", "2101235"},
+                                                      {"clientglaccno", "1201002"},
+                                                      {"srvscode", "1"},
+                                                      {"docno", "1234567890"},
+                                                      {"status", "NW"},
+                                                      {"paxage", "ADT"},
+                                                      {"xfrom", "15/12/2026"},
+                                                      {"xto", "14/12/2027"},
+                                                      {"xcurr", "LYD"},
+                                                      {"xrate", "1"},
+                                                      {"fcrvendprice", "1100"},
+                                                      {"fcvendctype", "0"},
+                                                      {"fccompctype", "1"},
+                                                      {"fccompcvalue", "9"},
+                                                      {"fccompcamount", "0"},
+                                                      {"fcagentdtype", "1"},
+                                                      {"fcagentdvalue", "5"},
+                                                      {"fcagentdamount", "55"},
+                                                      {"clientdue", "1260"},
+                                                      {"description", "Ticket"},
+                                                      {"usersign", "AH"},
+                                                      {"refno", "TKQ7XA"},
+                                                      {"vendtax", "215"},
+                                                      {"vdiscount", "9"},
+                                                      {"vdiscountype", "1"},
+                                                      {"vdisvalue", "99"},
+                                                      {"carrier", "235"},
+                                                      {"isair", "1"},
+                                                      {"officeid", "1"},
+                                                      {"fmcomm", "5"},
+                                                      {"seqsn", ""},
+                                                      {"salecurr", ""}});
     for (const char* table : {"foretax", "foredetails", "vendorstatment", "agentmove", "cashier", "trlist", "trsn",
                               "genusn", "airfileseqsn"}) {
         EXPECT_EQ(count(table), 0) << table;
@@ -79,8 +103,9 @@ TEST_F(ForeignReaderTest, TheTwoSequencesAreIndependent) {
 }
 
 TEST_F(ForeignReaderTest, ExchangeZeroesTheMatchingSaleAndWritesNoRow) {
-    database->sql("INSERT INTO foreigntrans (srvscode, carrier, vendglaccno, docno, status, fcrvendprice, clientdue, "
-                  "description) VALUES ('1', '235', 2101235, '1234567899', 'NW', 97.5, 185, 'Ticket');");
+    database->sql(
+        "INSERT INTO foreigntrans (srvscode, carrier, vendglaccno, docno, status, fcrvendprice, clientdue, "
+        "description) VALUES ('1', '235', 2101235, '1234567899', 'NW', 97.5, 185, 'Ticket');");
     drop(1, "sale_exchange.AIR");
     readOnce();
     EXPECT_EQ(count("foreigntrans"), 1);
@@ -93,11 +118,17 @@ TEST_F(ForeignReaderTest, Refunds) {
     drop(2, "refund_with_canx.AIR");
     readOnce();
     EXPECT_EQ(readOnce().ticketsPosted, 1);
-    expectColumns(row("select * from foreigntrans where status = 'RF'"),
-                  {{"fcrvendprice", "-1100"}, {"fccompcamount", "0"}, {"fcagentdamount", "55"}, {"clientdue", "1320"},
-                   {"vendtax", "-215"}, {"vdisvalue", "-55"}, {"fmcomm", "5"}, {"xdate", "15/12/2026"},
-                   {"clientglaccno", "1201002"}});
-    expectColumns(row("select * from traceop where Operation = 'Refunding Procedure'"), {{"Details", "235-1234567890"}});
+    expectColumns(row("select * from foreigntrans where status = 'RF'"), {{"fcrvendprice", "-1100"},
+                                                                          {"fccompcamount", "0"},
+                                                                          {"fcagentdamount", "55"},
+                                                                          {"clientdue", "1320"},
+                                                                          {"vendtax", "-215"},
+                                                                          {"vdisvalue", "-55"},
+                                                                          {"fmcomm", "5"},
+                                                                          {"xdate", "15/12/2026"},
+                                                                          {"clientglaccno", "1201002"}});
+    expectColumns(row("select * from traceop where Operation = 'Refunding Procedure'"),
+                  {{"Details", "235-1234567890"}});
 
     // With the company's refund agency every refund goes to its account.
     engine->state.settings.GenRFAccount = "5001";
@@ -109,9 +140,10 @@ TEST_F(ForeignReaderTest, Refunds) {
 }
 
 TEST_F(ForeignReaderTest, RefundWhoseOnlySaleIsAnExchangeIsFoundNowhere) {
-    database->sql("INSERT INTO foreigntrans (sn, srvscode, carrier, docno, status, clientglaccno, description) VALUES "
-                  "(77, '1', '235', '1234567890', 'EX', 1202036, 'TIP-IST');"
-                  "INSERT INTO foredetails (usn, r1, r2, tktype) VALUES (77, 'TIP', 'IST', 0);");
+    database->sql(
+        "INSERT INTO foreigntrans (sn, srvscode, carrier, docno, status, clientglaccno, description) VALUES "
+        "(77, '1', '235', '1234567890', 'EX', 1202036, 'TIP-IST');"
+        "INSERT INTO foredetails (usn, r1, r2, tktype) VALUES (77, 'TIP', 'IST', 0);");
     drop(1, "refund_with_canx.AIR");
     readOnce();
     expectColumns(row("select * from traceop where Operation = 'Refunding Procedure'"), {{"more2", "998899"}});
@@ -122,10 +154,18 @@ TEST_F(ForeignReaderTest, RefundWhoseOnlySaleIsAnExchangeIsFoundNowhere) {
 TEST_F(ForeignReaderTest, VoidIsOneZeroRow) {
     drop(1, "void_two_tickets.AIR");
     readOnce();
-    expectColumns(row("select * from foreigntrans"),
-                  {{"status", "VO"}, {"docno", "2000000001"}, {"xdate", "05/03/2026"}, {"xfrom", "05/03/2026"},
-                   {"xto", "04/03/2027"}, {"fcrvendprice", "0"}, {"fccompctype", "1"}, {"clientdue", "0"},
-                   {"vdisvalue", "0"}, {"clientglaccno", "0"}, {"fmcomm", ""}, {"description", "Ticket"}});
+    expectColumns(row("select * from foreigntrans"), {{"status", "VO"},
+                                                      {"docno", "2000000001"},
+                                                      {"xdate", "05/03/2026"},
+                                                      {"xfrom", "05/03/2026"},
+                                                      {"xto", "04/03/2027"},
+                                                      {"fcrvendprice", "0"},
+                                                      {"fccompctype", "1"},
+                                                      {"clientdue", "0"},
+                                                      {"vdisvalue", "0"},
+                                                      {"clientglaccno", "0"},
+                                                      {"fmcomm", ""},
+                                                      {"description", "Ticket"}});
     expectColumns(row("select * from traceop"), {{"Operation", "Reader Voiding Procedure"}});
 }
 
@@ -163,9 +203,9 @@ TEST_F(ForeignReaderTest, Carrier77OffAndOnLibyanRoutesAndYearEnd) {
     air.write("AIR0002.AIR", off);
     readOnce();
     readOnce();
-    expectColumns(row("select * from foreigntrans where docno = '5000000001'"),
-                  {{"fcagentdvalue", "5"}, {"vdiscount", "7"}, {"xfrom", "05/01/2027"}, {"xto", "04/01/2028"},
-                   {"fmcomm", "0"}});
+    expectColumns(
+        row("select * from foreigntrans where docno = '5000000001'"),
+        {{"fcagentdvalue", "5"}, {"vdiscount", "7"}, {"xfrom", "05/01/2027"}, {"xto", "04/01/2028"}, {"fmcomm", "0"}});
     expectColumns(row("select * from foreigntrans where docno = '5000000002'"),
                   {{"fcagentdvalue", "0"}, {"vdiscount", "0"}, {"clientdue", "680"}});
 }

@@ -1,7 +1,7 @@
 // Manual reading of a chosen file, with its segment and passenger rows.
-#include "reader_fixture.hpp"
-
 #include "reading/manual_reader.hpp"
+
+#include "reader_fixture.hpp"
 #include "text/conversion_error.hpp"
 
 using varnok::testsupport::ReaderTest;
@@ -35,16 +35,36 @@ TEST_F(ReaderTest, ManualSaleStoresSegmentsAndPassengers) {
     EXPECT_EQ(count("tktdetails"), 6);
     EXPECT_EQ(count("tktdetails where tktno = '2350000102' and tktstatus = 'NW'"), 3);
     expectColumns(row("select * from tktdetails where tktno = '2350000101' order by id"),
-                  {{"airlineid", "235"}, {"fairport", "TIP"}, {"transient", "O"}, {"toairport", "IST"},
-                   {"fcity", "TRIPOLI INTL     "}, {"tocity", "ISTANBUL         "}, {"carrier", "TK"},
-                   {"flightno", "0652"}, {"fclass", "Y"}, {"depdate", "10DEC"}, {"deptime", "1030"},
-                   {"arrivetime", "1400"}, {"arrivedate", "10DEC"}, {"bstatus", "OK"}, {"bstatus2", "HK"},
-                   {"desc0", "S"}, {"airplane", "320"}, {"bagweight", "2PC"}, {"desc1", ""}, {"mileto", ""}});
+                  {{"airlineid", "235"},
+                   {"fairport", "TIP"},
+                   {"transient", "O"},
+                   {"toairport", "IST"},
+                   {"fcity", "TRIPOLI INTL     "},
+                   {"tocity", "ISTANBUL         "},
+                   {"carrier", "TK"},
+                   {"flightno", "0652"},
+                   {"fclass", "Y"},
+                   {"depdate", "10DEC"},
+                   {"deptime", "1030"},
+                   {"arrivetime", "1400"},
+                   {"arrivedate", "10DEC"},
+                   {"bstatus", "OK"},
+                   {"bstatus2", "HK"},
+                   {"desc0", "S"},
+                   {"airplane", "320"},
+                   {"bagweight", "2PC"},
+                   {"desc1", ""},
+                   {"mileto", ""}});
     EXPECT_EQ(count("persondetails"), 2);
-    expectColumns(row("select * from persondetails order by id"),
-                  {{"xdate", "03/12/2026"}, {"airlineid", "235"}, {"tktno", "2350000101"}, {"tktstatus", "NW"},
-                   {"paxname", "GHANI/SAMIR MR"}, {"passportno", ""}, {"fulladdress", " 0913334444/E SAMIR@EXAMPLE.LY"},
-                   {"routex", "TIP-IST-FRA-TIP"}, {"opsign", ""}});
+    expectColumns(row("select * from persondetails order by id"), {{"xdate", "03/12/2026"},
+                                                                   {"airlineid", "235"},
+                                                                   {"tktno", "2350000101"},
+                                                                   {"tktstatus", "NW"},
+                                                                   {"paxname", "GHANI/SAMIR MR"},
+                                                                   {"passportno", ""},
+                                                                   {"fulladdress", " 0913334444/E SAMIR@EXAMPLE.LY"},
+                                                                   {"routex", "TIP-IST-FRA-TIP"},
+                                                                   {"opsign", ""}});
     EXPECT_EQ(count("foreigntrans where status = 'NW'"), 2);
     EXPECT_EQ(count("airfilestkt"), 0);  // a manual sale is not registered
     EXPECT_EQ(count("airfileseqsn"), 0);
@@ -77,10 +97,11 @@ TEST_F(ReaderTest, ManualVoidAndRefundDifferences) {
 
     // The refund checks the sub-agent before the agency by account, so the account's agency
     // stands; the automatic reader ends with the sub-agent's id instead.
-    database->sql("INSERT INTO subagent (userid, usersign, rizft, agentpath) VALUES ('X', 'AH', '555', '');"
-                  "INSERT INTO tkthistory (tktno, airlineid, Agentid, tktype, frx, tox1, tox2, tox3, tox4, tox5, tox6,"
-                  " tox7, tox8, tox9, tox10, tox11, clientglaccno) VALUES ('1234567890', 235, '100234', 'خارجية',"
-                  " 'TIP', 'IST', '', '', '', '', '', '', '', '', '', '', '1202034');");
+    database->sql(
+        "INSERT INTO subagent (userid, usersign, rizft, agentpath) VALUES ('X', 'AH', '555', '');"
+        "INSERT INTO tkthistory (tktno, airlineid, Agentid, tktype, frx, tox1, tox2, tox3, tox4, tox5, tox6,"
+        " tox7, tox8, tox9, tox10, tox11, clientglaccno) VALUES ('1234567890', 235, '100234', 'خارجية',"
+        " 'TIP', 'IST', '', '', '', '', '', '', '', '', '', '', '1202034');");
     const auto refundFile = profile.path() / "AIR_4.AIR";
     std::filesystem::copy_file(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "refund_with_canx.AIR", refundFile);
     EXPECT_EQ(engine->manualReader().read(refundFile.string()).ticketsPosted, 1);

@@ -2,20 +2,19 @@
 // real engine started from them, driven one polling cycle at a time with a pinned clock.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
 #include "app/engine.hpp"
 #include "app/polling_cycle.hpp"
 #include "db/query.hpp"
 #include "support/reference_rows.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_database.hpp"
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <map>
-#include <memory>
 
 namespace varnok::testsupport {
 
@@ -28,7 +27,8 @@ protected:
     }
     void SetUp() override { start(); }
 
-    void start(const std::string& readerSection = "settle_seconds = 0\nautomatic_mode = \"A1\"\nforeign_mode = \"F7\"\n") {
+    void start(
+        const std::string& readerSection = "settle_seconds = 0\nautomatic_mode = \"A1\"\nforeign_mode = \"F7\"\n") {
         std::string stored = air.path().string() + "/";
         for (auto& c : stored) {
             if (c == '/') c = '_';
@@ -36,12 +36,15 @@ protected:
         database->sql(std::string(kReferenceRows) +
                       "DELETE FROM geninfo; DELETE FROM trace; DELETE FROM airfileseqforetrans;"
                       "INSERT INTO geninfo (genCompID, airfilepath, airfileformat, AirFileSuffix, AirFilelong, trprint,"
-                      " AgentPath, isexzero, RFAccFT, RFAccGL) VALUES (7, '" + stored + "', 'AIR', '.AIR', '0000', 0,"
+                      " AgentPath, isexzero, RFAccFT, RFAccGL) VALUES (7, '" +
+                      stored +
+                      "', 'AIR', '.AIR', '0000', 0,"
                       " '', 1, '', '');");
-        profile.write("VKS.txt", "X\n\n" + TestDatabase::host() + "\n" + database->name() + "\n" + TestDatabase::user() + "\n");
-        const auto conf = profile.write("reader.conf", "[database]\npassword = \"\"\nport = " +
-                                                           std::to_string(TestDatabase::port()) + "\n[reader]\n" +
-                                                           readerSection);
+        profile.write("VKS.txt",
+                      "X\n\n" + TestDatabase::host() + "\n" + database->name() + "\n" + TestDatabase::user() + "\n");
+        const auto conf =
+            profile.write("reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(TestDatabase::port()) +
+                                             "\n[reader]\n" + readerSection);
         ::chmod(conf.c_str(), 0600);
         engine = std::make_unique<app::Engine>(channel, clock);
         const auto started = engine->startup(profile.path());

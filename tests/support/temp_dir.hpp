@@ -1,12 +1,11 @@
 // A temporary folder removed with everything in it when the test ends.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
-
-#include <cstdlib>
 
 namespace varnok::testsupport {
 

@@ -1,11 +1,11 @@
 // A fresh database on the private test server, loaded from sql/schema.sql, for one suite.
 #pragma once
 
-#include "db/connection.hpp"
-
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "db/connection.hpp"
 
 namespace varnok::testsupport {
 

@@ -1,8 +1,9 @@
 // Code-page conversion: Arabic must survive the trip through Windows-1256 bytes.
 #include "text/codepage.hpp"
-#include "text/conversion_error.hpp"
 
 #include <gtest/gtest.h>
+
+#include "text/conversion_error.hpp"
 
 using varnok::text::CodePage;
 
@@ -10,7 +11,7 @@ TEST(CodePage, ArabicRoundTripsThroughWindows1256Bytes) {
     const CodePage cp("CP1256");
     const std::string arabic = "الكترونية";
     const std::string bytes = cp.encode(arabic);
-    EXPECT_EQ(bytes.size(), 9u);  // one byte a letter
+    EXPECT_EQ(bytes.size(), 9u);                            // one byte a letter
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xC7);  // alef
     EXPECT_EQ(cp.decode(bytes), arabic);
 }

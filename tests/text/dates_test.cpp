@@ -1,8 +1,9 @@
 // Dates in the short date format, day first.
-#include "text/conversion_error.hpp"
 #include "text/dates.hpp"
 
 #include <gtest/gtest.h>
+
+#include "text/conversion_error.hpp"
 
 using namespace varnok::text;
 

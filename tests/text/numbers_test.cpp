@@ -1,8 +1,9 @@
 // Number conversions: what the stored amounts depend on.
-#include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
 
 #include <gtest/gtest.h>
+
+#include "text/conversion_error.hpp"
 
 using namespace varnok::text;
 
@@ -41,10 +42,10 @@ TEST(Numbers, GeneralFormatIsShortestWithFifteenDigits) {
         long double value;
         const char* text;
     };
-    for (const Case& c : {Case{15.4L, "15.4"}, Case{0, "0"}, Case{100, "100"}, Case{-28, "-28"},
-                          Case{0.1L + 0.2L, "0.3"}, Case{1250.5L - 1100.25L, "150.25"},
-                          Case{123456789012345.0L, "123456789012345"}, Case{1e15L, "1E+15"}, Case{0.00001L, "0.00001"},
-                          Case{0.000001L, "1E-6"}, Case{2.0L / 3.0L, "0.666666666666667"}}) {
+    for (const Case& c :
+         {Case{15.4L, "15.4"}, Case{0, "0"}, Case{100, "100"}, Case{-28, "-28"}, Case{0.1L + 0.2L, "0.3"},
+          Case{1250.5L - 1100.25L, "150.25"}, Case{123456789012345.0L, "123456789012345"}, Case{1e15L, "1E+15"},
+          Case{0.00001L, "0.00001"}, Case{0.000001L, "1E-6"}, Case{2.0L / 3.0L, "0.666666666666667"}}) {
         EXPECT_EQ(formatGeneral(c.value), c.text) << static_cast<double>(c.value);
     }
     // Computed from texts as posting does: the difference of two cut amounts.
@@ -59,10 +60,9 @@ TEST(Numbers, AmountPatternRoundsTwiceWithTiesToEven) {
     for (const Case& c : {Case{"95.0005", "95.000"}, Case{"95.0015", "95.002"}, Case{"95.0025", "95.002"},
                           Case{"95.00049", "95.000"}, Case{"95.00056", "95.001"},
                           // Rounded twice: 95.00051 is 95.0005 after the first stage, a tie.
-                          Case{"95.00051", "95.000"}, Case{"0", "0.000"},
-                          Case{"12.3", "12.300"}, Case{"-28", "-28.000"}, Case{"-0.0004", "0.000"},
-                          Case{"-1.0005", "-1.000"}, Case{"1234567.8915", "1234567.892"},
-                          Case{"0.00045", "0.000"}, Case{"0.00055", "0.001"}}) {
+                          Case{"95.00051", "95.000"}, Case{"0", "0.000"}, Case{"12.3", "12.300"},
+                          Case{"-28", "-28.000"}, Case{"-0.0004", "0.000"}, Case{"-1.0005", "-1.000"},
+                          Case{"1234567.8915", "1234567.892"}, Case{"0.00045", "0.000"}, Case{"0.00055", "0.001"}}) {
         EXPECT_EQ(formatAmount(toExtended(c.input)), c.text) << c.input;
     }
 }

@@ -1,11 +1,11 @@
 // The operation trace rows, against the real server.
 #include "trace/operation_trace.hpp"
 
+#include <gtest/gtest.h>
+
 #include "db/query.hpp"
 #include "support/test_database.hpp"
 #include "text/conversion_error.hpp"
-
-#include <gtest/gtest.h>
 
 using namespace varnok;
 using varnok::testsupport::TestDatabase;

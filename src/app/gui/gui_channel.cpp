@@ -1,9 +1,9 @@
 // Message boxes; each message is also a log line, so a closed window loses nothing.
 #include "app/gui/gui_channel.hpp"
 
-#include <QMessageBox>
-
 #include <spdlog/spdlog.h>
+
+#include <QMessageBox>
 
 namespace varnok::gui {
 namespace {

@@ -1,9 +1,7 @@
 // The operator window: controls, menu, tray icon, and thin handlers.
 #include "app/gui/main_form.hpp"
 
-#include "app/daemon.hpp"
-#include "app/unlock_code.hpp"
-#include "text/dates.hpp"
+#include <spdlog/spdlog.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,7 +12,9 @@
 #include <QPainter>
 #include <QScreen>
 
-#include <spdlog/spdlog.h>
+#include "app/daemon.hpp"
+#include "app/unlock_code.hpp"
+#include "text/dates.hpp"
 
 namespace varnok::gui {
 namespace {
@@ -155,9 +155,12 @@ void TMainForm::buildControls() {
     connect(Edit3, &QLineEdit::returnPressed, this, &TMainForm::Edit1KeyPress);
     Edit1->installEventFilter(this);
     Edit3->installEventFilter(this);
-    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& t) { engine_.state.controls.Edit1 = t.toStdString(); });
-    connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& t) { engine_.state.controls.Edit2 = t.toStdString(); });
-    connect(Edit3, &QLineEdit::textChanged, this, [this](const QString& t) { engine_.state.controls.Edit3 = t.toStdString(); });
+    connect(Edit1, &QLineEdit::textChanged, this,
+            [this](const QString& t) { engine_.state.controls.Edit1 = t.toStdString(); });
+    connect(Edit2, &QLineEdit::textChanged, this,
+            [this](const QString& t) { engine_.state.controls.Edit2 = t.toStdString(); });
+    connect(Edit3, &QLineEdit::textChanged, this,
+            [this](const QString& t) { engine_.state.controls.Edit3 = t.toStdString(); });
     connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
     connect(B4444, &QPushButton::clicked, this, &TMainForm::B4444Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TMainForm::BitBtn3Click);
@@ -236,9 +239,7 @@ void TMainForm::Timer1Timer() {
     refreshLabels();
 }
 
-void TMainForm::Timer2Timer() {
-    Label2->setText(qt(text::formatTime(engine_.clock().now().time)));
-}
+void TMainForm::Timer2Timer() { Label2->setText(qt(text::formatTime(engine_.clock().now().time))); }
 
 void TMainForm::Edit1KeyPress() { BitBtn1Click(); }
 

@@ -1,9 +1,6 @@
 // TMainForm: the small operator window with its tray icon and hidden operator controls.
 #pragma once
 
-#include "app/engine.hpp"
-#include "app/polling_cycle.hpp"
-
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,8 +9,10 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
+
+#include "app/engine.hpp"
+#include "app/polling_cycle.hpp"
 
 namespace varnok::gui {
 

@@ -1,16 +1,15 @@
 // Running the window, and rendering it without a display.
 #include "app/gui/window.hpp"
 
-#include "app/gui/gui_channel.hpp"
-#include "app/gui/main_form.hpp"
-#include "app/single_instance.hpp"
+#include <spdlog/spdlog.h>
 
 #include <QApplication>
 #include <QPixmap>
-
-#include <spdlog/spdlog.h>
-
 #include <cstdlib>
+
+#include "app/gui/gui_channel.hpp"
+#include "app/gui/main_form.hpp"
+#include "app/single_instance.hpp"
 
 namespace varnok::gui {
 

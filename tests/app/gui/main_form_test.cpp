@@ -1,12 +1,13 @@
 // The real operator window, offscreen: controls, shortcuts, unlock code, timers, hiding.
 #include "app/gui/main_form.hpp"
-#include "app/unlock_code.hpp"
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
 
-#include <gtest/gtest.h>
+#include "app/unlock_code.hpp"
 
 using namespace varnok;
 using gui::TMainForm;
@@ -49,9 +50,9 @@ TEST_F(MainFormTest, StartsAsTheOperatorsKnowIt) {
     EXPECT_EQ(form->Label3->text(), "0000");
     EXPECT_EQ(form->Label3->toolTip(), "Current Air File");
     EXPECT_EQ(form->Label4->toolTip(), "Air File No");
-    for (QWidget* hidden : std::initializer_list<QWidget*>{form->Label5, form->Label6, form->Edit2, form->Button1,
-                                                           form->B4444, form->BitBtn3, form->B44, form->Edit1,
-                                                           form->BitBtn1}) {
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{form->Label5, form->Label6, form->Edit2, form->Button1, form->B4444,
+                                         form->BitBtn3, form->B44, form->Edit1, form->BitBtn1}) {
         EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
     }
     EXPECT_FALSE(form->B44->isEnabled());
