@@ -1,0 +1,34 @@
+// The operator unlock code: only its salted hash is kept.
+#include "app/unlock_code.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.hpp"
+
+using namespace varnok;
+
+TEST(UnlockCode, HashMatchesOnlyItsCode) {
+    const std::string stored = app::hashUnlockCode("K9!mqz", 1000);
+    EXPECT_TRUE(stored.starts_with("pbkdf2-sha256$1000$"));
+    EXPECT_TRUE(app::wellFormedUnlockHash(stored));
+    EXPECT_TRUE(app::unlockCodeMatches("K9!mqz", stored));
+    EXPECT_FALSE(app::unlockCodeMatches("k9!mqz", stored));
+    EXPECT_FALSE(app::unlockCodeMatches("", stored));
+    EXPECT_NE(app::hashUnlockCode("K9!mqz", 1000), stored);  // a fresh salt each time
+    for (const char* bad : {"", "K9!mqz", "pbkdf2-sha256$10$00$00", "pbkdf2-sha256$1000$zz$00", "md5$1$2$3"}) {
+        EXPECT_FALSE(app::wellFormedUnlockHash(bad)) << bad;
+        EXPECT_FALSE(app::unlockCodeMatches("K9!mqz", bad)) << bad;
+    }
+}
+
+TEST(UnlockCode, HashCodeVerbPrintsTheReaderConfLines) {
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand("echo 'K9!mqz' | " + std::string(VARNOK_READER_BIN) + " hash-code", out), 0);
+    const auto start = out.find("unlock_code = \"");
+    ASSERT_NE(start, std::string::npos) << out;
+    EXPECT_NE(out.find("[operator]"), std::string::npos);
+    const auto hash = out.substr(start + 15, out.find('"', start + 15) - start - 15);
+    EXPECT_TRUE(app::unlockCodeMatches("K9!mqz", hash)) << hash;
+    EXPECT_EQ(out.find("K9!mqz"), std::string::npos);  // the code itself is never printed
+    EXPECT_NE(testsupport::runCommand("printf '' | " + std::string(VARNOK_READER_BIN) + " hash-code", out), 0);
+}
