@@ -12,6 +12,10 @@ bool takeNextFile(FileSequence& sequence, ReaderServices& s, const std::string& 
     // Only the manual reader knows a booking's currency; a value it left must not follow.
     t.AIRPNRCURR.clear();
 
+    // Without the company settings there is no AIR folder: the file name alone would be
+    // looked for in whatever the current folder is.
+    if (!s.state.settings.loaded) return false;
+
     std::optional<int> number;
     try {
         number = sequence.nextNumber(overrideBox);

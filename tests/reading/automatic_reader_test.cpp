@@ -248,3 +248,10 @@ TEST_F(ReaderTest, ATickDuringACycleIsSkipped) {
     EXPECT_TRUE(innerSkipped);
     EXPECT_FALSE(tick().skipped);  // and the next one runs again
 }
+
+TEST_F(ReaderTest, NoCompanySettingsNoReading) {
+    drop(1, "batch_et.AIR");
+    engine->state.settings.loaded = false;
+    EXPECT_EQ(readOnce().result, Result::NoFile);
+    EXPECT_EQ(count("airfileseqsn"), 0);
+}
