@@ -82,16 +82,8 @@ void BM_DrainBacklog(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        run(client() + " -e 'DROP DATABASE IF EXISTS vk_drain; CREATE DATABASE vk_drain CHARACTER SET latin1'");
-        run(client() + " vk_drain < " VARNOK_SOURCE_DIR "/sql/schema.sql");
-        run("iconv -f UTF-8 -t CP1256 " VARNOK_SOURCE_DIR "/sql/demo-data.sql | " + client() + " vk_drain");
         {
-            db::ConnectionSettings settings;
-            settings.server = env("VARNOK_TEST_DB_HOST");
-            settings.port = static_cast<unsigned>(std::stoul(env("VARNOK_TEST_DB_PORT")));
-            settings.user = env("VARNOK_TEST_DB_USER");
-            settings.database = "vk_drain";
-            db::Connection admin("bench", settings);
+            db::Connection admin("bench", bench::freshDemoDatabase("vk_drain"));
             db::Query q(admin, "UPDATE geninfo SET airfilepath = :x1, AgentPath = ''");
             q.setText("x1", stored);
             q.execute();

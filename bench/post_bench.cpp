@@ -19,20 +19,8 @@ using varnok::bench::run;
 
 namespace {
 
-db::ConnectionSettings freshDatabase() {
-    run(client() + " -e 'DROP DATABASE IF EXISTS vk_bench; CREATE DATABASE vk_bench CHARACTER SET latin1'");
-    run(client() + " vk_bench < " VARNOK_SOURCE_DIR "/sql/schema.sql");
-    run("iconv -f UTF-8 -t CP1256 " VARNOK_SOURCE_DIR "/sql/demo-data.sql | " + client() + " vk_bench");
-    db::ConnectionSettings s;
-    s.server = env("VARNOK_TEST_DB_HOST");
-    s.port = static_cast<unsigned>(std::stoul(env("VARNOK_TEST_DB_PORT")));
-    s.user = env("VARNOK_TEST_DB_USER");
-    s.database = "vk_bench";
-    return s;
-}
-
 void BM_NewTicketPosting(benchmark::State& state) {
-    db::Connection conn("MyConnection1", freshDatabase());
+    db::Connection conn("MyConnection1", bench::freshDemoDatabase("vk_bench"));
     core::ReaderState rs;
     rs.settings.GenCompID = 7;
     rs.settings.GenNOFTGLAccNo = "1201001";

@@ -10,15 +10,8 @@
 namespace varnok::posting {
 
 void ForeignPosting::post() {
-    pending_.clear();
     wrote_ = false;
-    {
-        db::Transaction tx(connection_);
-        postInTransaction();
-        tx.commit();
-    }
-    for (const auto& message : pending_) channel_.error(message);
-    pending_.clear();
+    postInOneTransaction(connection_, pending_, channel_, [this] { postInTransaction(); });
 }
 
 void ForeignPosting::postInTransaction() {

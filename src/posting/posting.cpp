@@ -27,6 +27,18 @@ std::string removeDoubleDashes(std::string s) {
 
 }  // namespace
 
+void postInOneTransaction(db::Connection& connection, std::vector<std::string>& pending, core::OperatorChannel& channel,
+                          const std::function<void()>& work) {
+    pending.clear();
+    {
+        db::Transaction tx(connection);
+        work();
+        tx.commit();
+    }
+    for (const auto& message : pending) channel.error(message);
+    pending.clear();
+}
+
 text::Date dateOf(std::string_view value, const char* field) {
     try {
         return text::parseDate(value);
@@ -74,21 +86,13 @@ std::string routeJoined(const std::array<std::string, air::kRoutePoints>& cells)
 }
 
 void Posting::post() {
-    pending_.clear();
     wrote_ = false;
     const air::ParsedTicket& t = state_.ticket;
     if (std::find(std::begin(kExcludedCarriers), std::end(kExcludedCarriers), t.Aircarriercod) !=
         std::end(kExcludedCarriers)) {
         throw SilentAbort();
     }
-    {
-        db::Transaction tx(connection_);
-        postInTransaction();
-        tx.commit();
-    }
-    // Shown only now, so that no dialog waits for the operator while rows are locked.
-    for (const auto& message : pending_) channel_.error(message);
-    pending_.clear();
+    postInOneTransaction(connection_, pending_, channel_, [this] { postInTransaction(); });
 }
 
 void Posting::postInTransaction() {
