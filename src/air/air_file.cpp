@@ -1,8 +1,12 @@
 // Loading an AIR file and the cutting rules.
 #include "air/air_file.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "text/numbers.hpp"
@@ -33,10 +37,32 @@ AirFile::AirFile(std::string bytes, const text::CodePage& codePage) : codePage_(
 }
 
 AirFile AirFile::load(const std::filesystem::path& path, const text::CodePage& codePage) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path.string());
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("cannot read " + path.string());
+    // Non-blocking, so that a pipe by that name opens at once and is turned away below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) throw FileError("no such file", false);
+        throw FileError("cannot open " + path.string() + ": " + std::strerror(error), true);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw FileError("cannot read " + path.string() + ": " + std::strerror(errno), true);
+    if (!S_ISREG(st.st_mode)) throw FileError("not a plain file (a folder, pipe or device by that name)", false);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError("cannot read " + path.string() + ": " + std::strerror(errno), true);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
     return AirFile(std::move(bytes), codePage);
 }
 

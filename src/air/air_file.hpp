@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,10 +13,22 @@
 
 namespace varnok::air {
 
+// A file that could not be read. `retryLater` tells a passing fault (no permission yet, an
+// I/O error) from one the same name will keep (removed, a folder or a pipe by that name).
+class FileError : public std::runtime_error {
+public:
+    FileError(std::string message, bool retryLater) : std::runtime_error(std::move(message)), retry_(retryLater) {}
+    bool retryLater() const noexcept { return retry_; }
+
+private:
+    bool retry_;
+};
+
 class AirFile {
 public:
     AirFile(std::string bytes, const text::CodePage& codePage);
-    // Reads the whole file; throws std::runtime_error when it cannot be read.
+    // Reads the whole file; throws FileError when it cannot be read or is no plain file. A
+    // pipe or device by that name is never waited on.
     static AirFile load(const std::filesystem::path& path, const text::CodePage& codePage);
 
     std::size_t lineCount() const noexcept { return lines_.size(); }

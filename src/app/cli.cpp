@@ -70,21 +70,23 @@ bool applyMode(const std::string& mode, Engine& engine) {
     return true;
 }
 
-// Exit status of "once": 0 a file was read, 2 no file was waiting, 1 the read failed.
-int runOnce(PollingCycle& cycle) {
-    const auto tick = cycle.Timer1Timer();
-    if (!tick.hourlyError.empty()) return kExitFailed;
-    bool read = false;
-    for (const auto& r : tick.reads) {
-        if (r.result == reading::ReadOutcome::Result::Failed) return kExitFailed;
-        read = read || r.consumedAFile();
-    }
-    if (!read) spdlog::info("no file waiting");
-    return read ? kExitOk : kExitNothingToRead;
+std::chrono::duration<double> outageWait(const Engine& engine) {
+    return std::chrono::duration<double>(engine.conf.outageWait);
 }
 
-int runDrain(PollingCycle& cycle) {
-    const DrainSummary d = drain(cycle);
+// Exit status of "once": 0 a file was read, 2 no file was waiting, 1 the read failed or the
+// database stayed out for longer than outage_wait.
+int runOnce(PollingCycle& cycle, const Engine& engine) {
+    const DrainSummary d = drain(cycle, outageWait(engine), true);
+    if (!d.stoppedBy.empty()) spdlog::error("{}", d.stoppedBy);
+    if (d.failures > 0) return kExitFailed;
+    if (d.files == 0) spdlog::info("no file waiting");
+    return d.files > 0 ? kExitOk : kExitNothingToRead;
+}
+
+int runDrain(PollingCycle& cycle, const Engine& engine) {
+    const DrainSummary d = drain(cycle, outageWait(engine));
+    if (!d.stoppedBy.empty()) spdlog::error("{}", d.stoppedBy);
     std::cout << "drain: " << d.files << " file(s) read, " << d.tickets << " ticket(s) posted, " << d.failures
               << " failed" << std::endl;
     return d.failures == 0 ? kExitOk : kExitFailed;
@@ -204,7 +206,13 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
     }
 
     // Every other verb reads and posts: only one copy may do that on a machine.
-    const auto guard = SingleInstanceGuard::acquire();
+    std::unique_ptr<SingleInstanceGuard> guard;
+    try {
+        guard = SingleInstanceGuard::acquire();
+    } catch (const std::runtime_error& e) {
+        spdlog::error("{}", e.what());
+        return kExitFailed;
+    }
     if (!guard) {
         channel.systemError("Error", kOneCopyMessage);
         return kExitFailed;
@@ -239,8 +247,8 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
     }
     if (!applyMode(mode, engine)) return kExitFailed;
     PollingCycle cycle(engine);
-    if (once->parsed()) return runOnce(cycle);
-    if (drain->parsed()) return runDrain(cycle);
+    if (once->parsed()) return runOnce(cycle, engine);
+    if (drain->parsed()) return runDrain(cycle, engine);
     return runDaemon(engine, cycle);
 }
 

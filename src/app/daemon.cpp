@@ -15,10 +15,23 @@ namespace varnok::app {
 namespace {
 
 int gSignalPipe[2] = {-1, -1};
+volatile sig_atomic_t gStopRequested = 0;
+
+extern "C" void onHardStop(int) {
+    static const char line[] =
+        "stop requested during a read that did not end in time; the read is abandoned (nothing of it is "
+        "consumed) and read again at the next start\n";
+    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, line, sizeof line - 1);
+    ::_exit(0);
+}
 
 extern "C" void onStopSignal(int signal) {
+    gStopRequested = 1;
     const char c = static_cast<char>(signal);
     [[maybe_unused]] const auto n = ::write(gSignalPipe[1], &c, 1);
+    // A cycle blocked on a server that stopped answering is not waited for: a read cut off at
+    // any moment is read again, so ending the process is safe.
+    ::alarm(kStopGraceSeconds);
 }
 
 class SignalPipe {
@@ -30,10 +43,16 @@ public:
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGTERM, &action, &oldTerm_);
         ::sigaction(SIGINT, &action, &oldInt_);
+        struct sigaction hard {};
+        hard.sa_handler = onHardStop;
+        sigemptyset(&hard.sa_mask);
+        ::sigaction(SIGALRM, &hard, &oldAlarm_);
     }
     ~SignalPipe() {
+        ::alarm(0);
         ::sigaction(SIGTERM, &oldTerm_, nullptr);
         ::sigaction(SIGINT, &oldInt_, nullptr);
+        ::sigaction(SIGALRM, &oldAlarm_, nullptr);
         ::close(gSignalPipe[0]);
         ::close(gSignalPipe[1]);
     }
@@ -44,6 +63,7 @@ public:
 private:
     struct sigaction oldTerm_ {};
     struct sigaction oldInt_ {};
+    struct sigaction oldAlarm_ {};
 };
 
 class FolderWatch {
@@ -77,6 +97,7 @@ private:
 
 int runDaemon(Engine& engine, PollingCycle& cycle) {
     using Clock = std::chrono::steady_clock;
+    gStopRequested = 0;
     SignalPipe signals;
     std::unique_ptr<FolderWatch> watch;
     if (engine.conf.watchFolder) watch = std::make_unique<FolderWatch>(engine.state.settings.GenAirFilePath);
@@ -86,10 +107,16 @@ int runDaemon(Engine& engine, PollingCycle& cycle) {
                  watch && watch->fd() >= 0 ? ", and as soon as a file appears" : "");
     auto next = Clock::now();
     for (;;) {
+        if (gStopRequested != 0) {
+            spdlog::info("stop requested; the reader ends");
+            return 0;
+        }
         const auto now = Clock::now();
         if (now >= next) {
             if (engine.state.controls.Timer1) cycle.Timer1Timer();
             next = Clock::now() + kTimer1Interval;
+            // Through an outage the next try comes as the back-off says, not a whole tick later.
+            if (const auto& outage = cycle.outage()) next = std::min(next, std::max(outage->retryAt, Clock::now()));
             continue;
         }
         pollfd fds[2] = {{signals.fd(), POLLIN, 0}, {watch ? watch->fd() : -1, POLLIN, 0}};

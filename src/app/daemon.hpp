@@ -8,8 +8,11 @@
 namespace varnok::app {
 
 inline constexpr std::chrono::milliseconds kTimer1Interval{9500};
+// How long a stop signal waits for the cycle in progress before the process ends regardless.
+inline constexpr unsigned kStopGraceSeconds = 7;
 
-// Runs cycles until a stop signal arrives; the cycle in progress is finished first. With
+// Runs cycles until a stop signal arrives; the cycle in progress is finished first, if it
+// finishes within kStopGraceSeconds. With
 // watch_folder on, a file appearing in the AIR folder brings the next cycle forward (once it
 // has had time to settle). Returns the process exit status.
 int runDaemon(Engine& engine, PollingCycle& cycle);

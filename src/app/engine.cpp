@@ -22,7 +22,8 @@ db::ConnectionSettings builtInMainSettings() {
 db::ConnectionSettings builtInSecondSettings() {
     db::ConnectionSettings s = builtInMainSettings();
     s.database = "vkbase";
-    s.localFailover = false;
+    // Idle timeouts and server restarts close this one as often as the main connection.
+    s.localFailover = true;
     return s;
 }
 
@@ -40,8 +41,9 @@ Engine::Engine(core::OperatorChannel& channel, const core::Clock& clock)
       airCodePage_(std::make_unique<text::CodePage>("CP1256")) {}
 
 reading::ReaderServices Engine::services() {
-    return reading::ReaderServices{state,    MyConnection1, clock_,   channel_,      lookups_,          commission_,
-                                   cashier_, trace_,        posting_, *airCodePage_, conf.settleSeconds};
+    return reading::ReaderServices{state,          MyConnection1,      MyConnection2, clock_,  channel_,
+                                   lookups_,       commission_,        cashier_,      trace_,  posting_,
+                                   *airCodePage_,  conf.settleSeconds, conf.incompleteAfter};
 }
 
 reading::ForeignReader& Engine::foreignReader() {
@@ -85,6 +87,9 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
             s->codepage = conf.codepage;
             s->socket = conf.socket;
             if (conf.port) s->port = *conf.port;
+            s->timeoutSeconds = conf.connectTimeout;
+            s->readTimeoutSeconds = conf.readTimeout;
+            s->writeTimeoutSeconds = conf.writeTimeout;
         }
         // A code page the machine does not know is a settings error, found here rather
         // than at the first Arabic text.

@@ -1,48 +1,87 @@
-// Timer1Timer and its log lines.
+// Timer1Timer, its log lines, and the outage back-off.
 #include "app/polling_cycle.hpp"
 
 #include <spdlog/spdlog.h>
 
+#include <thread>
+
 #include "db/query.hpp"
+#include "reading/hand_over.hpp"
 #include "text/numbers.hpp"
 
 namespace varnok::app {
+namespace {
+
+std::string sinceText(PollingCycle::SteadyClock::time_point since) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(PollingCycle::SteadyClock::now() - since).count();
+    return std::to_string(seconds) + " s";
+}
+
+}  // namespace
 
 std::string describe(const reading::ReadOutcome& r) {
     using Result = reading::ReadOutcome::Result;
     const std::string file = "file " + std::to_string(r.fileNumber) + " (" + r.path + ")";
+    const std::string again =
+        r.reread ? " (read again after an interrupted read; " + std::to_string(r.ticketsSkipped) +
+                       " ticket(s) already in the books were skipped)"
+                 : "";
     switch (r.result) {
         case Result::NoFile:
             return r.path.empty() ? "no next file" : file + " not there yet";
         case Result::NotSettled:
-            return file + " is still being written; read when it has settled";
+            return file + " is still being written; waiting for " +
+                   (r.waitingFor.empty() ? std::string("it to settle") : r.waitingFor);
         case Result::Stopped:
-            return file + ": " + r.kind + " of a carrier that is not booked here; read ended without posting";
+            return file + ": " + r.kind + " of a carrier that is not booked here; read ended without posting" + again;
         case Result::Read:
-            return file + ": " + r.kind + ", " + std::to_string(r.ticketsPosted) + " ticket(s) posted";
+            return file + ": " + r.kind + ", " + std::to_string(r.ticketsPosted) + " ticket(s) posted" + again;
         case Result::Failed:
-            return file + ": read failed" + (r.ticket.empty() ? "" : " at ticket " + r.ticket) + ": " + r.error;
+            return file + ": read failed" + (r.ticket.empty() ? "" : " at ticket " + r.ticket) + ": " + r.error + again;
+        case Result::Outage:
+            return file + ": not read, the database or the file system failed (nothing consumed, read again later): " +
+                   r.error;
+        case Result::Refused:
+            return r.error;
     }
     return file;
 }
 
-DrainSummary drain(PollingCycle& cycle) {
+DrainSummary drain(PollingCycle& cycle, std::chrono::duration<double> outageWait, bool onlyOneFile) {
     DrainSummary summary;
     for (;;) {
         const auto tick = cycle.Timer1Timer();
+        if (const auto& outage = cycle.outage()) {
+            if (PollingCycle::SteadyClock::now() - outage->since >= outageWait) {
+                summary.stoppedBy = "gave up after waiting " + sinceText(outage->since) +
+                                    " for the database: " + outage->what +
+                                    "; nothing was consumed, the file is read again at the next run";
+                ++summary.failures;
+                return summary;
+            }
+            std::this_thread::sleep_until(outage->retryAt);
+            continue;
+        }
         if (!tick.hourlyError.empty()) {
             ++summary.failures;
+            summary.stoppedBy = "hourly heartbeat failed: " + tick.hourlyError;
             return summary;
         }
         bool consumed = false;
         for (const auto& r : tick.reads) {
+            if (r.result == reading::ReadOutcome::Result::Refused) {
+                ++summary.failures;
+                summary.stoppedBy = r.error;
+                return summary;
+            }
             if (!r.consumedAFile()) continue;
             consumed = true;
             ++summary.files;
             summary.tickets += r.ticketsPosted;
             if (r.result == reading::ReadOutcome::Result::Failed) ++summary.failures;
         }
-        if (!consumed) return summary;
+        if (!consumed || onlyOneFile) return summary;
     }
 }
 
@@ -66,23 +105,93 @@ PollingCycle::Tick PollingCycle::Timer1Timer() {
     const std::string& mode = controls.Edit2;
     const ReaderConf& conf = engine_.conf;
     if (mode.empty() || (!conf.automaticMode.empty() && mode == conf.automaticMode)) {
-        if (mainConnectionReady()) readAutomatically(tick);
+        if (retryDue(tick) && mainConnectionReady()) readAutomatically(tick);
         controls.Label5 = kAirFileReaderCaption;
     } else if (!conf.foreignMode.empty() && mode == conf.foreignMode) {
         controls.Label5 = kForeignReaderCaption;
-        if (foreignReader) {
+        if (foreignReader && retryDue(tick)) {
             tick.readerRan = true;
             tick.reads.push_back(foreignReader());
         }
     }
+    noteReads(tick);
+    logReads(tick);
+    return tick;
+}
+
+bool PollingCycle::retryDue(Tick& tick) {
+    if (!outage_) return true;
+    if (SteadyClock::now() < outage_->retryAt) {
+        tick.waitingOutOutage = true;
+        return false;
+    }
+    // A fresh start on both connections: whatever the server kept of the old ones is gone.
+    engine_.MyConnection1.close();
+    engine_.MyConnection2.close();
+    return true;
+}
+
+void PollingCycle::noteOutage(const std::string& what, int fileNumber) {
+    const auto now = SteadyClock::now();
+    if (!outage_) {
+        outage_ = Outage{now, now + kFirstRetry, kFirstRetry, what, fileNumber};
+        spdlog::error("database unavailable: {}; nothing is consumed, reading waits and tries again (every {} s at "
+                      "most)",
+                      what, std::chrono::duration_cast<std::chrono::seconds>(kLongestRetry).count());
+        return;
+    }
+    outage_->backoff = std::min(outage_->backoff * 2, kLongestRetry);
+    outage_->retryAt = now + outage_->backoff;
+    outage_->what = what;
+    if (fileNumber >= 0) outage_->fileNumber = fileNumber;
+}
+
+void PollingCycle::noteReads(const Tick& tick) {
     for (const auto& read : tick.reads) {
-        if (read.result == reading::ReadOutcome::Result::Failed) {
-            spdlog::error("{}", describe(read));
-        } else if (read.result != reading::ReadOutcome::Result::NoFile) {
-            spdlog::info("{}", describe(read));
+        if (read.result == reading::ReadOutcome::Result::Outage) {
+            noteOutage(read.error, read.fileNumber);
+            return;
         }
     }
-    return tick;
+    if (!outage_ || !tick.readerRan || tick.reads.empty()) return;
+    const Outage ended = *outage_;
+    outage_.reset();
+    std::string line = "database available again after " + sinceText(ended.since) + "; reading goes on";
+    if (ended.fileNumber >= 0) line += ", file " + std::to_string(ended.fileNumber) + " read again";
+    spdlog::info("{}", line);
+}
+
+void PollingCycle::logReads(const Tick& tick) {
+    using Result = reading::ReadOutcome::Result;
+    for (const auto& read : tick.reads) {
+        switch (read.result) {
+            case Result::Failed:
+                spdlog::error("{}", describe(read));
+                break;
+            case Result::NoFile:
+            case Result::Outage:  // one line per outage, from noteOutage
+                break;
+            case Result::Refused: {
+                const auto now = SteadyClock::now();
+                if (read.error != lastRefusal_ || now - refusalSaidAt_ >= std::chrono::minutes(10)) {
+                    spdlog::error("{}", read.error);
+                    lastRefusal_ = read.error;
+                    refusalSaidAt_ = now;
+                }
+                break;
+            }
+            case Result::NotSettled: {
+                // Once per file and reason, not once per tick.
+                const std::string line = describe(read);
+                if (line != lastWaitLine_) spdlog::info("{}", line);
+                lastWaitLine_ = line;
+                break;
+            }
+            default:
+                lastWaitLine_.clear();
+                spdlog::info("{}", describe(read));
+        }
+    }
 }
 
 void PollingCycle::hourly(Tick& tick) {
@@ -90,6 +199,7 @@ void PollingCycle::hourly(Tick& tick) {
     core::CompanySettings& s = engine_.state.settings;
     if (now.time.minute == 1) s.GenFlag = "0";
     if (now.time.minute != 0) return;
+    if (outage_ && SteadyClock::now() < outage_->retryAt) return;  // the reader's retry comes first
     try {
         db::Query(engine_.MyConnection1, "Select Max(airfileid) as maxair from airfileseqsn ").open();
         if (s.GenFlag == "0") {
@@ -99,6 +209,11 @@ void PollingCycle::hourly(Tick& tick) {
         db::Query(engine_.MyConnection2, "Select usersign from operators").open();
         trace::OperationTrace::writeHeartbeat(engine_.MyConnection2, engine_.clock());
     } catch (const std::exception& e) {
+        if (reading::isInfrastructureFault(e)) {
+            // An outage, not a fault of the heartbeat: the reader's retries take it from here.
+            noteOutage(e.what(), -1);
+            return;
+        }
         tick.hourlyError = e.what();
         spdlog::error("hourly heartbeat failed: {}", e.what());
     }
@@ -110,12 +225,9 @@ bool PollingCycle::mainConnectionReady() {
     // tickets out of the books; try once a cycle instead.
     try {
         engine_.MyConnection1.open();
-        if (outageReported_) spdlog::info("database reachable again; reading goes on");
-        outageReported_ = false;
         return true;
     } catch (const std::exception& e) {
-        if (!outageReported_) spdlog::error("database not reachable, reading waits: {}", e.what());
-        outageReported_ = true;
+        noteOutage(e.what(), -1);
         return false;
     }
 }
@@ -125,6 +237,8 @@ void PollingCycle::readAutomatically(Tick& tick) {
     const int limit = engine_.conf.filesPerTick;
     for (int n = 0; limit == 0 || n < limit; ++n) {
         tick.reads.push_back(engine_.automaticReader().readNext());
+        // An outage, a refusal or a file not there yet ends the catch-up: only a consumed
+        // file moves the sequence on.
         if (!tick.reads.back().consumedAFile()) break;
     }
 }

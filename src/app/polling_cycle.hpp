@@ -1,7 +1,10 @@
-// The polling cycle: the hourly heartbeat, then the reader the mode box selects.
+// The polling cycle: the hourly heartbeat, then the reader the mode box selects; and how the
+// cycle rides out a database outage.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,12 +18,15 @@ inline constexpr const char* kForeignReaderCaption = "ForeignTrans Reader";
 
 class PollingCycle {
 public:
+    using SteadyClock = std::chrono::steady_clock;
+
     explicit PollingCycle(Engine& engine)
         : foreignReader([&engine] { return engine.foreignReader().readNext(); }), engine_(engine) {}
 
     struct Tick {
         bool skipped = false;  // a cycle was still running
         bool readerRan = false;
+        bool waitingOutOutage = false;  // the database is out and the next try is not due yet
         std::vector<reading::ReadOutcome> reads;
         std::string hourlyError;
     };
@@ -32,23 +38,46 @@ public:
     // The foreign-transaction reader (replaceable in tests).
     std::function<reading::ReadOutcome()> foreignReader;
 
+    // While the database (or the AIR file) is out: since when, why, and when to try again.
+    struct Outage {
+        SteadyClock::time_point since;
+        SteadyClock::time_point retryAt;
+        std::chrono::milliseconds backoff{0};
+        std::string what;
+        int fileNumber = -1;
+    };
+    const std::optional<Outage>& outage() const noexcept { return outage_; }
+    // The first try after an outage began comes after 1 s; each failed try doubles the wait, to 30 s.
+    static constexpr std::chrono::milliseconds kFirstRetry{1000};
+    static constexpr std::chrono::milliseconds kLongestRetry{30000};
+
 private:
     void hourly(Tick& tick);
     bool mainConnectionReady();
+    bool retryDue(Tick& tick);
     void readAutomatically(Tick& tick);
+    void noteOutage(const std::string& what, int fileNumber);
+    void noteReads(const Tick& tick);
+    void logReads(const Tick& tick);
 
     Engine& engine_;
     bool running_ = false;
-    bool outageReported_ = false;
+    std::optional<Outage> outage_;
+    std::string lastWaitLine_;
+    std::string lastRefusal_;
+    SteadyClock::time_point refusalSaidAt_{};
 };
 
-// Cycles back to back until one finds no next file (the hourly work as the clock says).
+// Cycles back to back until one finds no next file (the hourly work as the clock says). An
+// outage is waited out for at most `outageWait`, trying again as the cycle's back-off says.
 struct DrainSummary {
     int files = 0;
     int tickets = 0;
     int failures = 0;
+    std::string stoppedBy;  // why draining stopped before the folder was empty
 };
-DrainSummary drain(PollingCycle& cycle);
+DrainSummary drain(PollingCycle& cycle, std::chrono::duration<double> outageWait = std::chrono::seconds(60),
+                   bool onlyOneFile = false);
 
 // One plain log line for a read.
 std::string describe(const reading::ReadOutcome& read);

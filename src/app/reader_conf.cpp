@@ -17,6 +17,17 @@ std::string optionalText(const toml::table& table, const char* key, const std::s
     throw ConfigError(where + ": '" + key + "' must be a text in double quotes");
 }
 
+double seconds(const toml::table& table, const char* key, double fallback, double most, const std::string& where) {
+    const toml::node* node = table.get(key);
+    if (node == nullptr) return fallback;
+    const auto value = node->value<double>();
+    if (!value || *value < 0 || *value > most) {
+        throw ConfigError(where + ": '" + key + "' must be a number of seconds from 0 to " +
+                          std::to_string(static_cast<long>(most)));
+    }
+    return *value;
+}
+
 }  // namespace
 
 ReaderConf loadReaderConf(const std::filesystem::path& file) {
@@ -52,6 +63,10 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
             throw ConfigError(where + ": 'port' must be a number from 1 to 65535");
         conf.port = static_cast<unsigned>(*value);
     }
+    conf.connectTimeout = static_cast<unsigned>(seconds(*database, "connect_timeout", conf.connectTimeout, 3600, where));
+    conf.readTimeout = static_cast<unsigned>(seconds(*database, "read_timeout", conf.readTimeout, 3600, where));
+    conf.writeTimeout = static_cast<unsigned>(seconds(*database, "write_timeout", conf.writeTimeout, 3600, where));
+    if (conf.connectTimeout == 0) throw ConfigError(where + ": 'connect_timeout' must be at least 1 second");
 
     if (const toml::node* sites = root.get("site")) {
         const toml::array* rows = sites->as_array();
@@ -84,6 +99,8 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
             }
             conf.settleSeconds = *value;
         }
+        conf.incompleteAfter = seconds(*reader, "incomplete_after", conf.incompleteAfter, 86400 * 7, at);
+        conf.outageWait = seconds(*reader, "outage_wait", conf.outageWait, 86400, at);
         if (const toml::node* files = reader->get("files_per_tick")) {
             const auto value = files->value<std::int64_t>();
             if (!value || *value < 0 || *value > 100000) {

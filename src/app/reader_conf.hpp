@@ -30,6 +30,9 @@ struct ReaderConf {
     std::optional<unsigned> port;     // [database] port: default port of both connections
     std::string socket;               // [database] socket: Unix socket for server "localhost"
     std::vector<SiteRow> sites;       // [[site]]
+    unsigned connectTimeout = 10;     // [database] connect_timeout, seconds
+    unsigned readTimeout = 30;        // [database] read_timeout: longest wait for an answer
+    unsigned writeTimeout = 30;       // [database] write_timeout
 
     // [reader]
     std::string automaticMode;           // automatic_mode: mode-box code of the automatic reader
@@ -38,6 +41,9 @@ struct ReaderConf {
     int filesPerTick = 1;                // files_per_tick: 0 reads every waiting file in one tick
     bool watchFolder = false;            // watch_folder: look as soon as a file appears
     std::string airCodepage = "CP1256";  // air_codepage: code page of the AIR files
+    double incompleteAfter = 600;        // incomplete_after: a file unchanged this long without its
+                                         // end line is flagged; 0 flags it as soon as it settles
+    double outageWait = 60;              // outage_wait: how long once and drain wait out an outage
 
     // [operator]
     std::string unlockCodeHash;         // unlock_code: written by "varnok-reader hash-code"

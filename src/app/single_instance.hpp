@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace varnok::app {
@@ -13,8 +14,10 @@ inline constexpr const char* kOneCopyMessage =
 
 class SingleInstanceGuard {
 public:
-    // The lock lives in $XDG_RUNTIME_DIR (or the temporary folder) as varnok-<name>.lock and
-    // is held until the guard is destroyed or the process ends, however it ends.
+    // The lock lives in $RUNTIME_DIRECTORY, else $XDG_RUNTIME_DIR, else a folder of this user's
+    // own under the temporary folder, as varnok-<name>.lock, and is held until the guard is
+    // destroyed or the process ends, however it ends. Throws std::runtime_error when the lock
+    // file cannot be created or is not a plain file.
     static std::unique_ptr<SingleInstanceGuard> acquire(const std::string& name = kSingleInstanceName);
     ~SingleInstanceGuard();
     SingleInstanceGuard(const SingleInstanceGuard&) = delete;

@@ -45,6 +45,32 @@ bool Error::connectionLost() const noexcept {
     }
 }
 
+bool Error::infrastructure() const noexcept {
+    if (connectionLost()) return true;
+    // Nothing could be sent: whatever stopped the connection (refused, unknown host, bad
+    // login, server full) is the setting's or the server's, never the file's.
+    if (statement_.rfind("connect to ", 0) == 0) return true;
+    switch (code_) {
+        case 1040:  // too many connections
+        case 1203:  // the user's connection limit
+        case 1205:  // lock wait timeout
+        case 1213:  // deadlock
+        case 1290:  // read-only server (--read-only and the like)
+        case 1317:  // query interrupted
+        case 1792:  // statement in a read-only transaction
+        case 1836:  // read-only mode
+        case 1969:  // statement time limit
+        case 2002:  // cannot connect through the socket
+        case 2003:  // cannot connect to the host
+        case 2005:  // unknown host
+        case 2026:  // TLS failure
+        case 2027:  // malformed packet
+            return true;
+        default:
+            return false;
+    }
+}
+
 Connection::Connection(std::string name, ConnectionSettings settings)
     : name_(std::move(name)), settings_(std::move(settings)) {
     codePage_ = std::make_unique<text::CodePage>(settings_.codepage);
@@ -78,6 +104,15 @@ void Connection::open() {
     if (h->mysql == nullptr) throw fail(Error(0, "cannot create a database client handle", ""));
     unsigned timeout = settings_.timeoutSeconds;
     mysql_options(h->mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // Without these a server that stops answering (stopped, not dead) holds the reader for ever.
+    if (settings_.readTimeoutSeconds > 0) {
+        unsigned read = settings_.readTimeoutSeconds;
+        mysql_options(h->mysql, MYSQL_OPT_READ_TIMEOUT, &read);
+    }
+    if (settings_.writeTimeoutSeconds > 0) {
+        unsigned write = settings_.writeTimeoutSeconds;
+        mysql_options(h->mysql, MYSQL_OPT_WRITE_TIMEOUT, &write);
+    }
     const std::string charset = lower(settings_.charset);
     if (!charset.empty()) mysql_options(h->mysql, MYSQL_SET_CHARSET_NAME, charset.c_str());
     const char* socket = settings_.socket.empty() ? nullptr : settings_.socket.c_str();
@@ -89,6 +124,12 @@ void Connection::open() {
         throw fail(std::move(error));
     }
     handle_ = std::move(h);
+    ++generation_;
+}
+
+void Connection::revive() {
+    if (handle_ && !inTransaction_ && mysql_ping(handle_->mysql) != 0) close();
+    ensureOpen();
 }
 
 void Connection::close() noexcept {

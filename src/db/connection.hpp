@@ -19,7 +19,9 @@ struct ConnectionSettings {
     std::string database;
     std::string user;
     std::string password;
-    unsigned timeoutSeconds = 60;
+    unsigned timeoutSeconds = 60;      // connecting, including the server's greeting
+    unsigned readTimeoutSeconds = 0;   // waiting for an answer; 0 waits for ever
+    unsigned writeTimeoutSeconds = 0;  // sending a statement; 0 waits for ever
     std::string charset = "latin1";   // the connection's character set
     std::string codepage = "CP1256";  // the code page of the texts stored through it
     // Reconnect and run the statement again when the server went away between statements
@@ -45,6 +47,12 @@ public:
     bool connected() const noexcept;
     // Opens the connection unless it is open: every statement does this first.
     void ensureOpen();
+    // Asks the server whether the connection still stands (idle timeout, restart) and opens
+    // it again when it does not. Throws when the server cannot be reached.
+    void revive();
+    // Counts successful opens: what the server tied to the connection (a named lock, session
+    // settings) is gone once this changes.
+    std::uint64_t generation() const noexcept { return generation_; }
 
     // A statement without parameters or result, over the text protocol ("unlock tables").
     void execute(std::string_view sql);
@@ -71,6 +79,7 @@ private:
     std::unique_ptr<text::CodePage> codePage_;
     std::unique_ptr<Handle> handle_;
     bool inTransaction_ = false;
+    std::uint64_t generation_ = 0;
 };
 
 // One database transaction: begun in the constructor, rolled back by the destructor unless

@@ -19,6 +19,10 @@ public:
     // The connection to the server went away (server restarted, network cut): the caller
     // may reopen the connection and go on.
     bool connectionLost() const noexcept;
+    // The server or the way to it failed, not the statement: the connection is lost or was
+    // refused, the server is shutting down, read-only or full, or the statement lost a lock
+    // wait or a deadlock. The same work may succeed later; it says nothing of the data.
+    bool infrastructure() const noexcept;
 
 private:
     unsigned code_;

@@ -9,9 +9,12 @@
 
 namespace varnok::posting {
 
-void ForeignPosting::post() {
+void ForeignPosting::post(const PostingHooks& hooks) {
     wrote_ = false;
-    postInOneTransaction(connection_, pending_, channel_, [this] { postInTransaction(); });
+    postInOneTransaction(connection_, pending_, channel_, [&] {
+        if (hooks.first) hooks.first();
+        postInTransaction();
+    });
 }
 
 void ForeignPosting::postInTransaction() {

@@ -8,6 +8,7 @@
 #include "core/reader_state.hpp"
 #include "db/connection.hpp"
 #include "posting/lookups.hpp"
+#include "posting/posting.hpp"
 
 namespace varnok::posting {
 
@@ -18,7 +19,7 @@ public:
         : state_(state), connection_(connection), lookups_(lookups), channel_(channel) {}
 
     // FB2Click, in one transaction; operator messages are given after it ends.
-    void post();
+    void post(const PostingHooks& hooks = {});
     bool wroteRows() const noexcept { return wrote_; }
 
 private:

@@ -85,14 +85,29 @@ std::string routeJoined(const std::array<std::string, air::kRoutePoints>& cells)
     return removeDoubleDashes(std::move(joined));
 }
 
-void Posting::post() {
+void Posting::post(const PostingHooks& hooks) {
     wrote_ = false;
     const air::ParsedTicket& t = state_.ticket;
-    if (std::find(std::begin(kExcludedCarriers), std::end(kExcludedCarriers), t.Aircarriercod) !=
-        std::end(kExcludedCarriers)) {
-        throw SilentAbort();
+    const bool excluded = std::find(std::begin(kExcludedCarriers), std::end(kExcludedCarriers), t.Aircarriercod) !=
+                          std::end(kExcludedCarriers);
+    if (!excluded && !t.AirTktStatus.empty()) {
+        // Outside the transaction: spGetGenUSN's counter row commits at once, so a posting
+        // that rolls back leaves a gap, never a serial that the next posting gets again.
+        db::Query usn(connection_, "CALL spGetGenUSN(:p1,@pusn)");
+        usn.setInteger("p1", 1);
+        const auto serial = usn.open();
+        if (!serial) throw db::Error(0, "spGetGenUSN returned no serial number", "CALL spGetGenUSN(:p1,@pusn)");
+        serial_ = serial->integer("@Pusn");
     }
-    postInOneTransaction(connection_, pending_, channel_, [this] { postInTransaction(); });
+    postInOneTransaction(connection_, pending_, channel_, [&] {
+        if (hooks.first) hooks.first();
+        if (!excluded) {
+            postInTransaction();
+        } else if (hooks.stopsHere) {
+            hooks.stopsHere();
+        }
+    });
+    if (excluded) throw SilentAbort();
 }
 
 void Posting::postInTransaction() {
@@ -133,11 +148,7 @@ bool Posting::prologue() {
         return false;
     }
     p.AirIssueTypeIndex = 0;
-    db::Query usn(connection_, "CALL spGetGenUSN(:p1,@pusn)");
-    usn.setInteger("p1", 1);
-    const auto serial = usn.open();
-    if (!serial) throw db::Error(0, "spGetGenUSN returned no serial number", "CALL spGetGenUSN(:p1,@pusn)");
-    p.SeqSn = serial->integer("@Pusn");
+    p.SeqSn = serial_;  // drawn by post() before the transaction began
 
     if (t.AirIssueType == air::kDomestic) {
         p.AirIssueTypeIndex = 1;

@@ -2,7 +2,9 @@
 // through, then the new-ticket, exchange, refund or void branch.
 #pragma once
 
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,13 @@ public:
     const char* what() const noexcept override { return "the carrier's tickets are not booked by this reader"; }
 };
 
+// What a reader writes of its own for a ticket (registration, trace), run inside the ticket's
+// posting transaction so that the two survive a crash together or not at all.
+struct PostingHooks {
+    std::function<void()> first;      // before the posting's own statements
+    std::function<void()> stopsHere;  // after `first`, when an excluded carrier ends the read
+};
+
 inline constexpr const char* kWrongStatusMessage = "ادخال غير صحيح لحالة التذكرة";
 inline constexpr const char* kWrongInputMessage = "ادخال غير صحيح";
 
@@ -39,9 +48,11 @@ public:
           clock_(clock) {}
 
     // Posts the ticket in one transaction: it is written wholly or not at all. Throws
-    // SilentAbort for an excluded carrier, and passes conversion and database errors on
-    // after the rollback. Operator messages are given once the transaction has ended.
-    void post();
+    // SilentAbort for an excluded carrier (after committing the hooks' rows), and passes
+    // conversion and database errors on after the rollback. Operator messages are given
+    // once the transaction has ended. The serial number is drawn before the transaction
+    // and committed at once, so that a rollback never hands it out a second time.
+    void post(const PostingHooks& hooks = {});
 
     // What the last post() wrote, for the readers' log lines.
     bool wroteRows() const noexcept { return wrote_; }
@@ -79,6 +90,7 @@ private:
     const core::Clock& clock_;
     std::vector<std::string> pending_;
     bool wrote_ = false;
+    std::int32_t serial_ = 0;
 };
 
 // Route texts: cells joined by "-" with doubled dashes taken out (and an even-length

@@ -1,12 +1,31 @@
 // The automatic reader: sequence steps, then the shared hand-over.
 #include "reading/automatic_reader.hpp"
 
-#include <filesystem>
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 namespace varnok::reading {
+namespace {
 
-bool takeNextFile(FileSequence& sequence, ReaderServices& s, const std::string& overrideBox, ReadOutcome& out,
-                  const std::function<void(int)>& found) {
+std::string minutes(double seconds) {
+    const long whole = static_cast<long>(seconds);
+    return whole >= 120 ? std::to_string(whole / 60) + " minutes" : std::to_string(whole) + " seconds";
+}
+
+}  // namespace
+
+// Why nothing is lost: a number is consumed only together with its read's outcome. Each
+// ticket's registration and trace rows commit in its posting's transaction; a fault of the
+// file commits its "Reader Error" row and the consumed number in one transaction; a batch
+// marker likewise. After the last ticket the number is consumed on its own. A crash at any
+// moment therefore leaves the number unconsumed unless its outcome is in the books, and the
+// next read of the number skips the tickets that an interrupted read registered (and so
+// posted) already.
+ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, ReaderServices& s,
+                             const std::string& overrideBox, const std::function<void(int)>& found) {
+    ReadOutcome out;
     air::ParsedTicket& t = s.state.ticket;
     t.resetForRead();
     // Only the manual reader knows a booking's currency; a value it left must not follow.
@@ -14,42 +33,68 @@ bool takeNextFile(FileSequence& sequence, ReaderServices& s, const std::string& 
 
     // Without the company settings there is no AIR folder: the file name alone would be
     // looked for in whatever the current folder is.
-    if (!s.state.settings.loaded) return false;
+    if (!s.state.settings.loaded) return out;
 
     std::optional<int> number;
     try {
-        number = sequence.nextNumber(overrideBox);
+        // A connection the server closed while idle is found here, not in the middle of a read.
+        s.connection.revive();
+        s.second.revive();
+        if (const auto holder = reader.lock.ensure()) {
+            out.result = ReadOutcome::Result::Refused;
+            out.error = "another reader holds this database (" + *holder + "); this one reads nothing while it does";
+            return out;
+        }
+        number = reader.sequence.nextNumber(overrideBox);
     } catch (const std::exception& e) {
-        out.result = ReadOutcome::Result::Failed;
+        out.result = isInfrastructureFault(e) ? ReadOutcome::Result::Outage : ReadOutcome::Result::Failed;
         out.error = e.what();
-        return false;
+        return out;
     }
-    if (!number) return false;
-    sequence.place(*number);
+    if (!number) return out;
+    reader.sequence.place(*number);
     out.fileNumber = *number;
     out.path = s.state.file.SS;
-    std::error_code ec;
-    if (!std::filesystem::exists(out.path, ec)) return false;
-    if (!fileSettled(out.path, s.settleSeconds)) {
+
+    struct stat st {};
+    if (::stat(out.path.c_str(), &st) != 0) {
+        if (const auto line = reader.stalls.missing(s.state.settings, *number)) spdlog::warn("{}", *line);
+        return out;
+    }
+    reader.stalls.clear();
+    const FileWatch::Verdict verdict = reader.watch.look(out.path, s.settleSeconds, s.incompleteAfter);
+    if (verdict == FileWatch::Verdict::Waiting) {
         out.result = ReadOutcome::Result::NotSettled;
-        return false;
+        out.waitingFor = endsWithEndLine(out.path) ? "it to settle" : "its end line (ENDX)";
+        return out;
     }
     if (found) found(*number);
-    try {
-        sequence.consume(*number);
-    } catch (const std::exception& e) {
-        // Not consumed: the same number is looked for again next cycle.
-        out.result = ReadOutcome::Result::Failed;
-        out.error = e.what();
-        return false;
+
+    NumberedRead numbered;
+    numbered.consume = [&reader, n = *number] { reader.sequence.consume(n); };
+    // A number set by hand is read again on purpose: every ticket is registered again and
+    // the postings' own duplicate checks decide.
+    if (overrideBox.empty()) {
+        try {
+            numbered.earlier = reader.sequence.registered(*number);
+        } catch (const std::exception& e) {
+            out.result = isInfrastructureFault(e) ? ReadOutcome::Result::Outage : ReadOutcome::Result::Failed;
+            out.error = e.what();
+            return out;
+        }
     }
-    return true;
+    if (verdict == FileWatch::Verdict::Incomplete) {
+        handOver.reject(out.path,
+                        "incomplete file: no end line, unchanged for " + minutes(reader.watch.unchangedFor()),
+                        out, std::move(numbered));
+    } else {
+        handOver.read(out.path, s.state.file.SS, out, std::move(numbered));
+    }
+    return out;
 }
 
 ReadOutcome AutomaticReader::readNext() {
-    ReadOutcome out;
-    if (takeNextFile(sequence_, s_, s_.state.controls.Edit1, out)) handOver_.read(out.path, s_.state.file.SS, out);
-    return out;
+    return readNumberedFile(numbered_, handOver_, s_, s_.state.controls.Edit1);
 }
 
 }  // namespace varnok::reading

@@ -2,34 +2,51 @@
 // ticket to posting.
 #pragma once
 
+#include "reading/file_watch.hpp"
 #include "reading/hand_over.hpp"
+#include "reading/reader_lock.hpp"
 #include "reading/sequence.hpp"
+#include "reading/stall_watch.hpp"
 
 namespace varnok::reading {
+
+// What the two numbered readers share: their sequence, the lock that keeps a second reader of
+// the same kind off the database, and the watch over the file they wait for.
+struct NumberedReader {
+    NumberedReader(SequenceKind kind, ReaderServices& services)
+        : sequence(kind, services.state, services.connection, services.clock),
+          lock(services.connection, kind == SequenceKind::Automatic ? "automatic" : "foreign") {}
+    FileSequence sequence;
+    ReaderLock lock;
+    FileWatch watch;
+    StallWatch stalls;
+};
 
 class AutomaticReader {
 public:
     explicit AutomaticReader(ReaderServices services)
         : s_(services),
-          sequence_(SequenceKind::Automatic, services.state, services.connection, services.clock),
-          handOver_(ReaderKind::Automatic, services, [p = &services.posting] {
-              p->post();
+          numbered_(SequenceKind::Automatic, s_),
+          handOver_(ReaderKind::Automatic, services, [p = &services.posting](const posting::PostingHooks& hooks) {
+              p->post(hooks);
               return p->wroteRows();
           }) {}
 
-    // BitBtn1Click: at most one file. A conversion or database error ends the read (the
-    // file stays consumed) and is recorded as a "Reader Error" trace row.
+    // BitBtn1Click: at most one file. A fault of the file ends the read with the number
+    // consumed and a "Reader Error" trace row; a fault of the database leaves the number to
+    // be read again.
     ReadOutcome readNext();
 
 private:
     ReaderServices s_;
-    FileSequence sequence_;
+    NumberedReader numbered_;
     FileHandOver handOver_;
 };
 
-// The sequence steps both numbered readers share: the next number, its file, settled,
-// consumed. Returns false when there is nothing to read yet (`out` says why).
-bool takeNextFile(FileSequence& sequence, ReaderServices& services, const std::string& overrideBox, ReadOutcome& out,
-                  const std::function<void(int)>& found = {});
+// The sequence steps both numbered readers share, then the hand-over: the next number, its
+// file, complete, read, and the number consumed with the read's outcome. `found` runs once
+// the file is there and about to be read.
+ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, ReaderServices& services,
+                             const std::string& overrideBox, const std::function<void(int)>& found = {});
 
 }  // namespace varnok::reading

@@ -4,11 +4,8 @@
 namespace varnok::reading {
 
 ReadOutcome ForeignReader::readNext() {
-    ReadOutcome out;
-    const bool take = takeNextFile(sequence_, s_, s_.state.controls.Edit3, out,
-                                   [this](int number) { s_.state.controls.Label6 = std::to_string(number); });
-    if (take) handOver_.read(out.path, s_.state.file.SS, out);
-    return out;
+    return readNumberedFile(numbered_, handOver_, s_, s_.state.controls.Edit3,
+                            [this](int number) { s_.state.controls.Label6 = std::to_string(number); });
 }
 
 }  // namespace varnok::reading

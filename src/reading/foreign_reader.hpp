@@ -11,9 +11,9 @@ class ForeignReader {
 public:
     ForeignReader(ReaderServices services, posting::ForeignPosting& posting)
         : s_(services),
-          sequence_(SequenceKind::Foreign, services.state, services.connection, services.clock),
-          handOver_(ReaderKind::Foreign, services, [p = &posting] {
-              p->post();
+          numbered_(SequenceKind::Foreign, s_),
+          handOver_(ReaderKind::Foreign, services, [p = &posting](const posting::PostingHooks& hooks) {
+              p->post(hooks);
               return p->wroteRows();
           }) {}
 
@@ -22,7 +22,7 @@ public:
 
 private:
     ReaderServices s_;
-    FileSequence sequence_;
+    NumberedReader numbered_;
     FileHandOver handOver_;
 };
 

@@ -2,6 +2,7 @@
 // which the automatic, foreign-transaction and manual readers differ.
 #include "reading/hand_over.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "db/query.hpp"
@@ -26,25 +27,36 @@ std::string carrierTicket(const air::ParsedTicket& t) { return t.Aircarriercod +
 
 }  // namespace
 
-bool fileSettled(const std::string& path, double seconds) {
-    if (seconds <= 0) return true;
-    std::error_code ec;
-    const auto written = std::filesystem::last_write_time(path, ec);
-    if (ec) return true;  // let the read find out what is wrong with it
-    const auto age = std::filesystem::file_time_type::clock::now() - written;
-    return std::chrono::duration<double>(age).count() >= seconds;
+bool isInfrastructureFault(const std::exception& e) {
+    if (const auto* d = dynamic_cast<const db::Error*>(&e)) return d->infrastructure();
+    if (const auto* f = dynamic_cast<const air::FileError*>(&e)) return f->retryLater();
+    return false;
 }
 
-void FileHandOver::read(const std::string& path, const std::string& traceFile, ReadOutcome& out) {
+std::string readerErrorText(const std::string& message) {
+    // "'12.5x' is not a valid amount (AirFare)" becomes "AirFare: '12.5x' is not a valid amount".
+    if (message.size() > 3 && message.back() == ')') {
+        const auto open = message.rfind(" (");
+        if (open != std::string::npos) {
+            const std::string field = message.substr(open + 2, message.size() - open - 3);
+            if (!field.empty() && field.find_first_of(" ()'") == std::string::npos) {
+                return field + ": " + message.substr(0, open);
+            }
+        }
+    }
+    return message;
+}
+
+void FileHandOver::read(const std::string& path, const std::string& traceFile, ReadOutcome& out,
+                        NumberedRead numbered) {
     traceFile_ = traceFile;
+    numbered_ = std::move(numbered);
+    unitRows_ = nullptr;
+    unitRowsWritten_ = false;
     out.result = ReadOutcome::Result::Read;
+    out.reread = !numbered_.earlier.empty();
     air::ParsedTicket& t = s_.state.ticket;
     try {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) {
-            out.kind = "gone";
-            return;
-        }
         t.resetForFile();
         const air::AirFile file = air::AirFile::load(path, s_.codePage);
         const air::FileKind kind = air::recognise(file, t);
@@ -58,27 +70,85 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
                 readRefund(file, out);
                 break;
             case air::FileKind::NoTicketET:
-            case air::FileKind::NoTicketBT:
+            case air::FileKind::NoTicketBT: {
                 out.kind = kind == air::FileKind::NoTicketET ? "ET" : "BT";
+                db::Transaction tx(s_.connection);
                 Register_Airfile(s_.connection, "", "", std::to_string(s_.state.file.NextairFile), out.kind,
                                  text::formatDate(s_.clock.today()));
-                break;
+                consumeNumber();
+                tx.commit();
+                return;
+            }
             case air::FileKind::Sale:
                 out.kind = "sale";
                 readSale(file, out);
                 break;
         }
+        // Every ticket is in the books by now; a crash before this line reads the file again
+        // and finds them registered.
+        consumeNumber();
     } catch (const posting::SilentAbort&) {
-        out.result = ReadOutcome::Result::Stopped;
+        out.result = ReadOutcome::Result::Stopped;  // consumed with the stopping ticket's rows
     } catch (const std::exception& e) {
-        out.result = ReadOutcome::Result::Failed;
-        out.error = e.what();
-        recordFailure(out);
+        settleFailure(e, out);
     }
 }
 
-void FileHandOver::post(ReadOutcome& out) {
-    if (post_()) ++out.ticketsPosted;
+void FileHandOver::reject(const std::string& path, const std::string& reason, ReadOutcome& out,
+                          NumberedRead numbered) {
+    numbered_ = std::move(numbered);
+    unitRows_ = nullptr;
+    unitRowsWritten_ = false;
+    out.path = path;
+    out.result = ReadOutcome::Result::Failed;
+    out.error = reason;
+    recordFailure(out);
+}
+
+void FileHandOver::consumeNumber() {
+    if (numbered_.consume) numbered_.consume();
+    numbered_.consume = nullptr;  // once per read
+}
+
+bool FileHandOver::readEarlier(const air::ParsedTicket& t) {
+    auto& earlier = numbered_.earlier;
+    const auto found = std::find_if(earlier.begin(), earlier.end(), [&t](const Registration& r) {
+        return r.crrid == t.Aircarriercod && r.tktno == t.Airtktno && r.status == t.AirTktStatus;
+    });
+    if (found == earlier.end()) return false;
+    earlier.erase(found);
+    return true;
+}
+
+void FileHandOver::postTicket(ReadOutcome& out, std::function<void()> ownRows) {
+    if (readEarlier(s_.state.ticket)) {
+        ++out.ticketsSkipped;
+        return;
+    }
+    unitRows_ = std::move(ownRows);
+    unitRowsWritten_ = false;
+    posting::PostingHooks hooks;
+    hooks.first = [this] {
+        unitRows_();
+        unitRowsWritten_ = true;
+    };
+    hooks.stopsHere = [this] { consumeNumber(); };
+    const bool wrote = post_(hooks);
+    unitRows_ = nullptr;
+    unitRowsWritten_ = false;
+    if (wrote) ++out.ticketsPosted;
+}
+
+void FileHandOver::settleFailure(const std::exception& e, ReadOutcome& out) {
+    out.error = e.what();
+    if (isInfrastructureFault(e)) {
+        // Nothing is recorded: the number stays, and the same file is read again once the
+        // database (or the file) is back.
+        out.result = ReadOutcome::Result::Outage;
+        return;
+    }
+    out.result = ReadOutcome::Result::Failed;
+    recordFailure(out);
 }
 
 void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
@@ -124,14 +194,15 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
         s_.commission.Commission_Calc(air::wholeNumberOf(t.Aircarriercod, "Aircarriercod"),
                                       air::wholeNumberOf(t.AirAgentID, "AirAgentID"));
         t.AirAgentName = s_.lookups.Get_AgencyName(t.AirAgentID);
-        if (kind_ != ReaderKind::Manual) {
-            Register_Airfile(s_.connection, t.Aircarriercod, t.Airtktno, std::to_string(s_.state.file.NextairFile),
-                             t.AirTktStatus, t.AirIssueDate);
-        }
         t.GenOfficeID = s_.lookups.Get_OfficeID(t.AirPNRIssueSign);
-        s_.trace.Register_Step_in_Trace_File("Reader" + t.AirTktStatus, carrierTicket(t), traceFile_, t.AirAgentID, "0",
-                                             s_.state.posting.SeqSn);
-        post(out);
+        const bool registers = kind_ != ReaderKind::Manual;
+        postTicket(out, [this, registers, crrid = t.Aircarriercod, tktno = t.Airtktno,
+                         fileno = std::to_string(s_.state.file.NextairFile), status = t.AirTktStatus,
+                         date = t.AirIssueDate, detail = carrierTicket(t), agent = t.AirAgentID,
+                         seqsn = s_.state.posting.SeqSn] {
+            if (registers) Register_Airfile(s_.connection, crrid, tktno, fileno, status, date);
+            s_.trace.Register_Step_in_Trace_File("Reader" + status, detail, traceFile_, agent, "0", seqsn);
+        });
     }
     air::endSaleRead(t);
 }
@@ -240,16 +311,21 @@ void FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
     }
     if (!subAgentFirst) s_.lookups.IS_Subagent(t.Airusersign);
 
-    Register_Airfile(s_.connection, t.Aircarriercod, t.Airtktno, std::to_string(s_.state.file.NextairFile),
-                     t.AirTktStatus, t.AirEventDate);
+    // The registration is written with the posting (below), after the travel-request number
+    // is drawn: that draw locks a table, which ends any open transaction.
     t.GenTr = s_.cashier.Get_TR();
     s_.commission.Commission_Calc(air::wholeNumberOf(t.Aircarriercod, "Aircarriercod"),
                                   air::wholeNumberOf(t.AirAgentID, "AirAgentID"));
     t.GenOfficeID = s_.lookups.Get_OfficeID(t.Airusersign);
-    s_.trace.Register_Step_in_Trace_File(
-        kind_ == ReaderKind::Foreign ? "Refunding Procedure" : "Reader Refunding Procedure", carrierTicket(t),
-        traceFile_, t.AirAgentID, "0", s_.state.posting.SeqSn);
-    post(out);
+    postTicket(out, [this, crrid = t.Aircarriercod, tktno = t.Airtktno,
+                     fileno = std::to_string(s_.state.file.NextairFile), status = t.AirTktStatus,
+                     date = t.AirEventDate, detail = carrierTicket(t), agent = t.AirAgentID,
+                     seqsn = s_.state.posting.SeqSn] {
+        Register_Airfile(s_.connection, crrid, tktno, fileno, status, date);
+        s_.trace.Register_Step_in_Trace_File(
+            kind_ == ReaderKind::Foreign ? "Refunding Procedure" : "Reader Refunding Procedure", detail, traceFile_,
+            agent, "0", seqsn);
+    });
 }
 
 void FileHandOver::readVoid(const air::AirFile& file, ReadOutcome& out) {
@@ -258,26 +334,37 @@ void FileHandOver::readVoid(const air::AirFile& file, ReadOutcome& out) {
     if (kind_ == ReaderKind::Foreign) t.Airusersign = file.cut(6, 22, 23);
     if (kind_ == ReaderKind::Manual) t.Airusersign = file.cut(2, 30, 31);
     out.ticket = carrierTicket(t);
-    Register_Airfile(s_.connection, t.Aircarriercod, t.Airtktno, std::to_string(s_.state.file.NextairFile),
-                     t.AirTktStatus, t.AirEventDate);
+    const Registration registration{t.Aircarriercod, t.Airtktno, t.AirTktStatus};
+    const std::string date = t.AirEventDate;
     t.GenTr = s_.cashier.Get_TR();
     t.AirFMComm = "0";
     s_.lookups.IS_Subagent(t.Airusersign);
     t.GenOfficeID = s_.lookups.Get_OfficeID(t.Airusersign);
-    s_.trace.Register_Step_in_Trace_File("Reader Voiding Procedure", carrierTicket(t), traceFile_, t.AirAgentID, "0",
-                                         s_.state.posting.SeqSn);
-    post(out);
+    postTicket(out, [this, registration, date, fileno = std::to_string(s_.state.file.NextairFile),
+                     detail = carrierTicket(t), agent = t.AirAgentID, seqsn = s_.state.posting.SeqSn] {
+        Register_Airfile(s_.connection, registration.crrid, registration.tktno, fileno, registration.status, date);
+        s_.trace.Register_Step_in_Trace_File("Reader Voiding Procedure", detail, traceFile_, agent, "0", seqsn);
+    });
 }
 
 void FileHandOver::recordFailure(ReadOutcome& out) {
-    // The agency sees in its own books which files need a manual read.
+    // The agency sees in its own books which files need a manual read. The record, the rows
+    // the failing ticket had before its posting, and the consumed number stand or fall together.
     const std::string detail = out.ticket.empty() ? std::filesystem::path(out.path).filename().string() : out.ticket;
     try {
-        s_.trace.Register_Step_in_Trace_File("Reader Error", detail, out.error, s_.state.ticket.AirAgentID, "0",
-                                             s_.state.posting.SeqSn);
+        db::Transaction tx(s_.connection);
+        if (unitRows_ && unitRowsWritten_) unitRows_();
+        s_.trace.Register_Step_in_Trace_File("Reader Error", detail, readerErrorText(out.error),
+                                             s_.state.ticket.AirAgentID, "0", s_.state.posting.SeqSn);
+        consumeNumber();
+        tx.commit();
     } catch (const std::exception& e) {
-        out.error += " (the error could not be recorded in the trace either: " + std::string(e.what()) + ")";
+        // Without its record the file must not count as read: it is read again later.
+        out.result = ReadOutcome::Result::Outage;
+        out.error += " (and the error could not be recorded: " + std::string(e.what()) + ")";
     }
+    unitRows_ = nullptr;
+    unitRowsWritten_ = false;
 }
 
 }  // namespace varnok::reading

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "air/air_file.hpp"
 #include "air/extraction.hpp"
@@ -14,16 +15,29 @@
 #include "posting/commission.hpp"
 #include "posting/posting.hpp"
 #include "reading/read_outcome.hpp"
+#include "reading/sequence.hpp"
 #include "trace/operation_trace.hpp"
 
 namespace varnok::reading {
 
 enum class ReaderKind { Automatic, Foreign, Manual };
 
+// What the numbered readers add to a read of their file.
+struct NumberedRead {
+    // Records the number as read. It runs in the same transaction as the read's last
+    // recorded outcome (a "Reader Error" row, a batch marker, an excluded carrier's stop),
+    // or right after the last ticket: until then, a crash leaves the number to be read again.
+    std::function<void()> consume;
+    // Tickets registered under this number by an earlier read that was interrupted. Each
+    // ticket's registration is committed with its posting, so these are in the books.
+    std::vector<Registration> earlier;
+};
+
 // The operations a reader hands each ticket through.
 struct ReaderServices {
     core::ReaderState& state;
     db::Connection& connection;  // MyConnection1
+    db::Connection& second;      // MyConnection2
     const core::Clock& clock;
     core::OperatorChannel& channel;
     posting::AgencyLookups& lookups;
@@ -33,37 +47,57 @@ struct ReaderServices {
     posting::Posting& posting;
     const text::CodePage& codePage;
     double settleSeconds = 2;
+    double incompleteAfter = 600;
 };
 
 class FileHandOver {
 public:
-    // `post` posts the ticket in hand and tells whether it wrote anything.
-    FileHandOver(ReaderKind kind, ReaderServices services, std::function<bool()> post)
+    // `post` posts the ticket in hand, with the reader's own rows for it in the same
+    // transaction, and tells whether it wrote anything.
+    using PostFunction = std::function<bool(const posting::PostingHooks&)>;
+    FileHandOver(ReaderKind kind, ReaderServices services, PostFunction post)
         : kind_(kind), s_(services), post_(std::move(post)) {}
 
-    // Loads and recognises the file at `path` (already chosen and, for the numbered readers,
-    // consumed) and hands its tickets over. Errors are caught: the outcome tells, and a
-    // "Reader Error" trace row records them. `traceFile` is what the trace rows name as
-    // the file (SS, or the chosen path of a manual read).
-    void read(const std::string& path, const std::string& traceFile, ReadOutcome& out);
+    // Loads and recognises the file at `path` and hands its tickets over. Errors are caught
+    // and the outcome tells. A fault of the file is recorded as a "Reader Error" trace row
+    // (and consumes the number); a fault of the database or the file system leaves nothing
+    // behind but the tickets already committed, and the number unconsumed. `traceFile` is
+    // what the trace rows name as the file (SS, or the chosen path of a manual read).
+    void read(const std::string& path, const std::string& traceFile, ReadOutcome& out, NumberedRead numbered = {});
+    // Records a file that is not read at all (incomplete) as the read's failure.
+    void reject(const std::string& path, const std::string& reason, ReadOutcome& out, NumberedRead numbered = {});
 
 private:
     void readSale(const air::AirFile& file, ReadOutcome& out);
     void readRefund(const air::AirFile& file, ReadOutcome& out);
     void readVoid(const air::AirFile& file, ReadOutcome& out);
-    void post(ReadOutcome& out);
+    // Registration and trace rows of one ticket, then its posting, in one transaction.
+    void postTicket(ReadOutcome& out, std::function<void()> ownRows);
+    bool readEarlier(const air::ParsedTicket& t);
+    void consumeNumber();
+    void settleFailure(const std::exception& e, ReadOutcome& out);
     void recordFailure(ReadOutcome& out);
     void saveSegments();
     void savePerson(int slot);
 
     ReaderKind kind_;
     ReaderServices s_;
-    std::function<bool()> post_;
+    PostFunction post_;
     std::string traceFile_;
+    NumberedRead numbered_;
+    // The rows of the ticket whose posting failed: the old program had committed them before
+    // the posting began, so the failure's record carries them too.
+    std::function<void()> unitRows_;
+    bool unitRowsWritten_ = false;
     air::ManualSaleDetails manual_;
 };
 
-// True once the file has not been written to for `seconds`.
-bool fileSettled(const std::string& path, double seconds);
+// True when the exception is a fault of the database or the file system rather than of the
+// file: the same read may succeed later.
+bool isInfrastructureFault(const std::exception& e);
+
+// The text a "Reader Error" row keeps: what failed first ("AirFare: '12.5x' is not a valid
+// amount"), since the trace keeps only its first 25 characters.
+std::string readerErrorText(const std::string& message);
 
 }  // namespace varnok::reading

@@ -11,15 +11,20 @@ struct ReadOutcome {
         NotSettled,  // the file is there but still being written
         Read,        // the file was read (its tickets posted as far as posting took them)
         Stopped,     // an excluded carrier ended the read quietly
-        Failed,      // a conversion or database error ended the read
+        Failed,      // a fault of the file ended the read; it is consumed with a "Reader Error" row
+        Outage,      // the database or the file system failed: nothing consumed, read again later
+        Refused,     // another reader holds this database
     };
     Result result = Result::NoFile;
     int fileNumber = 0;
     std::string path;
     std::string kind;  // "sale", "refund", "void", "ET", "BT", "RF-sale"
     int ticketsPosted = 0;
-    std::string ticket;  // carrier-ticket of the ticket in hand when it failed
+    int ticketsSkipped = 0;  // found in the books from an earlier, interrupted read of the file
+    bool reread = false;     // an earlier read of this number was interrupted
+    std::string ticket;      // carrier-ticket of the ticket in hand when it failed
     std::string error;
+    std::string waitingFor;  // why a file that is there is not read yet
 
     bool consumedAFile() const noexcept {
         return result == Result::Read || result == Result::Stopped || result == Result::Failed;

@@ -5,12 +5,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/clock.hpp"
 #include "core/reader_state.hpp"
 #include "db/connection.hpp"
 
 namespace varnok::reading {
+
+// One airfilestkt row, as far as telling a ticket already read is concerned.
+struct Registration {
+    std::string crrid, tktno, status;
+};
 
 enum class SequenceKind { Automatic, Foreign };
 
@@ -25,8 +31,10 @@ public:
     std::optional<int> nextNumber(std::string_view overrideBox);
     // Sets NextairFile, SS, Currentfilename and Label3 for the number.
     void place(int number);
-    // Records the number as consumed, before the file is read.
+    // Records the number as consumed, once the file's outcome is recorded.
     void consume(int number);
+    // The tickets registered under this number so far.
+    std::vector<Registration> registered(int number);
 
     static std::string fileName(const core::CompanySettings& s, int number);
 

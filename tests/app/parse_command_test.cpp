@@ -258,7 +258,7 @@ TEST(ParseCommand, ExitStatusAndOutputOfTheProgram) {
     EXPECT_EQ(testsupport::runCommand(bin + " parse --pretty " + (kFixtures / "error_bad_fare.AIR").string(), out), 1);
     EXPECT_NE(out.find("\n  {"), std::string::npos);
     EXPECT_EQ(testsupport::runCommand(bin + " parse /no/such/file.AIR", out), 1);
-    EXPECT_NE(out.find("cannot open"), std::string::npos);
+    EXPECT_NE(out.find("no such file"), std::string::npos);
 }
 
 TEST(ParseCommand, DamagedFilesNeverCrash) {

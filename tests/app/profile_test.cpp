@@ -85,8 +85,9 @@ TEST(Profile, RulesOfBothFiles) {
             EXPECT_EQ(first.password, "from-conf");
             EXPECT_EQ(second.password, "from-conf");
         }
+        // Both reconnect by themselves after an idle timeout or a server restart.
         EXPECT_TRUE(first.localFailover);
-        EXPECT_FALSE(second.localFailover);
+        EXPECT_TRUE(second.localFailover);
     }
 }
 

@@ -1,4 +1,6 @@
 // Numbered AIR files in a folder become postings, one polling cycle at a time.
+#include <thread>
+
 #include "reader_fixture.hpp"
 
 using varnok::testsupport::ReaderTest;
@@ -104,7 +106,7 @@ TEST_F(ReaderTest, AFailingFileIsConsumedRecordedAndTheNextOneRead) {
     EXPECT_EQ(read.result, Result::Failed);
     EXPECT_EQ(read.error, "'12.5x' is not a valid amount (AirFare)");
     expectColumns(row("select * from traceop where Operation = 'Reader Error'"),
-                  {{"Details", "AIR0001.AIR"}, {"more1", "'12.5x' is not a valid am"}, {"usn", "0"}});
+                  {{"Details", "AIR0001.AIR"}, {"more1", "AirFare: '12.5x' is not a"}, {"usn", "0"}});
     EXPECT_EQ(count("airfileseqsn where airfileid = 1"), 1);
     EXPECT_NE(app::describe(read).find("file 1 ("), std::string::npos);
 
@@ -157,12 +159,15 @@ TEST_F(ReaderTest, OverrideBoxAndWrap) {
 }
 
 TEST_F(ReaderTest, AFileStillBeingWrittenWaits) {
-    start("settle_seconds = 2\n");
+    // Settled means unchanged between two looks a second apart by the reader's own clock, so
+    // a file dated a day ahead is read like any other.
+    start("settle_seconds = 1\n");
     drop(1, "sale_one_pax_intl.AIR");
+    std::filesystem::last_write_time(air.path() / "AIR0001.AIR",
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(24));
     EXPECT_EQ(readOnce().result, Result::NotSettled);
     EXPECT_EQ(count("airfileseqsn"), 0);
-    std::filesystem::last_write_time(air.path() / "AIR0001.AIR",
-                                     std::filesystem::file_time_type::clock::now() - std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     EXPECT_EQ(readOnce().result, Result::Read);
 }
 

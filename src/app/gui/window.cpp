@@ -18,7 +18,13 @@ int runWindow(int argc, char** argv, const std::filesystem::path& profileDir) {
     QApplication::setApplicationName(kWindowCaption);
     QApplication::setQuitOnLastWindowClosed(false);  // hidden is not ended
     GuiChannel channel;
-    const auto guard = app::SingleInstanceGuard::acquire();
+    std::unique_ptr<app::SingleInstanceGuard> guard;
+    try {
+        guard = app::SingleInstanceGuard::acquire();
+    } catch (const std::runtime_error& e) {
+        channel.systemError("Error", e.what());
+        return 1;
+    }
     if (!guard) {
         channel.systemError("Error", app::kOneCopyMessage);
         return 1;

@@ -1,0 +1,38 @@
+// When a numbered file is complete: its last line is the record's end line, and its size and
+// modification time stayed the same between two looks far enough apart by this program's
+// own clock (a file dated in the future, or by a machine whose clock is off, is judged the
+// same way as any other).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace varnok::reading {
+
+class FileWatch {
+public:
+    enum class Verdict {
+        Waiting,     // changed since the last look, or not yet settled, or settled without its end line
+        Complete,    // read it
+        Incomplete,  // settled, no end line, and unchanged for incomplete_after: flag it
+    };
+    using Clock = std::chrono::steady_clock;
+
+    Verdict look(const std::string& path, double settleSeconds, double incompleteAfter,
+                 Clock::time_point now = Clock::now());
+
+    // Seconds since the file last changed, as far as this watch has seen.
+    double unchangedFor(Clock::time_point now = Clock::now()) const;
+
+private:
+    std::string path_;
+    std::uintmax_t size_ = 0;
+    std::int64_t mtime_ = 0;
+    Clock::time_point changedAt_{};
+};
+
+// True when the last line of the file (blanks and line breaks aside) is "ENDX" or "END".
+bool endsWithEndLine(const std::string& path);
+
+}  // namespace varnok::reading

@@ -1,0 +1,63 @@
+// Stalls of the numbered readers, told in the log instead of waiting in silence.
+#include "reading/stall_watch.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace varnok::reading {
+
+std::optional<std::string> folderProblem(const std::string& folder) {
+    std::error_code ec;
+    if (folder.empty()) return "no AIR folder is set in the company settings";
+    if (!std::filesystem::exists(folder, ec)) return "the AIR folder " + folder + " does not exist";
+    if (!std::filesystem::is_directory(folder, ec)) return "the AIR folder " + folder + " is not a folder";
+    if (::access(folder.c_str(), R_OK | X_OK) != 0) {
+        return "the AIR folder " + folder + " cannot be read by this user";
+    }
+    return std::nullopt;
+}
+
+std::optional<int> laterFileWaiting(const core::CompanySettings& settings, int number) {
+    const std::string& prefix = settings.GenAirfileFormat;
+    const std::string& suffix = settings.GenAirFileSuffix;
+    std::optional<int> lowest;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(settings.GenAirFilePath, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const int n = std::stoi(digits);
+        if (n > number && (!lowest || n < *lowest)) lowest = n;
+    }
+    return lowest;
+}
+
+std::optional<std::string> StallWatch::say(std::string line, Clock::time_point now) {
+    if (line == last_ && now - saidAt_ < kRepeat) return std::nullopt;
+    last_ = line;
+    saidAt_ = now;
+    return line;
+}
+
+std::optional<std::string> StallWatch::missing(const core::CompanySettings& settings, int number,
+                                               Clock::time_point now) {
+    if (auto problem = folderProblem(settings.GenAirFilePath)) return say(*problem + "; nothing can be read", now);
+    if (const auto later = laterFileWaiting(settings, number)) {
+        return say("file " + std::to_string(number) + " is missing while file " + std::to_string(*later) +
+                       " and perhaps others wait; reading stays at " + std::to_string(number) +
+                       " until it arrives or its number is set by hand",
+                   now);
+    }
+    last_.clear();
+    return std::nullopt;
+}
+
+}  // namespace varnok::reading

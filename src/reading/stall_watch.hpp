@@ -1,0 +1,36 @@
+// Says, at most every ten minutes, why a numbered reader is not moving: its folder is missing
+// or unreadable, or the next number is missing while later files wait.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "core/company_settings.hpp"
+
+namespace varnok::reading {
+
+class StallWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::minutes kRepeat{10};
+
+    // Called when the file for `number` is not there. Returns a line worth logging, at most
+    // once per kRepeat for the same cause.
+    std::optional<std::string> missing(const core::CompanySettings& settings, int number,
+                                       Clock::time_point now = Clock::now());
+    // The file is there again: the next stall is told at once.
+    void clear() { last_.clear(); }
+
+private:
+    std::optional<std::string> say(std::string line, Clock::time_point now);
+    std::string last_;
+    Clock::time_point saidAt_{};
+};
+
+// The AIR folder cannot be listed: why, or nothing when it can.
+std::optional<std::string> folderProblem(const std::string& folder);
+// The lowest number above `number` whose file is in the folder, if any.
+std::optional<int> laterFileWaiting(const core::CompanySettings& settings, int number);
+
+}  // namespace varnok::reading
