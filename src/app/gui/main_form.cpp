@@ -1,6 +1,8 @@
 // The operator window: controls, menu, tray icon, and thin handlers.
 #include "app/gui/main_form.hpp"
 
+#include <algorithm>
+
 #include <spdlog/spdlog.h>
 
 #include <QApplication>
@@ -197,16 +199,33 @@ void TMainForm::buildMenu() {
 }
 
 void TMainForm::installConnectionEvents() {
-    core::OperatorChannel& channel = engine_.channel();
-    engine_.MyConnection1.onError = [&channel](const db::Error& e) { channel.message(e.serverMessage()); };
-    engine_.MyConnection2.onError = [&channel](const db::Error& e) { channel.message(e.serverMessage()); };
+    engine_.MyConnection1.onError = [this](const db::Error& e) { tellConnectionEvent(e.serverMessage()); };
+    engine_.MyConnection2.onError = [this](const db::Error& e) { tellConnectionEvent(e.serverMessage()); };
     // Reading resumes when a later cycle reopens the main connection.
-    engine_.MyConnection1.onConnectionLost = [this, &channel] {
-        channel.message(app::kConnectionLostMessage);
+    engine_.MyConnection1.onConnectionLost = [this] {
+        tellConnectionEvent(app::kConnectionLostMessage);
         engine_.MyConnection1.close();
         engine_.MyConnection2.close();
     };
     engine_.MyConnection2.onConnectionLost = [] {};
+}
+
+void TMainForm::tellConnectionEvent(std::string text) {
+    if (engine_.MyConnection1.inTransaction() || engine_.MyConnection2.inTransaction()) {
+        if (std::find(deferred_.begin(), deferred_.end(), text) == deferred_.end()) deferred_.push_back(std::move(text));
+        return;
+    }
+    engine_.channel().message(text);
+}
+
+void TMainForm::showDeferred(const std::string& alreadyShown) {
+    // Once each, and not again when the failure that carried it was shown already.
+    std::vector<std::string> messages;
+    messages.swap(deferred_);
+    for (const auto& m : messages) {
+        if (!alreadyShown.empty() && alreadyShown.find(m) != std::string::npos) continue;
+        engine_.channel().message(m);
+    }
 }
 
 void TMainForm::refreshLabels() {
@@ -224,7 +243,12 @@ void TMainForm::setReadingLabel(bool running) {
 
 void TMainForm::showRead(const reading::ReadOutcome& read) {
     refreshLabels();
-    if (read.result == reading::ReadOutcome::Result::Failed) engine_.channel().error(app::describe(read));
+    std::string shown;
+    if (read.result == reading::ReadOutcome::Result::Failed) {
+        shown = app::describe(read);
+        engine_.channel().error(shown);
+    }
+    showDeferred(shown);
 }
 
 void TMainForm::TrayMessage(QSystemTrayIcon::ActivationReason reason) {
@@ -236,6 +260,7 @@ void TMainForm::TrayMessage(QSystemTrayIcon::ActivationReason reason) {
 void TMainForm::Timer1Timer() {
     const auto tick = cycle_.Timer1Timer();
     for (const auto& read : tick.reads) showRead(read);
+    showDeferred();
     refreshLabels();
 }
 
@@ -299,7 +324,9 @@ void TMainForm::FB2Click() {
         engine_.foreignPosting().post();
     } catch (const std::exception& e) {
         engine_.channel().error(e.what());
+        showDeferred(e.what());
     }
+    showDeferred();
 }
 
 void TMainForm::B1Click() {
@@ -308,7 +335,9 @@ void TMainForm::B1Click() {
     } catch (const posting::SilentAbort&) {
     } catch (const std::exception& e) {
         engine_.channel().error(e.what());
+        showDeferred(e.what());
     }
+    showDeferred();
 }
 
 void TMainForm::N21Click() { hide(); }

@@ -9,6 +9,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <string>
+#include <vector>
 #include <functional>
 
 #include "app/engine.hpp"
@@ -70,11 +72,16 @@ private:
     void buildMenu();
     void installConnectionEvents();
     void showRead(const reading::ReadOutcome& read);
+    // A connection's messages wait while either connection holds a transaction open: a
+    // dialog then would keep the posting's row locks until someone clicks OK.
+    void tellConnectionEvent(std::string text);
+    void showDeferred(const std::string& alreadyShown = {});
     void refreshLabels();
     void setReadingLabel(bool running);
 
     app::Engine& engine_;
     app::PollingCycle cycle_;
+    std::vector<std::string> deferred_;
 };
 
 // The application's tray icon, drawn rather than shipped.

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/unlock_code.hpp"
+#include "support/test_database.hpp"
 
 using namespace varnok;
 using gui::TMainForm;
@@ -190,6 +191,44 @@ TEST_F(MainFormTest, ConnectionEventsTellTheOperatorAndCloseBothConnections) {
     EXPECT_FALSE(engine.MyConnection2.connected());
     engine.MyConnection2.onConnectionLost();  // silent
     EXPECT_EQ(channel.entries.size(), 2u);
+}
+
+// Records, with each message, whether a transaction was open on the main connection then.
+class LockAwareChannel final : public core::OperatorChannel {
+public:
+    explicit LockAwareChannel(const db::Connection*& watched) : watched_(watched) {}
+    void message(std::string_view text) override { record(text); }
+    void error(std::string_view text) override { record(text); }
+    void systemError(std::string_view, std::string_view text) override { record(text); }
+    struct Entry {
+        std::string text;
+        bool duringTransaction;
+    };
+    std::vector<Entry> entries;
+
+private:
+    void record(std::string_view text) {
+        entries.push_back({std::string(text), watched_ != nullptr && watched_->inTransaction()});
+    }
+    const db::Connection*& watched_;
+};
+
+TEST(MainFormPosting, ADatabaseErrorInsideAPostingIsShownOnceAfterTheRollback) {
+    testsupport::TestDatabase database("gui");
+    database.sql("DROP TABLE agencies;");  // the first statement of the posting fails
+    const db::Connection* watched = nullptr;
+    LockAwareChannel channel(watched);
+    core::FixedClock clock{text::DateTime{{2026, 12, 13}, {9, 15, 30}}};
+    app::Engine engine{channel, clock};
+    engine.MyConnection1.configure(database.settings());
+    watched = &engine.MyConnection1;
+    engine.state.ticket.AirTktStatus = "NW";
+    TMainForm form(engine);
+    form.Timer1->stop();
+    form.FB2Click();
+    ASSERT_EQ(channel.entries.size(), 1u);
+    EXPECT_NE(channel.entries[0].text.find("agencies"), std::string::npos) << channel.entries[0].text;
+    EXPECT_FALSE(channel.entries[0].duringTransaction);
 }
 
 }  // namespace
