@@ -17,6 +17,7 @@
 #include "app/single_instance.hpp"
 #include "app/ticket_json.hpp"
 #include "app/unlock_code.hpp"
+#include "reading/stall_watch.hpp"
 
 namespace varnok::app {
 namespace {
@@ -202,7 +203,12 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
         const StartupResult started = engine.startup(profileDir);
         if (started.end == StartupResult::End::Quit) return kExitFailed;
         printSettings(started, engine);
-        return started.settingsLoaded ? kExitOk : kExitFailed;
+        if (!started.settingsLoaded) return kExitFailed;
+        if (const auto problem = reading::folderProblem(engine.state.settings.GenAirFilePath)) {
+            spdlog::error("{}; the reader could read nothing", *problem);
+            return kExitFailed;
+        }
+        return kExitOk;
     }
 
     // Every other verb reads and posts: only one copy may do that on a machine.

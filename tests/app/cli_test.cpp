@@ -35,9 +35,18 @@ TEST(Cli, CheckPrintsTheSettingsLoadedFromTheDatabase) {
         "reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(TestDatabase::port()) + "\n");
     ::chmod(conf.c_str(), 0600);
     std::string out;
+    // The demo's AIR folder is not on this machine: nothing could be read, and check says so.
+    database.sql("UPDATE geninfo SET airfilepath = '_nonexistent_vk_air_';");
+    EXPECT_EQ(runCommand(kBin + " check --profile-dir " + profile.path().string(), out), 1) << out;
+    EXPECT_NE(out.find("the AIR folder /nonexistent/vk/air/ does not exist"), std::string::npos) << out;
+
+    TempDir air("vkair");
+    std::string stored = air.path().string() + "/";
+    for (auto& c : stored) c = c == '/' ? '_' : c;
+    database.sql("UPDATE geninfo SET airfilepath = '" + stored + "';");
     EXPECT_EQ(runCommand(kBin + " check --profile-dir " + profile.path().string(), out), 0) << out;
     EXPECT_NE(out.find("شركة الواحة"), std::string::npos) << out;
-    EXPECT_NE(out.find("/var/lib/varnok/air/"), std::string::npos) << out;
+    EXPECT_NE(out.find(air.path().string() + "/"), std::string::npos) << out;
     EXPECT_NE(out.find("1201001"), std::string::npos) << out;
 
     // The profile folder can also come from the environment.

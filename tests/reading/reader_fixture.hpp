@@ -33,7 +33,8 @@ protected:
         for (auto& c : stored) {
             if (c == '/') c = '_';
         }
-        database->sql(std::string(kReferenceRows) +
+        // Fault-injecting triggers a test left behind.
+        database->sql(std::string("DROP TRIGGER IF EXISTS slow; DROP TRIGGER IF EXISTS inject;") + kReferenceRows +
                       "DELETE FROM geninfo; DELETE FROM trace; DELETE FROM airfileseqforetrans;"
                       "INSERT INTO geninfo (genCompID, airfilepath, airfileformat, AirFileSuffix, AirFilelong, trprint,"
                       " AgentPath, isexzero, RFAccFT, RFAccGL) VALUES (7, '" +

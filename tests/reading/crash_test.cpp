@@ -1,0 +1,246 @@
+// The reader and the server as real processes, killed, stopped and started again in the middle
+// of a read: afterwards every file is posted once or recorded, never lost or posted twice.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "nothing_lost.hpp"
+#include "support/processes.hpp"
+
+using namespace varnok;
+using testsupport::BooksCheck;
+using testsupport::ChildProcess;
+using testsupport::ReaderTest;
+using testsupport::ScratchServer;
+
+namespace {
+
+const std::string kBin = VARNOK_READER_BIN;
+const std::vector<std::string> kFamily = {"2000000001", "2000000002", "2000000003"};
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+int occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A ticket's posting that takes its time, so that a kill lands in the middle of a read.
+constexpr const char* kSlowSecondTicket =
+    "CREATE TRIGGER slow BEFORE INSERT ON foreigntrans FOR EACH ROW BEGIN "
+    "IF NEW.docno = '2000000002' THEN SET @pause = SLEEP(3); END IF; END";
+
+// The reader in the background against the test's database.
+class CrashTest : public ReaderTest {
+protected:
+    std::string command(const std::string& verb) const {
+        return "env XDG_RUNTIME_DIR=" + runtime.path().string() + " " + kBin + " " + verb + " --profile-dir " +
+               profile.path().string();
+    }
+    // Waits until `condition` holds, for at most `limit`.
+    template <class F>
+    bool waitFor(F condition, milliseconds limit = seconds(20)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            try {
+                if (condition()) return true;
+            } catch (const std::exception&) {
+                conn.close();  // the server may be away for a moment
+            }
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        return false;
+    }
+    // Books that a clean read of the family file leaves: one row per ticket in each table.
+    BooksCheck wholeFamily() {
+        return BooksCheck(conn, kFamily, 1);
+    }
+    void expectSequence(int files) {
+        for (int n = 1; n <= files; ++n) EXPECT_EQ(count("airfileseqsn where airfileid = " + std::to_string(n)), 1) << n;
+        EXPECT_EQ(count("airfileseqsn"), files);
+        EXPECT_EQ(count("traceop where Operation = 'Reader Error'"), 0);
+        EXPECT_EQ(count("(select seqsn from foreigntrans group by seqsn having count(*) > 1) d"), 0);
+    }
+
+    testsupport::TempDir runtime;
+};
+
+// The same, against a server of the test's own that flushes at every commit like an agency's.
+class ServerCrashTest : public CrashTest {
+protected:
+    static void SetUpTestSuite() {
+        server = new ScratchServer(true);
+        ReaderTest::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        server->revive();
+        ReaderTest::TearDownTestSuite();
+        delete server;
+        server = nullptr;
+    }
+    static ScratchServer* server;
+};
+ScratchServer* ServerCrashTest::server = nullptr;
+
+}  // namespace
+
+TEST_F(CrashTest, AReaderKilledInTheMiddleOfAFileReadsItAgainWithoutPostingTwice) {
+    drop(1, "sale_family_domestic.AIR");
+    drop(2, "sale_one_pax_intl.AIR");
+    conn.execute(kSlowSecondTicket);
+    {
+        ChildProcess reader(command("drain"));
+        ASSERT_TRUE(waitFor([&] { return count("foreigntrans where docno = '2000000001'") == 1; })) << reader.text();
+        std::this_thread::sleep_for(milliseconds(300));  // inside the second ticket's posting
+        reader.signal(SIGKILL);
+        ASSERT_TRUE(reader.wait(seconds(5)));
+    }
+    BooksCheck(conn, kFamily, 1).expectEachTicketWholeOrAbsent();
+    EXPECT_EQ(count("foreigntrans where docno = '2000000001'"), 1);
+    EXPECT_EQ(count("airfileseqsn"), 0);  // the file's outcome is not in: it is not consumed
+
+    conn.execute("DROP TRIGGER slow");
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(command("drain"), out), 0) << out;
+    EXPECT_NE(out.find("read again after an interrupted read; 1 ticket(s) already in the books were skipped"),
+              std::string::npos)
+        << out;
+    wholeFamily().expectAllPostedOnce();
+    EXPECT_EQ(count("airfilestkt where fileno = '1'"), 3);
+    EXPECT_EQ(count("foreigntrans where docno = '1234567890'"), 1);
+    expectSequence(2);
+}
+
+TEST_F(CrashTest, KilledAtRandomMomentsOfADrainNoFileIsLostHalfPostedOrPostedTwice) {
+    // Forty one-ticket sales with tickets of their own.
+    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR", std::ios::binary);
+    const std::string sale((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr int kFiles = 40;
+    std::vector<std::string> tickets;
+    for (int n = 1; n <= kFiles; ++n) {
+        std::string text = sale;
+        const std::string ticket = std::to_string(3000000000LL + n);
+        for (auto at = text.find("1234567890"); at != std::string::npos; at = text.find("1234567890", at)) {
+            text.replace(at, 10, ticket);
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "AIR%04d.AIR", n);
+        air.write(name, text);
+        tickets.push_back(ticket);
+    }
+    conn.execute("CREATE TRIGGER slow BEFORE INSERT ON vendorstatment FOR EACH ROW SET @pause = SLEEP(0.04)");
+    std::mt19937 random(20261212);
+    int kills = 0;
+    for (int round = 0; round < 8; ++round) {
+        ChildProcess reader(command("drain"));
+        std::this_thread::sleep_for(milliseconds(150 + random() % 600));
+        if (reader.wait(milliseconds(0))) break;  // all read already
+        reader.signal(SIGKILL);
+        reader.wait(seconds(5));
+        ++kills;
+        BooksCheck(conn, tickets, 1).expectEachTicketWholeOrAbsent();
+    }
+    EXPECT_GE(kills, 3);
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(command("drain"), out), 0) << out;
+    BooksCheck(conn, tickets, 1).expectAllPostedOnce();
+    expectSequence(kFiles);
+}
+
+TEST_F(ServerCrashTest, TheServerKilledInTheMiddleOfAReadAndStartedAgain) {
+    drop(1, "sale_family_domestic.AIR");
+    drop(2, "batch_et.AIR");
+    conn.execute(kSlowSecondTicket);
+    ChildProcess reader(command("drain"));
+    ASSERT_TRUE(waitFor([&] { return count("foreigntrans where docno = '2000000001'") == 1; }));
+    std::this_thread::sleep_for(milliseconds(300));
+    server->crash();
+    std::this_thread::sleep_for(seconds(2));  // the reader meets the outage and waits
+    server->revive();
+    const auto status = reader.wait(seconds(60));
+    ASSERT_TRUE(status);
+    const std::string out = reader.text();
+    EXPECT_EQ(*status, 0) << out;
+    EXPECT_EQ(occurrences(out, "database unavailable"), 1) << out;
+    EXPECT_EQ(occurrences(out, "database available again"), 1) << out;
+    conn.close();
+    wholeFamily().expectAllPostedOnce();
+    EXPECT_EQ(count("airfilestkt where fileno = '2' and status = 'ET'"), 1);
+    expectSequence(2);
+}
+
+TEST_F(ServerCrashTest, AHungServerNeitherHoldsTheDaemonPastSigtermNorLosesTheFile) {
+    drop(1, "sale_family_domestic.AIR");
+    conn.execute(kSlowSecondTicket);
+    ChildProcess daemon(command("--headless"));
+    ASSERT_TRUE(waitFor([&] { return count("foreigntrans where docno = '2000000001'") == 1; }));
+    server->signal(SIGSTOP);  // the server stops answering in the middle of the second ticket
+    std::this_thread::sleep_for(seconds(4));
+    const auto asked = std::chrono::steady_clock::now();
+    daemon.signal(SIGTERM);
+    const auto status = daemon.wait(seconds(15));
+    const auto took = std::chrono::steady_clock::now() - asked;
+    server->signal(SIGCONT);
+    ASSERT_TRUE(status) << "the daemon did not end after SIGTERM";
+    EXPECT_LT(took, seconds(10));
+    EXPECT_EQ(*status, 0) << daemon.text();
+
+    conn.close();
+    conn.execute("DROP TRIGGER slow");
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(command("drain"), out), 0) << out;
+    wholeFamily().expectAllPostedOnce();
+    expectSequence(1);
+}
+
+TEST_F(ServerCrashTest, OnceAndDrainWaitOutAnOutageForABoundedTimeOnly) {
+    start("settle_seconds = 0\noutage_wait = 3\n");
+    drop(1, "sale_family_domestic.AIR");
+    conn.execute(kSlowSecondTicket);
+    ChildProcess reader(command("drain"));
+    ASSERT_TRUE(waitFor([&] { return count("foreigntrans where docno = '2000000001'") == 1; }));
+    std::this_thread::sleep_for(milliseconds(300));
+    server->crash();
+    const auto status = reader.wait(seconds(30));
+    ASSERT_TRUE(status) << "drain did not give up";
+    const std::string out = reader.text();
+    EXPECT_EQ(*status, 1) << out;
+    EXPECT_NE(out.find("gave up after waiting"), std::string::npos) << out;
+    EXPECT_NE(out.find("nothing was consumed"), std::string::npos) << out;
+    EXPECT_EQ(occurrences(out, "database unavailable"), 1) << out;
+
+    server->revive();
+    conn.close();
+    BooksCheck(conn, kFamily, 1).expectEachTicketWholeOrAbsent();
+    EXPECT_EQ(count("airfileseqsn"), 0);
+}
+
+// What leaves a reader standing still is said in the log, and check refuses a folder it
+// could not read.
+TEST_F(CrashTest, StallsAreToldAndASecondReaderIsTurnedAway) {
+    drop(2, "batch_et.AIR");
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(command("once"), out), 2) << out;
+    EXPECT_NE(out.find("file 1 is missing while file 2 and perhaps others wait"), std::string::npos) << out;
+
+    // This test's engine reads, and holds the database while it lives.
+    drop(1, "batch_et.AIR");
+    EXPECT_EQ(readOnce().result, reading::ReadOutcome::Result::Read);
+    EXPECT_EQ(testsupport::runCommand(command("once"), out), 1) << out;
+    EXPECT_NE(out.find("another reader holds this database"), std::string::npos) << out;
+    EXPECT_EQ(count("airfileseqsn"), 1);
+
+    // A lock file that cannot be made is an error, never an abort.
+    engine.reset();
+    EXPECT_EQ(testsupport::runCommand("env RUNTIME_DIRECTORY=/nonexistent/vk " + kBin + " once --profile-dir " +
+                                          profile.path().string(),
+                                      out),
+              1)
+        << out;
+    EXPECT_NE(out.find("cannot create the lock file /nonexistent/vk/varnok-uniqueserverID.lock"), std::string::npos)
+        << out;
+}
