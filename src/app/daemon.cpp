@@ -113,8 +113,10 @@ int runDaemon(Engine& engine, PollingCycle& cycle) {
         }
         const auto now = Clock::now();
         if (now >= next) {
-            if (engine.state.controls.Timer1) cycle.Timer1Timer();
+            std::optional<std::chrono::milliseconds> lookAgainIn;
+            if (engine.state.controls.Timer1) lookAgainIn = cycle.Timer1Timer().lookAgainIn;
             next = Clock::now() + kTimer1Interval;
+            if (lookAgainIn) next = std::min(next, Clock::now() + *lookAgainIn);
             // Through an outage the next try comes as the back-off says, not a whole tick later.
             if (const auto& outage = cycle.outage()) next = std::min(next, std::max(outage->retryAt, Clock::now()));
             continue;

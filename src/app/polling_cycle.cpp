@@ -50,6 +50,7 @@ std::string describe(const reading::ReadOutcome& r) {
 
 DrainSummary drain(PollingCycle& cycle, std::chrono::duration<double> outageWait, bool onlyOneFile) {
     DrainSummary summary;
+    int settleWaits = 0;
     for (;;) {
         const auto tick = cycle.Timer1Timer();
         if (const auto& outage = cycle.outage()) {
@@ -80,6 +81,15 @@ DrainSummary drain(PollingCycle& cycle, std::chrono::duration<double> outageWait
             ++summary.files;
             summary.tickets += r.ticketsPosted;
             if (r.result == reading::ReadOutcome::Result::Failed) ++summary.failures;
+        }
+        if (consumed) settleWaits = 0;
+        if (onlyOneFile && consumed) return summary;
+        // A file that has just been written is worth a second look rather than an early end;
+        // one still growing after a few looks is left for the daemon.
+        if (tick.lookAgainIn && settleWaits < 5) {
+            ++settleWaits;
+            std::this_thread::sleep_for(*tick.lookAgainIn);
+            continue;
         }
         if (!consumed || onlyOneFile) return summary;
     }
@@ -116,6 +126,11 @@ PollingCycle::Tick PollingCycle::Timer1Timer() {
     }
     noteReads(tick);
     logReads(tick);
+    for (const auto& read : tick.reads) {
+        if (read.waitingToSettle) {
+            tick.lookAgainIn = std::chrono::milliseconds(static_cast<long>(conf.settleSeconds * 1000) + 100);
+        }
+    }
     return tick;
 }
 

@@ -27,6 +27,8 @@ public:
         bool skipped = false;  // a cycle was still running
         bool readerRan = false;
         bool waitingOutOutage = false;  // the database is out and the next try is not due yet
+        // A file is there and may be read at a second look this much later.
+        std::optional<std::chrono::milliseconds> lookAgainIn;
         std::vector<reading::ReadOutcome> reads;
         std::string hourlyError;
     };

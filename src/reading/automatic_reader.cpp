@@ -65,7 +65,8 @@ ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, Rea
     const FileWatch::Verdict verdict = reader.watch.look(out.path, s.settleSeconds, s.incompleteAfter);
     if (verdict == FileWatch::Verdict::Waiting) {
         out.result = ReadOutcome::Result::NotSettled;
-        out.waitingFor = endsWithEndLine(out.path) ? "it to settle" : "its end line (ENDX)";
+        out.waitingToSettle = endsWithEndLine(out.path);
+        out.waitingFor = out.waitingToSettle ? "it to settle" : "its end line (ENDX)";
         return out;
     }
     if (found) found(*number);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string_view>
 
 namespace varnok::reading {
@@ -42,7 +43,15 @@ FileWatch::Verdict FileWatch::look(const std::string& path, double settleSeconds
         size_ = size;
         mtime_ = mtime;
         changedAt_ = now;
-        if (settleSeconds > 0) return Verdict::Waiting;
+        // A file last written well in the past counts as a first look that long ago, so a
+        // backlog is read at once. One dated ahead (or just now) waits for a second look.
+        timespec wall{};
+        ::clock_gettime(CLOCK_REALTIME, &wall);
+        const double age = static_cast<double>(wall.tv_sec - st.st_mtim.tv_sec) +
+                           static_cast<double>(wall.tv_nsec - st.st_mtim.tv_nsec) / 1e9;
+        if (settleSeconds > 0 && !(age >= settleSeconds && age < 86400.0 * 366)) return Verdict::Waiting;
+        if (settleSeconds > 0) changedAt_ = now - std::chrono::duration_cast<Clock::duration>(
+                                                      std::chrono::duration<double>(age));
     }
     const double unchanged = unchangedFor(now);
     if (unchanged < settleSeconds) return Verdict::Waiting;

@@ -1,7 +1,8 @@
 // When a numbered file is complete: its last line is the record's end line, and its size and
 // modification time stayed the same between two looks far enough apart by this program's
-// own clock (a file dated in the future, or by a machine whose clock is off, is judged the
-// same way as any other).
+// own clock. A file whose modification time lies far enough in the past needs no second
+// look; one dated in the future (a machine whose clock is off) is judged by the two looks
+// alone and never blocks the sequence.
 #pragma once
 
 #include <chrono>

@@ -25,6 +25,7 @@ struct ReadOutcome {
     std::string ticket;      // carrier-ticket of the ticket in hand when it failed
     std::string error;
     std::string waitingFor;  // why a file that is there is not read yet
+    bool waitingToSettle = false;  // a second look after settle_seconds may read it
 
     bool consumedAFile() const noexcept {
         return result == Result::Read || result == Result::Stopped || result == Result::Failed;

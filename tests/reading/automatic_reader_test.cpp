@@ -169,6 +169,12 @@ TEST_F(ReaderTest, AFileStillBeingWrittenWaits) {
     EXPECT_EQ(count("airfileseqsn"), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     EXPECT_EQ(readOnce().result, Result::Read);
+
+    // A backlog written long ago is read at the first look.
+    drop(2, "sale_two_pax_three_segments.AIR");
+    std::filesystem::last_write_time(air.path() / "AIR0002.AIR",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    EXPECT_EQ(readOnce().result, Result::Read);
 }
 
 TEST_F(ReaderTest, HourlyHeartbeat) {

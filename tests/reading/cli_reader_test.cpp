@@ -41,6 +41,20 @@ TEST_F(ReaderTest, OnceAndDrainFromTheCommandLine) {
     EXPECT_EQ(count("airfileseqforetrans where airfileid = 1"), 1);
 }
 
+TEST_F(ReaderTest, OnceAndDrainGiveAFileJustWrittenASecondLook) {
+    start("settle_seconds = 1\n");
+    testsupport::TempDir runtime;
+    const std::string run = "XDG_RUNTIME_DIR=" + runtime.path().string() + " " + kBin;
+    const std::string dir = " --profile-dir " + profile.path().string();
+    std::string out;
+    drop(1, "batch_et.AIR");
+    EXPECT_EQ(runCommand(run + " once" + dir, out), 0) << out;
+    drop(2, "batch_et.AIR");
+    drop(3, "batch_bt.AIR");
+    EXPECT_EQ(runCommand(run + " drain" + dir, out), 0) << out;
+    EXPECT_NE(out.find("drain: 2 file(s) read"), std::string::npos) << out;
+}
+
 TEST_F(ReaderTest, DaemonStopsCleanlyOnSigterm) {
     testsupport::TempDir runtime;
     drop(1, "batch_et.AIR");
