@@ -121,7 +121,7 @@ std::string removeAllIgnoreCase(std::string_view s, std::string_view what) {
 }
 
 std::string stripCommissionMarks(std::string line) {
-    for (const std::string_view mark : {"*M*", "*C*", ";P", "P", ";P1", "FM"}) {
+    for (const std::string_view mark : {"*M*", "*C*", "*F*", ";P", "P", ";P1", "FM"}) {
         line = std::string(text::trim(removeAllIgnoreCase(line, mark)));
     }
     return line;

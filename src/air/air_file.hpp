@@ -58,7 +58,7 @@ std::string_view fieldUpTo(std::string_view line, std::size_t start, std::string
 std::string amountBeforeTaxCode(std::string_view taxLine, std::string_view code);
 // Every occurrence of `what` removed, without regard to ASCII letter case.
 std::string removeAllIgnoreCase(std::string_view s, std::string_view what);
-// A commission line with its marks "*M*", "*C*", ";P", "P", ";P1" and "FM" taken out, in
+// A commission line with its marks "*M*", "*C*", "*F*", ";P", "P", ";P1" and "FM" taken out, in
 // that order, trimmed after each.
 std::string stripCommissionMarks(std::string line);
 // "JAN" .. "DEC" (exact, upper case) to "01" .. "12"; anything else to "".

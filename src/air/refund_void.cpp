@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "air/extraction.hpp"
+#include "air/record_checks.hpp"
 #include "text/numbers.hpp"
 
 namespace varnok::air {
@@ -45,10 +46,14 @@ void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const
 
     // Without an "RF" line, line 1 stands in for it (and line 2 for the tax line).
     std::size_t refundLine = 1;
+    bool firstName = true;
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
         const std::string_view line = file.line(n);
         if (line.starts_with("I-")) {
             t.AirPaxName += file.decode(fieldUpTo(line, 9, ";;", 9));
+            // A child's or infant's refund is booked as such, as its sale was.
+            if (firstName) t.AirPaxAge = paxAgeOf(line);
+            firstName = false;
         } else if (line.starts_with("RF")) {
             refundLine = n;
         } else if (line.starts_with("FM")) {
@@ -94,10 +99,17 @@ void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const
         t.Aircanx = between(file, r, c + 3, d == 0 ? 0 : d - 1);
     }
     const std::size_t x = findFrom(r, "XT", c + 1);
-    const std::size_t e = findFrom(r, ";", x + 1);
-    t.AirTaxRefund = between(file, r, x + 2, e == 0 ? 0 : e - 1);
-    const std::size_t f = findFrom(r, ";", e + 1);
-    t.AirGrandTOT = between(file, r, e + 1, f == 0 ? 0 : f - 1);
+    if (x == 0) {
+        // Nothing refunded: no taxes and no total to book ("RFDL;05MAR26;I;LYD500.000;500.000;;;;").
+        t.AirTaxRefund = "0.000";
+        t.AirGrandTOT.clear();
+    } else {
+        const std::size_t e = findFrom(r, ";", x + 1);
+        t.AirTaxRefund = between(file, r, x + 2, e == 0 ? 0 : e - 1);
+        // The total runs to the next ";", or to the end of the line when nothing follows it.
+        const std::size_t f = findFrom(r, ";", e + 1);
+        t.AirGrandTOT = e == 0 ? "" : between(file, r, e + 1, f == 0 ? r.size() : f - 1);
+    }
 
     const std::string_view taxLine = file.line(refundLine + 1);
     auto tax = [&](std::string_view code) { return file.decode(amountBeforeTaxCode(taxLine, code)); };

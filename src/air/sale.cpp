@@ -1,5 +1,6 @@
 // Cutting a sale file: the values of the whole booking once, then one slot per ticket.
 #include "air/extraction.hpp"
+#include "air/record_checks.hpp"
 #include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
 
@@ -64,10 +65,18 @@ std::string flightDate(const std::string& day, const std::string& month, const s
     }
 }
 
-std::string paxAgeOf(std::string_view nameLine) {
-    if (nameLine.find("(CHD)") != std::string_view::npos) return "CHD";
-    if (nameLine.find("(INF)") != std::string_view::npos) return "INF";
-    return "ADT";
+// The first flight: the first "H-" line from line 10 on that carries a date. An OPEN segment
+// has none, and taking its blanks for a date would post a flight on no day at all.
+std::size_t firstFlightLine(const AirFile& file) {
+    for (std::size_t n = 10; n <= file.lineCount(); ++n) {
+        const std::string_view line = file.line(n);
+        if (!line.starts_with("H-")) continue;
+        const bool shifted = cutView(line, 70, 70) == ";";
+        const std::string_view day = shifted ? cutView(line, 71, 72) : cutView(line, 70, 71);
+        const std::string_view month = shifted ? cutView(line, 73, 75) : cutView(line, 72, 74);
+        if (day.size() == 2 && isDigit(day[0]) && isDigit(day[1]) && !Convert_Month_To_Digit(month).empty()) return n;
+    }
+    return 10;
 }
 
 SegmentCut segmentOf(const AirFile& file, std::size_t n) {
@@ -138,14 +147,15 @@ bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std
         t.AirR[0] = file.cut(9, 8, 10);
     }
 
-    // First flight, from line 10.
-    const bool shifted = cutView(file.line(10), 70, 70) == ";";
-    const std::string day = shifted ? file.cut(10, 71, 72) : file.cut(10, 70, 71);
-    t.AirEventMonth = Convert_Month_To_Digit(shifted ? cutView(file.line(10), 73, 75) : cutView(file.line(10), 72, 74));
+    // First flight, from line 10 (or the first segment after it that has a date).
+    const std::size_t f = firstFlightLine(file);
+    const bool shifted = cutView(file.line(f), 70, 70) == ";";
+    const std::string day = shifted ? file.cut(f, 71, 72) : file.cut(f, 70, 71);
+    t.AirEventMonth = Convert_Month_To_Digit(shifted ? cutView(file.line(f), 73, 75) : cutView(file.line(f), 72, 74));
     const std::string ruleText = day + "/" + t.AirEventMonth + "/20" + file.cut(8, 10, 11);
     t.AirEventDate = flightDate(day, t.AirEventMonth, ruleText, t.AirIssueDate);
-    t.AirFlightNo = file.cut(10, 61, 64);
-    t.AirtktClass = file.cut(10, 66, 66);
+    t.AirFlightNo = file.cut(f, 61, 64);
+    t.AirtktClass = file.cut(f, 66, 66);
     t.AirFlightDate = t.AirEventDate;
 
     t.AirPaxAge = file.whole().find("(CHD)") != std::string::npos   ? "CHD"
@@ -154,8 +164,10 @@ bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std
     slots.clear();
     t.AirRouts.fill("");
 
+    // An exchange carries the ticket it replaces on an "FO" line; other "FO" lines (the
+    // passenger's identity document, "FOI ...") make no exchange.
     for (std::size_t n = 10; n <= file.lineCount(); ++n) {
-        if (file.hasTag(n, "FO")) t.AirTktStatus2 = "EX";
+        if (exchangedTicket(file.line(n))) t.AirTktStatus2 = "EX";
     }
 
     // Segments and fare, from line 9 on.
@@ -189,7 +201,7 @@ bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std
                 t.AirGrandTOT = std::string(text::trim(file.cut(n, 47, 57)));
             }
             fareLine = n;
-        } else if (line.starts_with("FO")) {
+        } else if (exchangedTicket(line)) {
             t.AirTktStatus2 = "EX";
         }
     }
@@ -289,10 +301,8 @@ bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std
             for (const std::string_view mark : {"**", "*", "RIZFT"}) remark = removeAllIgnoreCase(remark, mark);
             if (slots.counterft <= kSlotCount) slots.airxft[static_cast<std::size_t>(slots.counterft - 1)] = remark;
             ++slots.counterft;
-        } else if (line.starts_with("FO")) {
-            if (slots.counterfo <= kSlotCount) {
-                slots.airxfo[static_cast<std::size_t>(slots.counterfo - 1)] = file.cut(n, 7, 16);
-            }
+        } else if (const auto exchanged = exchangedTicket(line)) {
+            if (slots.counterfo <= kSlotCount) slots.airxfo[static_cast<std::size_t>(slots.counterfo - 1)] = *exchanged;
             ++slots.counterfo;
         }
     }

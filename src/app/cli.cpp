@@ -119,19 +119,26 @@ int runHashCode() {
     return kExitOk;
 }
 
-// Parse only: one JSON object per file, in an array. Exit 1 when a file failed a conversion.
-int runParse(const std::vector<std::string>& files, bool pretty, const text::Date& today) {
+// Parse only: one JSON object per file, in an array, checked as the reader checks a file. Exit
+// 1 when a file has an error or a flag; each such file also gets one line on stderr.
+int runParse(const std::vector<std::string>& files, bool pretty, const text::Date& today, const std::string& currency) {
     const text::CodePage codePage("CP1256");
     nlohmann::ordered_json all = nlohmann::ordered_json::array();
     bool failed = false;
     for (const auto& name : files) {
         try {
             const auto file = air::AirFile::load(name, codePage);
-            all.push_back(parseFileJson(file, name, today));
-            failed = failed || !all.back()["error"].is_null();
+            all.push_back(parseFileJson(file, name, today, currency));
         } catch (const std::runtime_error& e) {
-            all.push_back(
-                {{"file", name}, {"kind", nullptr}, {"error", e.what()}, {"tickets", nlohmann::ordered_json::array()}});
+            all.push_back({{"file", name},
+                           {"kind", nullptr},
+                           {"error", e.what()},
+                           {"flags", nlohmann::ordered_json::array()},
+                           {"tickets", nlohmann::ordered_json::array()}});
+        }
+        const std::string problem = parseProblem(all.back());
+        if (!problem.empty()) {
+            std::cerr << name << ": " << problem << "\n";
             failed = true;
         }
     }
@@ -174,6 +181,9 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
     auto* parse = cli.add_subcommand("parse", "parse AIR files and print their tickets as JSON (no database)");
     parse->add_option("FILE", parseFiles, "AIR files")->required();
     parse->add_flag("--pretty", pretty, "indent the JSON");
+    std::string parseCurrency = "LYD";
+    parse->add_option("--currency", parseCurrency, "the books' currency: a total in another one is flagged")
+        ->capture_default_str();
     auto* hashCode = cli.add_subcommand(
         "hash-code", "read an operator unlock code from standard input and print the reader.conf lines that hold it");
     cli.require_subcommand(0, 1);
@@ -191,7 +201,7 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
         spdlog::error("{} is not yet available in this version", what);
         return kExitNotAvailable;
     };
-    if (parse->parsed()) return runParse(parseFiles, pretty, clock.today());
+    if (parse->parsed()) return runParse(parseFiles, pretty, clock.today(), parseCurrency);
     if (hashCode->parsed()) return runHashCode();
     if (!screenshot.empty())
         return hooks.screenshot ? hooks.screenshot(argc, argv, screenshot) : notYet("--screenshot");

@@ -43,7 +43,7 @@ Engine::Engine(core::OperatorChannel& channel, const core::Clock& clock)
 reading::ReaderServices Engine::services() {
     return reading::ReaderServices{state,          MyConnection1,      MyConnection2, clock_,  channel_,
                                    lookups_,       commission_,        cashier_,      trace_,  posting_,
-                                   *airCodePage_,  conf.settleSeconds, conf.incompleteAfter};
+                                   *airCodePage_,  conf.settleSeconds, conf.incompleteAfter, conf.currency};
 }
 
 reading::ForeignReader& Engine::foreignReader() {

@@ -92,6 +92,8 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
         conf.automaticMode = optionalText(*reader, "automatic_mode", "", at);
         conf.foreignMode = optionalText(*reader, "foreign_mode", "", at);
         conf.airCodepage = optionalText(*reader, "air_codepage", conf.airCodepage, at);
+        conf.currency = optionalText(*reader, "currency", conf.currency, at);
+        if (conf.currency.size() != 3) throw ConfigError(at + ": 'currency' must be a three-letter code such as \"LYD\"");
         if (const toml::node* settle = reader->get("settle_seconds")) {
             const auto value = settle->value<double>();
             if (!value || *value < 0 || *value > 3600) {

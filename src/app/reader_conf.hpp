@@ -44,6 +44,7 @@ struct ReaderConf {
     double incompleteAfter = 600;        // incomplete_after: a file unchanged this long without its
                                          // end line is flagged; 0 flags it as soon as it settles
     double outageWait = 60;              // outage_wait: how long once and drain wait out an outage
+    std::string currency = "LYD";        // currency: the books' currency; other totals are flagged
 
     // [operator]
     std::string unlockCodeHash;         // unlock_code: written by "varnok-reader hash-code"

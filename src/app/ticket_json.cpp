@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "air/extraction.hpp"
+#include "air/record_checks.hpp"
 
 namespace varnok::app {
 
@@ -67,28 +68,48 @@ nlohmann::ordered_json ticketJson(const air::ParsedTicket& t) {
     return j;
 }
 
-nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string& name, const text::Date& today) {
+nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string& name, const text::Date& today,
+                                     const std::string& currency) {
     nlohmann::ordered_json out;
     out["file"] = name;
     out["kind"] = nullptr;
     out["error"] = nullptr;
+    out["flags"] = nlohmann::ordered_json::array();
     out["messages"] = nlohmann::ordered_json::array();
     out["tickets"] = nlohmann::ordered_json::array();
     air::ParsedTicket t;
     air::TicketSlots slots;
     t.resetForRead();
     t.resetForFile();
+    // The first ticket that fails the gate ends the file, as it ends the reader's read; it is
+    // listed with its flag, so that what the record holds can be seen.
+    auto handOver = [&](air::FileKind kind) {
+        out["tickets"].push_back(ticketJson(t));
+        try {
+            air::checkPlausible(file, kind, t, currency);
+        } catch (const air::ImplausibleTicket& e) {
+            out["flags"].push_back({{"ticket", t.Aircarriercod + "-" + t.Airtktno}, {"reason", e.what()}});
+            return false;
+        }
+        return true;
+    };
     try {
-        switch (air::recognise(file, t)) {
+        const air::FileKind kind = air::recognise(file, t);
+        if (const auto other = air::notATicket(file, kind)) {
+            out["kind"] = other->kind;
+            out["flags"].push_back({{"ticket", nullptr}, {"reason", other->reason}});
+            return out;
+        }
+        switch (kind) {
             case air::FileKind::Void:
                 out["kind"] = "void";
                 air::parseVoid(file, t, slots, today);
-                out["tickets"].push_back(ticketJson(t));
+                handOver(kind);
                 break;
             case air::FileKind::Refund:
                 out["kind"] = "refund";
                 air::parseRefund(file, t, slots, today);
-                out["tickets"].push_back(ticketJson(t));
+                handOver(kind);
                 break;
             case air::FileKind::NoTicketET:
                 out["kind"] = "ET";
@@ -100,15 +121,15 @@ nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string
                 out["kind"] = "sale";
                 air::parseSaleHeader(file, t);
                 std::vector<std::string> messages;
-                const bool handOver = air::parseSaleBody(file, t, slots, messages);
+                const bool hasTickets = air::parseSaleBody(file, t, slots, messages);
                 for (const auto& m : messages) out["messages"].push_back(m);
-                if (!handOver) {
+                if (!hasTickets) {
                     out["kind"] = "RF-sale";
                     break;
                 }
                 const int count = air::saleTicketCount(t);
                 for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
-                    if (air::takeSaleTicket(t, slots, slot)) out["tickets"].push_back(ticketJson(t));
+                    if (air::takeSaleTicket(t, slots, slot) && !handOver(kind)) break;
                 }
                 break;
             }
@@ -117,6 +138,16 @@ nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string
         out["error"] = e.what();
     }
     return out;
+}
+
+std::string parseProblem(const nlohmann::ordered_json& file) {
+    if (file["error"].is_string()) return file["error"].get<std::string>();
+    if (!file["flags"].empty()) {
+        const auto& f = file["flags"][0];
+        return (f["ticket"].is_string() ? f["ticket"].get<std::string>() + ": " : std::string()) +
+               f["reason"].get<std::string>();
+    }
+    return "";
 }
 
 }  // namespace varnok::app

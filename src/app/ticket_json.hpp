@@ -14,8 +14,14 @@ namespace varnok::app {
 nlohmann::ordered_json ticketJson(const air::ParsedTicket& t);
 
 // Reads one file as the automatic reader would, up to the hand-over of each ticket, with a
-// fresh parsed ticket. Never throws: a conversion error ends the file with "error" set and
-// the tickets handed over before it.
-nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string& name, const text::Date& today);
+// fresh parsed ticket, through the same checks. Never throws: a conversion error ends the
+// file with "error" set, a record that is no ticketing event or a ticket that fails the
+// plausibility gate with "flags"; "tickets" holds those the reader would post before that.
+// `currency` is the books' currency ("" checks none).
+nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string& name, const text::Date& today,
+                                     const std::string& currency = "LYD");
+
+// Why the file would not be (wholly) posted: its error or its first flag; empty when it would.
+std::string parseProblem(const nlohmann::ordered_json& file);
 
 }  // namespace varnok::app

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "db/query.hpp"
+#include "air/record_checks.hpp"
 #include "posting/details.hpp"
 #include "reading/sequence.hpp"
 #include "text/conversion_error.hpp"
@@ -60,6 +61,10 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
         t.resetForFile();
         const air::AirFile file = air::AirFile::load(path, s_.codePage);
         const air::FileKind kind = air::recognise(file, t);
+        if (const auto other = air::notATicket(file, kind)) {
+            out.kind = other->kind;
+            throw air::ImplausibleTicket(other->reason);
+        }
         switch (kind) {
             case air::FileKind::Void:
                 out.kind = "void";
@@ -103,6 +108,11 @@ void FileHandOver::reject(const std::string& path, const std::string& reason, Re
     out.result = ReadOutcome::Result::Failed;
     out.error = reason;
     recordFailure(out);
+}
+
+std::string FileHandOver::gateCurrency() const {
+    // The manual reader books a ticket in the currency it reads; the others in the agency's.
+    return kind_ == ReaderKind::Manual ? std::string() : s_.currency;
 }
 
 void FileHandOver::consumeNumber() {
@@ -170,6 +180,7 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
     for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
         if (!air::takeSaleTicket(t, slots, slot)) continue;
         out.ticket = carrierTicket(t);
+        air::checkPlausible(file, air::FileKind::Sale, t, gateCurrency());
         if (kind_ == ReaderKind::Manual) {
             savePerson(slot);
             saveSegments();
@@ -236,6 +247,7 @@ void FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
     air::parseRefund(file, t, s_.state.slots, s_.clock.today(), kind_ != ReaderKind::Foreign);
     if (kind_ == ReaderKind::Foreign) t.Airusersign = file.cut(6, 22, 23);
     out.ticket = carrierTicket(t);
+    air::checkPlausible(file, air::FileKind::Refund, t, gateCurrency());
 
     db::Query history(
         s_.connection,
@@ -334,6 +346,7 @@ void FileHandOver::readVoid(const air::AirFile& file, ReadOutcome& out) {
     if (kind_ == ReaderKind::Foreign) t.Airusersign = file.cut(6, 22, 23);
     if (kind_ == ReaderKind::Manual) t.Airusersign = file.cut(2, 30, 31);
     out.ticket = carrierTicket(t);
+    air::checkPlausible(file, air::FileKind::Void, t, gateCurrency());
     const Registration registration{t.Aircarriercod, t.Airtktno, t.AirTktStatus};
     const std::string date = t.AirEventDate;
     t.GenTr = s_.cashier.Get_TR();

@@ -48,6 +48,7 @@ struct ReaderServices {
     const text::CodePage& codePage;
     double settleSeconds = 2;
     double incompleteAfter = 600;
+    std::string currency = "LYD";  // what the books are kept in
 };
 
 class FileHandOver {
@@ -75,6 +76,7 @@ private:
     void postTicket(ReadOutcome& out, std::function<void()> ownRows);
     bool readEarlier(const air::ParsedTicket& t);
     void consumeNumber();
+    std::string gateCurrency() const;
     void settleFailure(const std::exception& e, ReadOutcome& out);
     void recordFailure(ReadOutcome& out);
     void saveSegments();

@@ -166,8 +166,10 @@ TEST(RefundExtraction, WithoutRefundLineOrXtTheFirstLinesStandIn) {
         std::string("AIR-BLK;A;B;C;D;E;F;G;1;2;3;\nAMD 0101234567;1/1;    05MAR;\nGW\nMUC1A\nR-148-200;\n"), kCp1256);
     ParsedTicket t;
     TicketSlots slots;
-    // Line 1 becomes the refund line: the fields are whatever its semicolons cut.
-    EXPECT_THROW(parseRefund(file, t, slots, text::Date{2026, 3, 6}), text::ConversionError);
+    // Line 1 becomes the refund line; without an "XT" mark nothing was refunded, and the
+    // refund has no total (the reader flags it rather than booking a cut of line 1).
+    EXPECT_NO_THROW(parseRefund(file, t, slots, text::Date{2026, 3, 6}));
+    EXPECT_EQ(t.AirGrandTOT, "");
     EXPECT_EQ(t.Aircarriercod, "148");
     EXPECT_EQ(t.Airtktno, "200");
     EXPECT_EQ(t.AirEventDate, "05/03/2026");  // no refund year read yet: this year's

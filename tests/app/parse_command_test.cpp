@@ -86,9 +86,10 @@ const std::vector<FixtureCase>& cases() {
            {"Airtktno", "2000000003"},
            {"AirPaxAge", "INF"},
            {"Aircarriercod", "148"}}}},
+        // Its total is in dollars: the automatic reader would book it as dinars.
         {"sale_usd_conjunction.AIR",
          "sale",
-         nullptr,
+         "currency: the total is in USD, the books are kept in LYD",
          {{{"Airtktno", "1234567890-91"},
            {"Aircarriercod", "176"},
            {"AirFare", "12125.000"},
@@ -134,9 +135,10 @@ const std::vector<FixtureCase>& cases() {
            {"AirFare", "250.000"},
            {"Aircarriercod", "057"},
            {"airfo1", "3100000000"}}}},
+        // "dec" in lower case is no month: posted, it would carry no flight date.
         {"sale_several_k_fm.AIR",
          "sale",
-         nullptr,
+         "first flight has no date ('15//2026')",
          {{{"AirFare", "150.000"},
            {"AirGrandTOT", "170.000"},
            {"AirYQ", "  10.000 "},
@@ -210,7 +212,12 @@ const std::vector<FixtureCase>& cases() {
         {"batch_bt.AIR", "BT", nullptr, {}},
         {"sale_rf_status.AIR", "RF-sale", nullptr, {}},
         {"error_bad_fare.AIR", "sale", "'12.5x' is not a valid amount (AirFare)", {}},
-        {"error_no_fare_line.AIR", "sale", "(AirGrandTOT)", {}},
+        // The reader stops at the second ticket; parse says so instead of handing both over.
+        {"error_bad_carrier_second_ticket.AIR",
+         "sale",
+         "XX8-2000000095: airline code: 'XX8' is not 3 digits",
+         {{{"Aircarriercod", "148"}}, {{"Aircarriercod", "XX8"}}}},
+        {"error_no_fare_line.AIR", "no-fare", "record without a fare line: not posted", {}},
         {"error_fee_without_number.AIR", "sale", "';' is not a valid amount (GenFeeEX)", {}},
         // Found by fuzzing: the fee error quoted the file's raw Windows-1256 bytes, which
         // made the JSON output invalid UTF-8.
@@ -227,11 +234,12 @@ TEST(ParseCommand, EveryFixtureGivesTheDocumentedFields) {
         const Json out = parse(c.file);
         EXPECT_EQ(out["kind"], c.kind);
         EXPECT_NO_THROW((void)out.dump(-1, ' ', false, Json::error_handler_t::strict));
+        // The error, or the first flag of a record the reader would not post.
+        const std::string problem = app::parseProblem(out);
         if (c.error == nullptr) {
-            EXPECT_TRUE(out["error"].is_null()) << out["error"];
+            EXPECT_EQ(problem, "");
         } else {
-            ASSERT_TRUE(out["error"].is_string());
-            EXPECT_NE(out["error"].get<std::string>().find(c.error), std::string::npos) << out["error"];
+            EXPECT_NE(problem.find(c.error), std::string::npos) << problem;
         }
         ASSERT_EQ(out["tickets"].size(), c.tickets.size());
         for (std::size_t i = 0; i < c.tickets.size(); ++i) {

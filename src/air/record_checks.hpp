@@ -1,0 +1,45 @@
+// What the record itself says before anything is posted: records that are no ticketing event
+// (EMD and MCO documents, invoices, pages of a longer record, restores, cancelled refunds,
+// records without a fare), and a plausibility gate over each ticket about to be posted.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "air/air_file.hpp"
+#include "air/extraction.hpp"
+#include "air/parsed_ticket.hpp"
+
+namespace varnok::air {
+
+// A record the readers do not post, with a short kind for `parse` ("EMD", "invoice", "page")
+// and the reason the agency reads ("EMD record: not posted").
+struct NotATicket {
+    std::string kind;
+    std::string reason;
+};
+
+// Checked after recognise(): nothing for a record to read as `kind`.
+std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind);
+
+// A ticket the record contradicts; never posted. Its message starts with the check's name.
+class ImplausibleTicket : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The gate: throws ImplausibleTicket naming the first check the ticket in hand fails. An
+// empty `currency` skips the currency check (the manual reader keeps the currency it reads).
+void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t, std::string_view currency);
+
+// An "FO" line that carries an exchanged ticket: a 3-digit airline code, an optional "-",
+// then a 10-digit ticket number. Gives that number; nothing for a passenger-identity line
+// ("FOI XX  FOID-PP...") or any other "FO" text.
+std::optional<std::string> exchangedTicket(std::string_view line);
+
+// "(CHD)" in a name line gives CHD, "(INF)" INF, anything else ADT.
+std::string paxAgeOf(std::string_view nameLine);
+
+}  // namespace varnok::air
