@@ -86,15 +86,9 @@ long double newTaxes(const AirFile& file, std::string_view taxLine) {
     return sum;
 }
 
-void checkSaleFare(const AirFile& file, const ParsedTicket& t, std::string_view currency) {
+void checkSaleFare(const AirFile& file, const ParsedTicket& t) {
     const std::size_t fareLine = firstLine(file, "K-");
     if (fareLine == 0) return;
-    const std::string_view fare = file.line(fareLine);
-    const auto totalIn = totalCurrency(fare);
-    if (!currency.empty() && totalIn && *totalIn != currency) {
-        flag("currency: the total is in " + *totalIn + ", the books are kept in " + std::string(currency) +
-             " (fare line '" + shown(file.decode(fare)) + "')");
-    }
     // A reissue settles old and new taxes against each other: only a new ticket adds up simply.
     if (t.AirTktStatus != "NW") return;
     const std::string_view taxLine = file.line(fareLine + 1);
@@ -110,10 +104,36 @@ void checkSaleFare(const AirFile& file, const ParsedTicket& t, std::string_view 
     }
 }
 
-void checkRefund(const AirFile& file, const ParsedTicket& t, std::string_view currency) {
+void checkRefund(const ParsedTicket& t) {
     if (trimmed(t.AirGrandTOT).empty()) flag("refund without refunded total");
+    if (t.AirFMComm.find_first_of("Aa/") != std::string::npos) {
+        flag("commission: '" + shown(t.AirFMComm) + "' is an amount, not understood on a refund");
+    }
+}
+
+}  // namespace
+
+void checkRecordCurrency(const AirFile& file, FileKind kind, std::string_view currency) {
+    if (kind == FileKind::Sale) {
+        const std::size_t fareLine = firstLine(file, "K-");
+        if (fareLine == 0) return;
+        const std::string_view fare = file.line(fareLine);
+        const auto totalIn = totalCurrency(fare);
+        if (!currency.empty() && totalIn && *totalIn != currency) {
+            flag("currency: the total is in " + *totalIn + ", the books are kept in " + std::string(currency) +
+                 " (fare line '" + shown(file.decode(fare)) + "')");
+        }
+        // A fare and total both in a currency other than the dinar: the fare line's rules cut a
+        // foreign fare's dinar equivalent, which such a line does not have.
+        const std::string_view fareIn = cutView(fare, 4, 6);
+        if (fareIn != "LYD" && currencyCode(fareIn) && cutView(fare, 30, 32) == fareIn) {
+            flag("currency: the fare line is wholly in " + std::string(fareIn) + ", with no dinar equivalent");
+        }
+        return;
+    }
+    if (kind != FileKind::Refund || currency.empty()) return;
     const std::size_t rf = firstLine(file, "RF");
-    if (rf != 0 && !currency.empty()) {
+    if (rf != 0) {
         // "RFDF;05MAR26;I;LYD500.000;..." from the reservation system, "RFDLYD;RF12DEC26;;..." in
         // the agency's own layout: the amounts start at 19 in both.
         const std::string_view line = file.line(rf);
@@ -125,12 +145,7 @@ void checkRefund(const AirFile& file, const ParsedTicket& t, std::string_view cu
                  ", the books are kept in " + std::string(currency));
         }
     }
-    if (t.AirFMComm.find_first_of("Aa/") != std::string::npos) {
-        flag("commission: '" + shown(t.AirFMComm) + "' is an amount, not understood on a refund");
-    }
 }
-
-}  // namespace
 
 std::string paxAgeOf(std::string_view nameLine) {
     if (nameLine.find("(CHD)") != std::string_view::npos) return "CHD";
@@ -180,7 +195,7 @@ std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind) {
     return std::nullopt;
 }
 
-void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t, std::string_view currency) {
+void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t) {
     if (t.Aircarriercod.size() != 3 || !digits(t.Aircarriercod)) {
         flag("airline code: '" + shown(t.Aircarriercod) + "' is not 3 digits");
     }
@@ -206,9 +221,9 @@ void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t, s
         } catch (const text::ConversionError&) {
             flag("first flight has no date ('" + shown(t.AirEventDate) + "')");
         }
-        checkSaleFare(file, t, currency);
+        checkSaleFare(file, t);
     } else if (kind == FileKind::Refund) {
-        checkRefund(file, t, currency);
+        checkRefund(t);
     }
 }
 

@@ -30,9 +30,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The gate: throws ImplausibleTicket naming the first check the ticket in hand fails. An
-// empty `currency` skips the currency check (the manual reader keeps the currency it reads).
-void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t, std::string_view currency);
+// The gate, part one, before the record is cut: the currency of a sale's total or a refund
+// must be the books' own. An empty `currency` checks only that the fare line can be cut at
+// all (the manual reader keeps the currency it reads). Throws ImplausibleTicket.
+void checkRecordCurrency(const AirFile& file, FileKind kind, std::string_view currency);
+
+// The gate, part two: throws ImplausibleTicket naming the first check the ticket in hand fails.
+void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t);
 
 // An "FO" line that carries an exchanged ticket: a 3-digit airline code, an optional "-",
 // then a 10-digit ticket number. Gives that number; nothing for a passenger-identity line

@@ -85,8 +85,9 @@ nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string
     // listed with its flag, so that what the record holds can be seen.
     auto handOver = [&](air::FileKind kind) {
         out["tickets"].push_back(ticketJson(t));
+        if (!out["flags"].empty()) return false;
         try {
-            air::checkPlausible(file, kind, t, currency);
+            air::checkPlausible(file, kind, t);
         } catch (const air::ImplausibleTicket& e) {
             out["flags"].push_back({{"ticket", t.Aircarriercod + "-" + t.Airtktno}, {"reason", e.what()}});
             return false;
@@ -99,6 +100,12 @@ nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string
             out["kind"] = other->kind;
             out["flags"].push_back({{"ticket", nullptr}, {"reason", other->reason}});
             return out;
+        }
+        // The reader stops here; parse goes on cutting, so that what the record holds is shown.
+        try {
+            air::checkRecordCurrency(file, kind, currency);
+        } catch (const air::ImplausibleTicket& e) {
+            out["flags"].push_back({{"ticket", nullptr}, {"reason", e.what()}});
         }
         switch (kind) {
             case air::FileKind::Void:
@@ -141,12 +148,13 @@ nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string
 }
 
 std::string parseProblem(const nlohmann::ordered_json& file) {
-    if (file["error"].is_string()) return file["error"].get<std::string>();
-    if (!file["flags"].empty()) {
+    // A flag comes first: it is why the reader stopped, before any error later cuts would give.
+    if (file.contains("flags") && !file["flags"].empty()) {
         const auto& f = file["flags"][0];
         return (f["ticket"].is_string() ? f["ticket"].get<std::string>() + ": " : std::string()) +
                f["reason"].get<std::string>();
     }
+    if (file["error"].is_string()) return file["error"].get<std::string>();
     return "";
 }
 

@@ -65,6 +65,7 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
             out.kind = other->kind;
             throw air::ImplausibleTicket(other->reason);
         }
+        air::checkRecordCurrency(file, kind, gateCurrency());
         switch (kind) {
             case air::FileKind::Void:
                 out.kind = "void";
@@ -180,7 +181,7 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
     for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
         if (!air::takeSaleTicket(t, slots, slot)) continue;
         out.ticket = carrierTicket(t);
-        air::checkPlausible(file, air::FileKind::Sale, t, gateCurrency());
+        air::checkPlausible(file, air::FileKind::Sale, t);
         if (kind_ == ReaderKind::Manual) {
             savePerson(slot);
             saveSegments();
@@ -247,7 +248,7 @@ void FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
     air::parseRefund(file, t, s_.state.slots, s_.clock.today(), kind_ != ReaderKind::Foreign);
     if (kind_ == ReaderKind::Foreign) t.Airusersign = file.cut(6, 22, 23);
     out.ticket = carrierTicket(t);
-    air::checkPlausible(file, air::FileKind::Refund, t, gateCurrency());
+    air::checkPlausible(file, air::FileKind::Refund, t);
 
     db::Query history(
         s_.connection,
@@ -346,7 +347,7 @@ void FileHandOver::readVoid(const air::AirFile& file, ReadOutcome& out) {
     if (kind_ == ReaderKind::Foreign) t.Airusersign = file.cut(6, 22, 23);
     if (kind_ == ReaderKind::Manual) t.Airusersign = file.cut(2, 30, 31);
     out.ticket = carrierTicket(t);
-    air::checkPlausible(file, air::FileKind::Void, t, gateCurrency());
+    air::checkPlausible(file, air::FileKind::Void, t);
     const Registration registration{t.Aircarriercod, t.Airtktno, t.AirTktStatus};
     const std::string date = t.AirEventDate;
     t.GenTr = s_.cashier.Get_TR();

@@ -1,6 +1,7 @@
 // The parse command over the fixture files: every documented field, as the reader holds it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "app/ticket_json.hpp"
@@ -267,6 +268,68 @@ TEST(ParseCommand, ExitStatusAndOutputOfTheProgram) {
     EXPECT_NE(out.find("\n  {"), std::string::npos);
     EXPECT_EQ(testsupport::runCommand(bin + " parse /no/such/file.AIR", out), 1);
     EXPECT_NE(out.find("no such file"), std::string::npos);
+    // One line on stderr per file that the reader would not post whole.
+    EXPECT_EQ(testsupport::runCommand("(" + bin + " parse " + (kFixtures / "record_emd.AIR").string() + " " +
+                                          (kFixtures / "sale_one_pax_intl.AIR").string() + " / >/dev/null)",
+                                      out),
+              1);
+    EXPECT_EQ(out, (kFixtures / "record_emd.AIR").string() + ": EMD record: not posted\n/: not a plain file (a folder, "
+                                                             "pipe or device by that name)\n");
+}
+
+// parse tells of each real-world variety what the reader would do with it.
+TEST(ParseCommand, RealWorldVarietiesAreNamedOrFlaggedAsTheReaderWouldFlagThem) {
+    struct Case {
+        const char* file;
+        const char* kind;
+        const char* problem;  // nullptr: every ticket would be posted
+        std::map<std::string, std::string> first;
+    };
+    const Case cases[] = {
+        {"record_emd.AIR", "EMD", "EMD record: not posted", {}},
+        {"record_mco.AIR", "MCO", "MCO record: not posted", {}},
+        {"record_invoice.AIR", "invoice", "invoice record (IB): not a ticketing event", {}},
+        {"record_page_1_of_2.AIR", "page", "page 1 of 2 of a longer record", {}},
+        {"record_page_2_of_2.AIR", "page", "page 2 of 2 of a longer record", {}},
+        {"record_restore.AIR", "restore", "restore of a voided ticket", {}},
+        {"record_refund_cancel.AIR", "refund-cancel", "refund cancelled", {}},
+        {"record_net_selling_fare.AIR", "net-fare", "net/selling fare only", {}},
+        {"sale_total_in_kwd.AIR", "sale", "currency: the total is in KWD", {}},
+        {"sale_total_in_gbp.AIR", "sale", "currency: the total is in GBP", {}},
+        {"refund_commission_amount.AIR", "refund", "235-1234567890: commission: '1A' is an amount", {}},
+        {"sale_foid_line.AIR", "sale", nullptr, {{"AirTktStatus", "NW"}, {"airfo1", ""}}},
+        {"sale_exchange_fo_without_dash.AIR", "sale", nullptr, {{"AirTktStatus", "EX"}, {"airfo1", "1234567890"}}},
+        {"sale_reissue_kftr.AIR",
+         "sale",
+         nullptr,
+         {{"AirTktStatus", "EX"}, {"AirFare", "50.000"}, {"AirGrandTOT", "75.000"}, {"airfo1", "1234567890"}}},
+        {"sale_paper_ticket.AIR", "sale", nullptr, {{"Airtktno", "1234567890"}, {"Aircarriercod", "235"}}},
+        {"sale_open_first_segment.AIR", "sale", nullptr, {{"AirFlightDate", "22/12/2026"}, {"AirFlightNo", "0653"}}},
+        {"sale_usd_fare_lyd_total.AIR", "sale", nullptr, {{"AirFare", "1100.000"}, {"AirGrandTOT", "1315.000"}}},
+        {"sale_commission_fm_f.AIR", "sale", nullptr, {{"AirFMComm", "0.00"}}},
+        {"sale_commission_amount.AIR", "sale", nullptr, {{"AirFMComm", "0"}, {"AirFMFixAmount", "25"}}},
+        {"refund_total_without_semicolon.AIR", "refund", nullptr, {{"AirGrandTOT", "1265.000"}}},
+        {"refund_child.AIR", "refund", nullptr, {{"AirPaxAge", "CHD"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Json out = parse(c.file);
+        EXPECT_EQ(out["kind"], c.kind);
+        const std::string problem = app::parseProblem(out);
+        if (c.problem == nullptr) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        }
+        for (const auto& [field, value] : c.first) {
+            ASSERT_FALSE(out["tickets"].empty());
+            EXPECT_EQ(out["tickets"][0][field], value) << field;
+        }
+    }
+    // Bytes that are no AIR record at all are said to be so, not read as a sale.
+    const Json junk = app::parseFileJson(air::AirFile(std::string("\x7f" "ELF\x02\x01\x01\0\0", 9), kCp1256), "x", kToday);
+    EXPECT_EQ(junk["kind"], "not-air");
+    EXPECT_EQ(app::parseProblem(junk), "not an AIR record");
 }
 
 TEST(ParseCommand, DamagedFilesNeverCrash) {

@@ -132,7 +132,7 @@ TEST_F(CrashTest, KilledAtRandomMomentsOfADrainNoFileIsLostHalfPostedOrPostedTwi
         air.write(name, text);
         tickets.push_back(ticket);
     }
-    conn.execute("CREATE TRIGGER slow BEFORE INSERT ON vendorstatment FOR EACH ROW SET @pause = SLEEP(0.04)");
+    conn.execute("CREATE TRIGGER slow BEFORE INSERT ON vendorstatment FOR EACH ROW SET @pause = SLEEP(0.08)");
     std::mt19937 random(20261212);
     int kills = 0;
     for (int round = 0; round < 8; ++round) {

@@ -1,0 +1,68 @@
+// Real-world AIR varieties through the automatic reader: each either posts exactly what the
+// record holds, or is flagged with a "Reader Error" that names the cause, and is never posted.
+#include "reader_fixture.hpp"
+
+using varnok::testsupport::ReaderTest;
+using namespace varnok;
+using Result = reading::ReadOutcome::Result;
+
+namespace {
+
+struct Variety {
+    const char* fixture;
+    const char* flag;  // part of the reason, or nullptr for a posting
+    std::map<std::string, std::string> sale;  // foreigntrans columns of the posted ticket
+};
+
+const std::vector<Variety> kVarieties = {
+    {"record_emd.AIR", "EMD record: not posted", {}},
+    {"record_mco.AIR", "MCO record: not posted", {}},
+    {"record_invoice.AIR", "invoice record (IB)", {}},
+    {"record_page_1_of_2.AIR", "page 1 of 2", {}},
+    {"record_page_2_of_2.AIR", "page 2 of 2", {}},
+    {"record_restore.AIR", "restore of a voided ticket", {}},
+    {"record_refund_cancel.AIR", "refund cancelled", {}},
+    {"record_net_selling_fare.AIR", "net/selling fare only", {}},
+    {"error_no_fare_line.AIR", "record without a fare line", {}},
+    {"sale_total_in_kwd.AIR", "currency: the total is in KWD", {}},
+    {"sale_total_in_gbp.AIR", "currency: the total is in GBP", {}},
+    {"refund_commission_amount.AIR", "commission: '1A' is an amount", {}},
+    // A passenger's identity document is no exchange.
+    {"sale_foid_line.AIR",
+     nullptr,
+     {{"docno", "1234567890"}, {"status", "NW"}, {"exchangetkt", ""}, {"fcrvendprice", "1100"}, {"xcurr", "LYD"}}},
+    {"sale_exchange_fo_without_dash.AIR", nullptr, {{"docno", "1234567899"}, {"status", "EX"}, {"exchangetkt", "1234567890"}}},
+    {"sale_reissue_kftr.AIR", nullptr, {{"docno", "1234567898"}, {"status", "EX"}, {"exchangetkt", "1234567890"}}},
+    {"sale_paper_ticket.AIR", nullptr, {{"docno", "1234567890"}, {"status", "NW"}}},
+    {"sale_open_first_segment.AIR", nullptr, {{"docno", "1234567890"}, {"xfrom", "22/12/2026"}}},
+    {"sale_surface_and_unticketed.AIR", nullptr, {{"docno", "1234567890"}, {"description", "TIP-IST-SAW-TIP"}}},
+    {"sale_usd_fare_lyd_total.AIR", nullptr, {{"docno", "1234567890"}, {"fcrvendprice", "1100"}, {"xcurr", "LYD"}}},
+    {"sale_commission_fm_f.AIR", nullptr, {{"docno", "1234567890"}, {"fmcomm", "0"}}},
+    {"sale_commission_amount.AIR", nullptr, {{"docno", "1234567890"}}},
+    {"refund_total_without_semicolon.AIR", nullptr, {{"docno", "1234567890"}, {"status", "RF"}}},
+    {"refund_child.AIR", nullptr, {{"docno", "1234567890"}, {"status", "RF"}, {"paxage", "CHD"}}},
+};
+
+}  // namespace
+
+TEST_F(ReaderTest, EachRealWorldVarietyIsPostedAsTheRecordHoldsItOrFlagged) {
+    for (const auto& v : kVarieties) {
+        SCOPED_TRACE(v.fixture);
+        start();
+        drop(1, v.fixture);
+        const auto read = readOnce();
+        EXPECT_EQ(count("airfileseqsn where airfileid = 1"), 1) << app::describe(read);
+        if (v.flag != nullptr) {
+            EXPECT_EQ(read.result, Result::Failed) << app::describe(read);
+            EXPECT_NE(read.error.find(v.flag), std::string::npos) << read.error;
+            EXPECT_EQ(count("traceop where Operation = 'Reader Error'"), 1);
+            EXPECT_EQ(count("foreigntrans"), 0);
+            continue;
+        }
+        EXPECT_EQ(read.result, Result::Read) << app::describe(read);
+        EXPECT_EQ(count("traceop where Operation = 'Reader Error'"), 0);
+        const auto r = row("select * from foreigntrans order by sn desc");
+        ASSERT_TRUE(r) << app::describe(read);
+        for (const auto& [column, value] : v.sale) EXPECT_EQ(r->text(column), value) << column;
+    }
+}
