@@ -160,6 +160,14 @@ std::optional<std::string> exchangedTicket(std::string_view line) {
     return std::string(number);
 }
 
+void checkSlotHasName(const TicketSlots& slots, int slot) {
+    if (slot < 1 || slot > kSlotCount) return;
+    const auto i = static_cast<std::size_t>(slot - 1);
+    if (slots.airxnames[i].empty() && !slots.airxtkts[i].empty()) {
+        flag("passenger name: missing for ticket " + shown(slots.aircarriercode[i]) + "-" + shown(slots.airxtkts[i]));
+    }
+}
+
 std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind) {
     const std::string_view first = file.line(1);
     if (!first.starts_with("AIR-")) return NotATicket{"not-air", "not an AIR record"};

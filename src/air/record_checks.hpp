@@ -38,6 +38,10 @@ void checkRecordCurrency(const AirFile& file, FileKind kind, std::string_view cu
 // The gate, part two: throws ImplausibleTicket naming the first check the ticket in hand fails.
 void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t);
 
+// A slot that has a ticket but no passenger name (an "I-" line without its ";;"): the rules
+// would skip it in silence, so the ticket would be in no book at all. Throws ImplausibleTicket.
+void checkSlotHasName(const TicketSlots& slots, int slot);
+
 // An "FO" line that carries an exchanged ticket: a 3-digit airline code, an optional "-",
 // then a 10-digit ticket number. Gives that number; nothing for a passenger-identity line
 // ("FOI XX  FOID-PP...") or any other "FO" text.

@@ -136,7 +136,16 @@ nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string
                 }
                 const int count = air::saleTicketCount(t);
                 for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
-                    if (air::takeSaleTicket(t, slots, slot) && !handOver(kind)) break;
+                    if (!air::takeSaleTicket(t, slots, slot)) {
+                        try {
+                            air::checkSlotHasName(slots, slot);
+                        } catch (const air::ImplausibleTicket& e) {
+                            out["flags"].push_back({{"ticket", nullptr}, {"reason", e.what()}});
+                            break;
+                        }
+                        continue;
+                    }
+                    if (!handOver(kind)) break;
                 }
                 break;
             }

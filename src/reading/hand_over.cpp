@@ -179,7 +179,10 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
     t.GenTr = s_.cashier.Get_TR();
     const int count = air::saleTicketCount(t);
     for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
-        if (!air::takeSaleTicket(t, slots, slot)) continue;
+        if (!air::takeSaleTicket(t, slots, slot)) {
+            air::checkSlotHasName(slots, slot);
+            continue;
+        }
         out.ticket = carrierTicket(t);
         air::checkPlausible(file, air::FileKind::Sale, t);
         if (kind_ == ReaderKind::Manual) {

@@ -1,5 +1,7 @@
 // Real-world AIR varieties through the automatic reader: each either posts exactly what the
 // record holds, or is flagged with a "Reader Error" that names the cause, and is never posted.
+#include <fstream>
+
 #include "reader_fixture.hpp"
 
 using varnok::testsupport::ReaderTest;
@@ -64,5 +66,33 @@ TEST_F(ReaderTest, EachRealWorldVarietyIsPostedAsTheRecordHoldsItOrFlagged) {
         const auto r = row("select * from foreigntrans order by sn desc");
         ASSERT_TRUE(r) << app::describe(read);
         for (const auto& [column, value] : v.sale) EXPECT_EQ(r->text(column), value) << column;
+    }
+}
+
+// Texts the record should not hold: each is flagged by the check it fails, never stored.
+TEST_F(ReaderTest, TicketTextsThatCannotBeRightAreFlaggedNotStored) {
+    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR", std::ios::binary);
+    const std::string sale((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct Case {
+        std::string from, to;
+        const char* flag;
+    };
+    const Case cases[] = {
+        {"T-K235-1234567890", "T-K235-1' OR '1'=", "ticket number: '1' OR '1'=' is not 10 digits"},
+        {"BENALI/AHMED MR", std::string("BENALI/AH\0MED MR", 16), "control character in AirPaxName"},
+        {"I-001;01BENALI/AHMED MR;;APTIP 0912345678//", "I-001;01BENALI/AHMED MR", "passenger name: missing for ticket 235-1234567890"},
+        {"T-K235-", "T-KX35-", "airline code: 'X35' is not 3 digits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag);
+        start();
+        std::string text = sale;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        air.write("AIR0001.AIR", text);
+        const auto read = readOnce();
+        EXPECT_EQ(read.result, Result::Failed) << app::describe(read);
+        EXPECT_NE(read.error.find(c.flag), std::string::npos) << read.error;
+        EXPECT_EQ(count("foreigntrans"), 0);
+        EXPECT_EQ(count("traceop where Operation = 'Reader Error'"), 1);
     }
 }
