@@ -264,15 +264,21 @@ std::string Query::firstLine() const {
     return nl == std::string::npos ? sql_ : sql_.substr(0, nl) + " ...";
 }
 
-std::optional<Row> Query::open() { return run(true, nullptr); }
+std::optional<Row> Query::open() {
+    auto rows = run(1, nullptr);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
+std::vector<Row> Query::openAll() { return run(std::numeric_limits<std::size_t>::max(), nullptr); }
 
 std::uint64_t Query::execute() {
     std::uint64_t affected = 0;
-    run(false, &affected);
+    run(0, &affected);
     return affected;
 }
 
-std::optional<Row> Query::run(bool wantRow, std::uint64_t* affected) {
+std::vector<Row> Query::run(std::size_t maxRows, std::uint64_t* affected) {
     // Bind values first: a missing value or an unstorable text fails before the server is asked.
     std::vector<Cell> in(placeholders_.size());
     std::vector<MYSQL_BIND> binds(placeholders_.size());
@@ -369,12 +375,12 @@ std::optional<Row> Query::run(bool wantRow, std::uint64_t* affected) {
     if (mysql_stmt_execute(s) != 0) throw stmtError();
     if (affected != nullptr) *affected = mysql_stmt_affected_rows(s);
 
-    std::optional<Row> first;
+    std::vector<Row> rows;
     for (;;) {
         ResPtr meta(mysql_stmt_result_metadata(s));
         if (meta) {
             if (mysql_stmt_store_result(s) != 0) throw stmtError();
-            if (wantRow && !first) {
+            if (rows.size() < maxRows && rows.empty()) {
                 const unsigned n = mysql_num_fields(meta.get());
                 MYSQL_FIELD* fields = mysql_fetch_fields(meta.get());
                 std::vector<Cell> out(n);
@@ -419,9 +425,10 @@ std::optional<Row> Query::run(bool wantRow, std::uint64_t* affected) {
                     }
                 }
                 if (mysql_stmt_bind_result(s, outBinds.data()) != 0) throw stmtError();
-                const int rc = mysql_stmt_fetch(s);
-                if (rc == 1) throw stmtError();
-                if (rc != MYSQL_NO_DATA) {
+                while (rows.size() < maxRows) {
+                    const int rc = mysql_stmt_fetch(s);
+                    if (rc == 1) throw stmtError();
+                    if (rc == MYSQL_NO_DATA) break;
                     std::vector<Row::Column> columns;
                     columns.reserve(n);
                     for (unsigned i = 0; i < n; ++i) {
@@ -461,7 +468,7 @@ std::optional<Row> Query::run(bool wantRow, std::uint64_t* affected) {
                         }
                         columns.push_back(Row::Column{fields[i].name, std::move(v)});
                     }
-                    first.emplace(std::move(columns));
+                    rows.emplace_back(std::move(columns));
                 }
             }
             mysql_stmt_free_result(s);
@@ -470,7 +477,7 @@ std::optional<Row> Query::run(bool wantRow, std::uint64_t* affected) {
         if (more > 0) throw stmtError();
         if (more < 0) break;
     }
-    return first;
+    return rows;
 }
 
 }  // namespace varnok::db

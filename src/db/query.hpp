@@ -61,6 +61,8 @@ public:
     // Runs the statement and returns its first row, or nothing for an empty result.
     // Every further row and result (a CALL leaves a status result) is drained.
     std::optional<Row> open();
+    // Every row of the first result that has rows.
+    std::vector<Row> openAll();
     // Runs the statement; returns the number of rows it changed.
     std::uint64_t execute();
 
@@ -75,7 +77,7 @@ private:
         bool boolean = false;
     };
     void set(std::string_view name, Value value, bool boolean = false);
-    std::optional<Row> run(bool wantRow, std::uint64_t* affected);
+    std::vector<Row> run(std::size_t maxRows, std::uint64_t* affected);
     std::string firstLine() const;
 
     Connection& connection_;

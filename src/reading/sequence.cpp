@@ -50,24 +50,10 @@ void FileSequence::consume(int number) {
 }
 
 std::vector<Registration> FileSequence::registered(int number) {
-    // One row that lists them all: a file holds at most nine tickets.
-    db::Query q(connection_,
-                "select group_concat(concat(crrid, char(9), tktno, char(9), status) separator '\\n') as regs "
-                "from airfilestkt where fileno = :x1 and crrid <> ''");
+    db::Query q(connection_, "select crrid, tktno, status from airfilestkt where fileno = :x1 and crrid <> ''");
     q.setText("x1", std::to_string(number));
     std::vector<Registration> rows;
-    const auto row = q.open();
-    const std::string text = row ? row->text("regs") : std::string();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        const auto a = line.find('\t');
-        const auto b = a == std::string::npos ? a : line.find('\t', a + 1);
-        if (b != std::string::npos) rows.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
-        start = end + 1;
-    }
+    for (const auto& r : q.openAll()) rows.push_back({r.text("crrid"), r.text("tktno"), r.text("status")});
     return rows;
 }
 

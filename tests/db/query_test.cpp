@@ -229,3 +229,15 @@ TEST_F(QueryTest, LostConnectionIsToldApartAndFailoverReconnects) {
     EXPECT_FALSE(reader.connected());
     EXPECT_EQ(db::Query(conn, "select count(*) as n from kinds").open()->integer("n"), 0);
 }
+
+TEST_F(QueryTest, AllRowsOfAResultInOrder) {
+    database->sql("INSERT INTO kinds (t, i) VALUES ('short', 1), ('a much longer text', 2), ('', 3);");
+    const auto rows = db::Query(conn, "select t, i from kinds order by i").openAll();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].text("t"), "short");
+    EXPECT_EQ(rows[1].text("t"), "a much longer text");
+    EXPECT_EQ(rows[2].integer("i"), 3);
+    EXPECT_TRUE(db::Query(conn, "select t from kinds where i > 9").openAll().empty());
+    // A procedure's rows come before its status result.
+    EXPECT_EQ(db::Query(conn, "CALL spGetGenUSN(7, @u)").openAll().size(), 1u);
+}
