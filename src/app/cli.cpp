@@ -1,149 +1,62 @@
-// Verbs and options of varnok-reader.
+// Verbs and options of varnok-reader, and where each goes.
 #include "app/cli.hpp"
 
 #include <spdlog/spdlog.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <iostream>
-#include <optional>
 
+#include "app/cli_verbs.hpp"
 #include "app/daemon.hpp"
-#include "app/engine.hpp"
 #include "app/log_channel.hpp"
-#include "app/polling_cycle.hpp"
 #include "app/profile.hpp"
 #include "app/single_instance.hpp"
-#include "app/ticket_json.hpp"
-#include "app/unlock_code.hpp"
 #include "reading/stall_watch.hpp"
 
 namespace varnok::app {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitNothingToRead = 2;
-constexpr int kExitNotAvailable = 3;
+const std::string kVersionText = std::string("varnok-reader ") + VARNOK_VERSION;
 
-constexpr const char* kVersionText = "varnok-reader 4.84";
+constexpr const char* kNoWindowHint =
+    "run the unattended reader with --headless, or a verb: check, status, once, drain, read, parse, hash-code "
+    "(varnok-reader --help)";
 
-void printSettings(const StartupResult& started, const Engine& engine) {
-    const auto& s = engine.state.settings;
-    const auto& c1 = engine.MyConnection1.settings();
-    const auto& c2 = engine.MyConnection2.settings();
-    std::cout << "profile:            " << started.profileSource << "\n"
-              << "MyConnection1:      " << c1.user << "@" << c1.server << ":" << c1.port << "/" << c1.database << "\n"
-              << "MyConnection2:      " << c2.user << "@" << c2.server << ":" << c2.port << "/" << c2.database << "\n"
-              << "character set:      " << c1.charset << ", stored texts in " << c1.codepage << "\n";
-    if (!s.loaded) {
-        std::cout << "company settings:   not loaded\n";
-        return;
+// The window is a program of its own, so that a server needs no desktop libraries for the
+// reader. It is looked for beside this one.
+int launchWindow(char** argv, bool needsDisplay) {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto window = self.parent_path() / "varnok-reader-window";
+    if (ec || !std::filesystem::exists(window, ec)) {
+        std::cerr << "varnok-reader: the window (varnok-reader-window) is not installed; " << kNoWindowHint << "\n";
+        return kExitUsage;
     }
-    std::cout << "company:            " << s.GenCompID << " " << s.compname << " / " << s.compename << "\n"
-              << "AIR folder:         " << s.GenAirFilePath << "\n"
-              << "AIR file names:     " << s.GenAirfileFormat << "[" << s.GenAirFileLong << "]" << s.GenAirFileSuffix
-              << "\n"
-              << "agent folder:       " << s.GenAgentFilesPath << "\n"
-              << "exchange commission:" << (s.GenisExZero == 0 ? " none (isexzero 0)" : " kept") << "\n"
-              << "refund agency:      " << (s.GenRFAccount.empty() ? "(the ticket's own agent)" : s.GenRFAccount)
-              << (s.GenRFAccountGL.empty() ? "" : " account " + s.GenRFAccountGL) << "\n"
-              << "agency 998899 acct: " << (s.GenNOFTGLAccNo.empty() ? "(missing)" : s.GenNOFTGLAccNo) << "\n"
-              << "agency 778877 acct: " << (s.GenInactiveGLAccNo.empty() ? "(missing)" : s.GenInactiveGLAccNo) << "\n";
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (needsDisplay && (x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+        std::cerr << "varnok-reader: no display for the window here; " << kNoWindowHint << "\n";
+        return kExitUsage;
+    }
+    std::string path = window.string();
+    argv[0] = path.data();
+    ::execv(path.c_str(), argv);
+    std::cerr << "varnok-reader: cannot start " << path << ": " << std::strerror(errno) << "\n";
+    return kExitFailed;
 }
 
 // --mode: "auto" (or nothing) for the automatic reader, "foreign" for the foreign-transaction
-// reader's code from reader.conf, anything else is put into the mode box as it stands.
-bool applyMode(const std::string& mode, Engine& engine) {
-    std::string& box = engine.state.controls.Edit2;
+// reader, anything else is put into the mode box as it stands (an operator's code reads nothing).
+void applyMode(const std::string& mode, Engine& engine, PollingCycle& cycle) {
     if (mode.empty() || mode == "auto") {
-        box.clear();
+        cycle.choice = PollingCycle::ReaderChoice::Automatic;
     } else if (mode == "foreign") {
-        if (engine.conf.foreignMode.empty()) {
-            spdlog::error("--mode foreign needs foreign_mode under [reader] in {}", engine.conf.file.string());
-            return false;
-        }
-        box = engine.conf.foreignMode;
+        cycle.choice = PollingCycle::ReaderChoice::Foreign;
     } else {
-        box = mode;
+        engine.state.controls.Edit2 = mode;
     }
-    return true;
-}
-
-std::chrono::duration<double> outageWait(const Engine& engine) {
-    return std::chrono::duration<double>(engine.conf.outageWait);
-}
-
-// Exit status of "once": 0 a file was read, 2 no file was waiting, 1 the read failed or the
-// database stayed out for longer than outage_wait.
-int runOnce(PollingCycle& cycle, const Engine& engine) {
-    const DrainSummary d = drain(cycle, outageWait(engine), true);
-    if (!d.stoppedBy.empty()) spdlog::error("{}", d.stoppedBy);
-    if (d.failures > 0) return kExitFailed;
-    if (d.files == 0) spdlog::info("no file waiting");
-    return d.files > 0 ? kExitOk : kExitNothingToRead;
-}
-
-int runDrain(PollingCycle& cycle, const Engine& engine) {
-    const DrainSummary d = drain(cycle, outageWait(engine));
-    if (!d.stoppedBy.empty()) spdlog::error("{}", d.stoppedBy);
-    std::cout << "drain: " << d.files << " file(s) read, " << d.tickets << " ticket(s) posted, " << d.failures
-              << " failed" << std::endl;
-    return d.failures == 0 ? kExitOk : kExitFailed;
-}
-
-// Reads the code without echoing it on a terminal, and prints the reader.conf lines.
-int runHashCode() {
-    const bool terminal = ::isatty(STDIN_FILENO) != 0;
-    termios saved{};
-    if (terminal) {
-        std::cerr << "Operator unlock code: " << std::flush;
-        ::tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    std::string code;
-    std::getline(std::cin, code);
-    if (terminal) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        std::cerr << "\n";
-    }
-    if (!code.empty() && code.back() == '\r') code.pop_back();
-    if (code.empty()) {
-        std::cerr << "hash-code: no code given\n";
-        return kExitFailed;
-    }
-    std::cout << "[operator]\nunlock_code = \"" << hashUnlockCode(code) << "\"\n";
-    return kExitOk;
-}
-
-// Parse only: one JSON object per file, in an array, checked as the reader checks a file. Exit
-// 1 when a file has an error or a flag; each such file also gets one line on stderr.
-int runParse(const std::vector<std::string>& files, bool pretty, const text::Date& today, const std::string& currency) {
-    const text::CodePage codePage("CP1256");
-    nlohmann::ordered_json all = nlohmann::ordered_json::array();
-    bool failed = false;
-    for (const auto& name : files) {
-        try {
-            const auto file = air::AirFile::load(name, codePage);
-            all.push_back(parseFileJson(file, name, today, currency));
-        } catch (const std::runtime_error& e) {
-            all.push_back({{"file", name},
-                           {"kind", nullptr},
-                           {"error", e.what()},
-                           {"flags", nlohmann::ordered_json::array()},
-                           {"tickets", nlohmann::ordered_json::array()}});
-        }
-        const std::string problem = parseProblem(all.back());
-        if (!problem.empty()) {
-            std::cerr << name << ": " << problem << "\n";
-            failed = true;
-        }
-    }
-    std::cout << all.dump(pretty ? 2 : -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
-    return failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace
@@ -154,28 +67,47 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
         "every ticket into the agency's accounting database.",
         "varnok-reader"};
     cli.set_version_flag("--version", kVersionText);
+    cli.footer(
+        "With no verb and without --headless the window opens (varnok-reader-window), where a display is.\n"
+        "Exit status: 0 done as asked, 1 failed (one line on stderr says why), 2 a mistake on the command line "
+        "(and for once: no file was waiting).");
     std::string profileDir = defaultProfileDir().string();
-    cli.add_option("--profile-dir", profileDir,
-                   "folder of VKS.txt / Varnok.txt and reader.conf (default /etc/varnok/, or $VARNOK_PROFILE_DIR)")
-        ->capture_default_str();
-    bool headless = false;
     std::string mode;
+    const std::string profileHelp =
+        "folder of VKS.txt / Varnok.txt and reader.conf (default /etc/varnok/, or $VARNOK_PROFILE_DIR)";
+    const std::string modeHelp =
+        "which reader: auto (the default), foreign (the foreign-transaction reader), or a mode-box code";
+    auto withProfile = [&](CLI::App* app) { app->add_option("--profile-dir", profileDir, profileHelp); };
+    auto withMode = [&](CLI::App* app) { app->add_option("--mode", mode, modeHelp); };
+    withProfile(&cli);
+    withMode(&cli);
+    bool headless = false;
     cli.add_flag("--headless", headless, "run the unattended daemon: polling cycle, log lines on stderr");
-    cli.add_option("--mode", mode,
-                   "the mode box for --headless, once and drain: auto (the default), foreign, or a mode-box code");
     std::string screenshot;
     cli.add_option("--screenshot", screenshot, "render the window offscreen to this PNG file and exit");
 
-    // Options of the program may follow a verb: "varnok-reader once --profile-dir DIR".
-    cli.fallthrough();
-    auto* check = cli.add_subcommand("check", "start up against the database and print the settings it loaded");
+    auto* check = cli.add_subcommand("check", "start up against the database, print the settings, test the AIR folder");
+    withProfile(check);
+    bool json = false;
+    int days = 7;
+    auto* status =
+        cli.add_subcommand("status", "what was read, what failed and why, and what the reader waits for (reads only)");
+    withProfile(status);
+    withMode(status);
+    status->add_flag("--json", json, "one JSON object instead of text");
+    status->add_option("--days", days, "how many days the counts go back")->check(CLI::Range(1, 366))->capture_default_str();
     auto* once = cli.add_subcommand("once",
                                     "run one polling cycle, then exit (status 0: a file was read, "
                                     "2: no file was waiting, 1: the read failed)");
+    withProfile(once);
+    withMode(once);
     auto* drain = cli.add_subcommand("drain", "run polling cycles back to back until no next file is there");
+    withProfile(drain);
+    withMode(drain);
     std::string readFile;
     auto* read = cli.add_subcommand("read", "read and post one chosen AIR file by hand");
-    read->add_option("FILE", readFile, "the AIR file")->required();
+    read->add_option("FILE", readFile, "the AIR file; its number is the digits before the extension")->required();
+    withProfile(read);
     std::vector<std::string> parseFiles;
     bool pretty = false;
     auto* parse = cli.add_subcommand("parse", "parse AIR files and print their tickets as JSON (no database)");
@@ -190,29 +122,38 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
 
     try {
         cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
+    } catch (const CLI::CallForHelp& e) {
         return cli.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        cli.exit(e);
+        return kExitUsage;
     }
     setUpLogging();
     LogChannel channel;
     core::SystemClock clock;
 
-    auto notYet = [](const char* what) {
-        spdlog::error("{} is not yet available in this version", what);
-        return kExitNotAvailable;
-    };
     if (parse->parsed()) return runParse(parseFiles, pretty, clock.today(), parseCurrency);
     if (hashCode->parsed()) return runHashCode();
-    if (!screenshot.empty())
-        return hooks.screenshot ? hooks.screenshot(argc, argv, screenshot) : notYet("--screenshot");
-    const bool windowed = !headless && !check->parsed() && !once->parsed() && !drain->parsed() && !read->parsed();
-    if (windowed) return hooks.runWindow ? hooks.runWindow(argc, argv, profileDir) : notYet("the window");
+    if (!screenshot.empty()) {
+        return hooks.screenshot ? hooks.screenshot(argc, argv, screenshot) : launchWindow(argv, false);
+    }
+    const bool windowed = !headless && cli.get_subcommands().empty();
+    if (windowed) return hooks.runWindow ? hooks.runWindow(argc, argv, profileDir) : launchWindow(argv, true);
 
-    if (check->parsed()) {
+    if (check->parsed() || status->parsed()) {
+        // Neither writes: no lock, so both can run beside the daemon.
         Engine engine(channel, clock);
         const StartupResult started = engine.startup(profileDir);
         if (started.end == StartupResult::End::Quit) return kExitFailed;
-        printSettings(started, engine);
+        if (status->parsed()) {
+            if (!started.settingsLoaded) return kExitFailed;
+            return runStatus(engine, json, days, mode == "foreign");
+        }
+        printSettings(started, engine, profileDir);
         if (!started.settingsLoaded) return kExitFailed;
         if (const auto problem = reading::folderProblem(engine.state.settings.GenAirFilePath)) {
             spdlog::error("{}; the reader could read nothing", *problem);
@@ -248,7 +189,8 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
         }
         const auto outcome = engine.manualReader().read(std::filesystem::absolute(readFile).string());
         const std::string line = describe(outcome);
-        if (outcome.result == reading::ReadOutcome::Result::Failed) {
+        if (outcome.result != reading::ReadOutcome::Result::Read &&
+            outcome.result != reading::ReadOutcome::Result::Stopped) {
             spdlog::error("{}", line);
             return kExitFailed;
         }
@@ -261,11 +203,11 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
         spdlog::error("the company settings could not be loaded from the database; nothing is read");
         return kExitFailed;
     }
-    if (!applyMode(mode, engine)) return kExitFailed;
     PollingCycle cycle(engine);
+    applyMode(mode, engine, cycle);
     if (once->parsed()) return runOnce(cycle, engine);
     if (drain->parsed()) return runDrain(cycle, engine);
-    return runDaemon(engine, cycle);
+    return runDaemon(engine, cycle, profileDir, mode.empty() ? "auto" : mode);
 }
 
 }  // namespace varnok::app

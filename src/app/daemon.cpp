@@ -1,11 +1,14 @@
 // The daemon's wait: poll() on a self-pipe for signals and, optionally, on inotify.
 #include "app/daemon.hpp"
 
+#include "app/cli_verbs.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spdlog/spdlog.h>
 #include <sys/inotify.h>
+#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,9 +29,10 @@ extern "C" void onHardStop(int) {
 }
 
 extern "C" void onStopSignal(int signal) {
-    gStopRequested = 1;
     const char c = static_cast<char>(signal);
     [[maybe_unused]] const auto n = ::write(gSignalPipe[1], &c, 1);
+    if (signal == SIGHUP) return;  // a reload, between cycles
+    gStopRequested = 1;
     // A cycle blocked on a server that stopped answering is not waited for: a read cut off at
     // any moment is read again, so ending the process is safe.
     ::alarm(kStopGraceSeconds);
@@ -43,6 +47,7 @@ public:
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGTERM, &action, &oldTerm_);
         ::sigaction(SIGINT, &action, &oldInt_);
+        ::sigaction(SIGHUP, &action, &oldHup_);
         struct sigaction hard {};
         hard.sa_handler = onHardStop;
         sigemptyset(&hard.sa_mask);
@@ -52,6 +57,7 @@ public:
         ::alarm(0);
         ::sigaction(SIGTERM, &oldTerm_, nullptr);
         ::sigaction(SIGINT, &oldInt_, nullptr);
+        ::sigaction(SIGHUP, &oldHup_, nullptr);
         ::sigaction(SIGALRM, &oldAlarm_, nullptr);
         ::close(gSignalPipe[0]);
         ::close(gSignalPipe[1]);
@@ -59,11 +65,21 @@ public:
     SignalPipe(const SignalPipe&) = delete;
     SignalPipe& operator=(const SignalPipe&) = delete;
     int fd() const noexcept { return gSignalPipe[0]; }
+    // True when a reload (SIGHUP) is among the signals that arrived.
+    bool takeReload() const {
+        char buf[64];
+        bool reload = false;
+        for (ssize_t n; (n = ::read(fd(), buf, sizeof buf)) > 0;) {
+            for (ssize_t i = 0; i < n; ++i) reload = reload || buf[i] == static_cast<char>(SIGHUP);
+        }
+        return reload;
+    }
 
 private:
     struct sigaction oldTerm_ {};
     struct sigaction oldInt_ {};
     struct sigaction oldAlarm_ {};
+    struct sigaction oldHup_ {};
 };
 
 class FolderWatch {
@@ -93,28 +109,57 @@ private:
     int fd_ = -1;
 };
 
+// What systemd shows in "systemctl status": the last file read and the number waited for.
+std::string statusLine(const Engine& engine, const PollingCycle::Tick& tick, std::string& lastRead) {
+    int waitingFor = -1;
+    for (const auto& read : tick.reads) {
+        if (read.consumedAFile()) lastRead = describe(read);
+        if (!read.consumedAFile() && !read.path.empty()) waitingFor = read.fileNumber;
+    }
+    std::string line = lastRead.empty() ? "no file read yet" : "last: " + lastRead;
+    if (waitingFor >= 0) line += "; waiting for file " + std::to_string(waitingFor);
+    (void)engine;
+    return line;
+}
+
+void notify(const std::string& state) { ::sd_notify(0, state.c_str()); }
+
 }  // namespace
 
-int runDaemon(Engine& engine, PollingCycle& cycle) {
+int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& profileDir, const std::string& mode) {
     using Clock = std::chrono::steady_clock;
     gStopRequested = 0;
     SignalPipe signals;
     std::unique_ptr<FolderWatch> watch;
-    if (engine.conf.watchFolder) watch = std::make_unique<FolderWatch>(engine.state.settings.GenAirFilePath);
-    const auto settle = std::chrono::milliseconds(static_cast<long>(engine.conf.settleSeconds * 1000) + 100);
+    auto watchIfAsked = [&] {
+        watch.reset();
+        if (engine.conf.watchFolder) watch = std::make_unique<FolderWatch>(engine.state.settings.GenAirFilePath);
+    };
+    watchIfAsked();
 
+    const auto& db = engine.MyConnection1.settings();
+    spdlog::info("varnok-reader {} started: profile folder {}, database {}@{}:{}/{}, AIR folder {}, mode {}, {}",
+                 VARNOK_VERSION, profileDir.string(), db.user, db.server, db.port, db.database,
+                 engine.state.settings.GenAirFilePath, mode, readerOptions(engine.conf));
     spdlog::info("reading {} every {} ms{}", engine.state.settings.GenAirFilePath, kTimer1Interval.count(),
                  watch && watch->fd() >= 0 ? ", and as soon as a file appears" : "");
+    notify("READY=1\nSTATUS=started, no file read yet");
+    std::string lastRead;
     auto next = Clock::now();
     for (;;) {
         if (gStopRequested != 0) {
+            notify("STOPPING=1");
             spdlog::info("stop requested; the reader ends");
             return 0;
         }
         const auto now = Clock::now();
         if (now >= next) {
             std::optional<std::chrono::milliseconds> lookAgainIn;
-            if (engine.state.controls.Timer1) lookAgainIn = cycle.Timer1Timer().lookAgainIn;
+            if (engine.state.controls.Timer1) {
+                const auto tick = cycle.Timer1Timer();
+                lookAgainIn = tick.lookAgainIn;
+                notify("WATCHDOG=1\nSTATUS=" + statusLine(engine, tick, lastRead));
+            }
             next = Clock::now() + kTimer1Interval;
             if (lookAgainIn) next = std::min(next, Clock::now() + *lookAgainIn);
             // Through an outage the next try comes as the back-off says, not a whole tick later.
@@ -128,12 +173,23 @@ int runDaemon(Engine& engine, PollingCycle& cycle) {
             spdlog::error("waiting failed: {}", std::strerror(errno));
             return 1;
         }
-        if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
-            spdlog::info("stop requested; the reader ends");
-            return 0;
+        if (ready > 0 && (fds[0].revents & POLLIN) != 0 && signals.takeReload() && gStopRequested == 0) {
+            notify("RELOADING=1");
+            const bool watched = engine.conf.watchFolder;
+            try {
+                const auto changes = engine.reloadReaderConf();
+                if (changes.empty()) spdlog::info("reload: {} has no changes", engine.conf.file.string());
+                for (const auto& change : changes) spdlog::info("reload: {}", change);
+            } catch (const std::exception& e) {
+                spdlog::error("reload failed, the settings in force stay: {}", e.what());
+            }
+            if (watched != engine.conf.watchFolder) watchIfAsked();
+            notify("READY=1");
+            next = Clock::now();
         }
-        if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+        if (ready > 0 && watch && (fds[1].revents & POLLIN) != 0) {
             watch->drain();
+            const auto settle = std::chrono::milliseconds(static_cast<long>(engine.conf.settleSeconds * 1000) + 100);
             next = std::min(next, Clock::now() + settle);
         }
     }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 
 #include "app/polling_cycle.hpp"
 
@@ -15,6 +17,8 @@ inline constexpr unsigned kStopGraceSeconds = 7;
 // finishes within kStopGraceSeconds. With
 // watch_folder on, a file appearing in the AIR folder brings the next cycle forward (once it
 // has had time to settle). Returns the process exit status.
-int runDaemon(Engine& engine, PollingCycle& cycle);
+// systemd is told READY, WATCHDOG and STATUS from each cycle, and STOPPING; SIGHUP reloads the
+// reader options of reader.conf and logs what changed.
+int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& profileDir, const std::string& mode);
 
 }  // namespace varnok::app

@@ -3,6 +3,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <sstream>
+
 #include "app/company_settings_loader.hpp"
 #include "app/profile.hpp"
 #include "text/conversion_error.hpp"
@@ -61,6 +63,58 @@ reading::AutomaticReader& Engine::automaticReader() {
     return *automaticReader_;
 }
 
+std::vector<std::string> Engine::reloadReaderConf() {
+    ReaderConf fresh = loadReaderConf(conf.file);
+    auto fresher = std::make_unique<text::CodePage>(fresh.airCodepage);  // a bad code page fails here
+    std::vector<std::string> changes;
+    auto compare = [&changes](const char* key, const auto& before, const auto& after) {
+        if (before == after) return;
+        std::ostringstream line;
+        line << key << " " << before << " -> " << after;
+        changes.push_back(line.str());
+    };
+    compare("automatic_mode", conf.automaticMode, fresh.automaticMode);
+    compare("foreign_mode", conf.foreignMode, fresh.foreignMode);
+    compare("settle_seconds", conf.settleSeconds, fresh.settleSeconds);
+    compare("files_per_tick", conf.filesPerTick, fresh.filesPerTick);
+    compare("watch_folder", conf.watchFolder, fresh.watchFolder);
+    compare("air_codepage", conf.airCodepage, fresh.airCodepage);
+    compare("incomplete_after", conf.incompleteAfter, fresh.incompleteAfter);
+    compare("outage_wait", conf.outageWait, fresh.outageWait);
+    compare("currency", conf.currency, fresh.currency);
+    compare("charset", conf.charset, fresh.charset);
+    compare("codepage", conf.codepage, fresh.codepage);
+    compare("socket", conf.socket, fresh.socket);
+    compare("port", conf.port.value_or(0), fresh.port.value_or(0));
+    compare("connect_timeout", conf.connectTimeout, fresh.connectTimeout);
+    compare("read_timeout", conf.readTimeout, fresh.readTimeout);
+    compare("write_timeout", conf.writeTimeout, fresh.writeTimeout);
+    if (conf.password != fresh.password) changes.emplace_back("password changed");
+    if (conf.unlockCodeHash != fresh.unlockCodeHash) changes.emplace_back("unlock_code changed");
+    if (conf.sites.size() != fresh.sites.size()) changes.emplace_back("[[site]] list changed (used at the next start)");
+
+    // The connections take their new settings when they next open.
+    for (db::Connection* c : {&MyConnection1, &MyConnection2}) {
+        db::ConnectionSettings s = c->settings();
+        s.charset = fresh.charset;
+        s.codepage = fresh.codepage;
+        s.socket = fresh.socket;
+        if (fresh.port) s.port = *fresh.port;
+        s.password = fresh.password;
+        s.timeoutSeconds = fresh.connectTimeout;
+        s.readTimeoutSeconds = fresh.readTimeout;
+        s.writeTimeoutSeconds = fresh.writeTimeout;
+        c->configure(s);
+    }
+    airCodePage_ = std::move(fresher);
+    conf = std::move(fresh);
+    // The readers carry the options they were made with; the next cycle makes them anew.
+    automaticReader_.reset();
+    foreignReader_.reset();
+    manualReader_.reset();
+    return changes;
+}
+
 StartupResult Engine::startup(const std::filesystem::path& profileDir) {
     StartupResult result;
     if (MyConnection1.connected()) {
@@ -72,7 +126,10 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
     std::error_code ec;
     if (!std::filesystem::exists(profileDir / kSiteProfileName, ec) &&
         !std::filesystem::exists(profileDir / kFallbackProfileName, ec)) {
-        channel_.message((profileDir / kFallbackProfileName).string() + kFileMissingSuffix);
+        // The old program's words, and what an IT person needs besides: which files, where.
+        channel_.error((profileDir / kFallbackProfileName).string() + kFileMissingSuffix + ": no profile in " +
+                       profileDir.string() + " (neither " + kSiteProfileName + " nor " + kFallbackProfileName +
+                       "); write one there, or name another folder with --profile-dir");
         result.end = StartupResult::End::Quit;
         return result;
     }
@@ -114,6 +171,7 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
         return result;
     }
     result.profileSource = profile.source;
+    for (const auto& note : profile.notes) spdlog::warn("{}", note);
     // Whatever was applied before a failing line stays applied, as with the old program.
     MyConnection1.configure(first);
     MyConnection2.configure(second);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/reader_conf.hpp"
 #include "core/clock.hpp"
@@ -59,6 +60,11 @@ public:
     posting::CashierAndTravelRequests& cashier() noexcept { return cashier_; }
     posting::Posting& posting() noexcept { return posting_; }
     const text::CodePage& airCodePage() const noexcept { return *airCodePage_; }
+
+    // Reads reader.conf again (SIGHUP): the reader options take effect at the next cycle, the
+    // database settings at the next reconnect. Returns what changed, for the log; never a
+    // secret's value. Throws ConfigError and keeps the settings in force when the file is bad.
+    std::vector<std::string> reloadReaderConf();
 
     // The automatic reader, with the settings of reader.conf.
     reading::AutomaticReader& automaticReader();

@@ -13,7 +13,9 @@ public:
     void systemError(std::string_view caption, std::string_view text) override;
 };
 
-// Plain one-line logging to stderr: "2026-12-12 10:00:03 info  text".
+// One-line logging to stderr: "2026-12-12 10:00:03 info  text", or "<6>text" when stderr
+// is the journal (JOURNAL_STREAM), which keeps its own time stamps and reads the priority.
 void setUpLogging();
+bool stderrIsTheJournal();
 
 }  // namespace varnok::app

@@ -114,10 +114,14 @@ PollingCycle::Tick PollingCycle::Timer1Timer() {
     core::Controls& controls = engine_.state.controls;
     const std::string& mode = controls.Edit2;
     const ReaderConf& conf = engine_.conf;
-    if (mode.empty() || (!conf.automaticMode.empty() && mode == conf.automaticMode)) {
+    const bool byBox = choice == ReaderChoice::ModeBox;
+    const bool automatic = byBox ? mode.empty() || (!conf.automaticMode.empty() && mode == conf.automaticMode)
+                                 : choice == ReaderChoice::Automatic;
+    const bool foreign = byBox ? !conf.foreignMode.empty() && mode == conf.foreignMode : choice == ReaderChoice::Foreign;
+    if (automatic) {
         if (retryDue(tick) && mainConnectionReady()) readAutomatically(tick);
         controls.Label5 = kAirFileReaderCaption;
-    } else if (!conf.foreignMode.empty() && mode == conf.foreignMode) {
+    } else if (foreign) {
         controls.Label5 = kForeignReaderCaption;
         if (foreignReader && retryDue(tick)) {
             tick.readerRan = true;

@@ -40,6 +40,11 @@ public:
     // The foreign-transaction reader (replaceable in tests).
     std::function<reading::ReadOutcome()> foreignReader;
 
+    // Which reader a cycle starts: the one the mode box selects (the window), or the one the
+    // command line named.
+    enum class ReaderChoice { ModeBox, Automatic, Foreign };
+    ReaderChoice choice = ReaderChoice::ModeBox;
+
     // While the database (or the AIR file) is out: since when, why, and when to try again.
     struct Outage {
         SteadyClock::time_point since;

@@ -48,7 +48,8 @@ std::vector<std::string> readProfileLines(const std::filesystem::path& file, std
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw std::runtime_error("cannot read " + file.string());
     std::vector<std::string> lines;
-    std::size_t i = 0;
+    // Notepad saves UTF-8 with a byte-order mark; it is no part of the first line.
+    std::size_t i = content.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     while (i < content.size() && lines.size() < count) {
         const auto end = content.find_first_of("\r\n", i);
         if (end == std::string::npos) {
@@ -91,6 +92,11 @@ ProfileResult applyProfile(const std::filesystem::path& dir, const ReaderConf& c
             first.database = row.database;
             second.database = row.database;
             result.source = site.string() + " (site " + row.key + ")";
+            if (!blank(server) && &chosen != &server) {
+                result.notes.push_back(site.string() + " line 3 '" + server +
+                                       "' is shorter than 9 characters and is not used: the site's server " +
+                                       row.server + " is");
+            }
             return result;
         }
         result.outcome = ProfileResult::Outcome::UnknownSite;

@@ -17,8 +17,8 @@ inline constexpr const char* kFallbackProfileName = "Varnok.txt";
 // C:\Varnok\ on Windows, /etc/varnok/ elsewhere; VARNOK_PROFILE_DIR overrides it.
 std::filesystem::path defaultProfileDir();
 
-// The first `count` lines of a file; lines end at CR, LF or CRLF and a missing line is
-// empty. Throws std::runtime_error when the file cannot be read.
+// The first `count` lines of a file; lines end at CR, LF or CRLF, a missing line is empty, and
+// a UTF-8 byte-order mark at the start is left out. Throws std::runtime_error when the file cannot be read.
 std::vector<std::string> readProfileLines(const std::filesystem::path& file, std::size_t count);
 
 struct ProfileResult {
@@ -30,6 +30,7 @@ struct ProfileResult {
     Outcome outcome = Outcome::Applied;
     std::string source;   // what was used, for people: "VKS.txt explicit lines", "VKS.txt site MISRATA", ...
     std::string message;  // for Failed
+    std::vector<std::string> notes;  // worth a log line: a line of the file that was not used
 };
 
 // Applies the profile found in `dir` to the two connections' settings. The caller has

@@ -2,6 +2,8 @@
 #include "app/reader_conf.hpp"
 
 #include <sys/stat.h>
+
+#include <algorithm>
 #include <toml++/toml.h>
 
 #include "app/unlock_code.hpp"
@@ -28,6 +30,41 @@ double seconds(const toml::table& table, const char* key, double fallback, doubl
     return *value;
 }
 
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// A misspelt key would otherwise be ignored in silence, its setting left at the default.
+void rejectUnknownKeys(const toml::table& table, std::initializer_list<std::string_view> known,
+                       const std::string& where) {
+    for (const auto& [key, value] : table) {
+        const std::string_view name = key.str();
+        if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+        std::string_view nearest;
+        std::size_t best = std::string_view::npos;
+        for (const auto k : known) {
+            const std::size_t d = editDistance(name, k);
+            if (d < best) {
+                best = d;
+                nearest = k;
+            }
+        }
+        throw ConfigError(where + ": unknown setting '" + std::string(name) + "'" +
+                          (best <= 3 ? "; did you mean '" + std::string(nearest) + "'?" : std::string()));
+    }
+}
+
 }  // namespace
 
 ReaderConf loadReaderConf(const std::filesystem::path& file) {
@@ -46,6 +83,7 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
         throw ConfigError(name + " line " + std::to_string(where.line) + ": " + std::string(e.description()));
     }
 
+    rejectUnknownKeys(root, {"database", "site", "reader", "operator"}, name);
     const toml::table* database = root["database"].as_table();
     if (database == nullptr || database->get("password") == nullptr) {
         throw ConfigError(name +
@@ -53,6 +91,10 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
                           "without one)");
     }
     const std::string where = name + " [database]";
+    rejectUnknownKeys(*database,
+                      {"password", "charset", "codepage", "port", "socket", "connect_timeout", "read_timeout",
+                       "write_timeout"},
+                      where);
     conf.password = optionalText(*database, "password", "", where);
     conf.charset = optionalText(*database, "charset", conf.charset, where);
     conf.codepage = optionalText(*database, "codepage", conf.codepage, where);
@@ -77,6 +119,7 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
             const toml::table* t = row.as_table();
             const std::string at = name + " [[site]] number " + std::to_string(index);
             if (t == nullptr) throw ConfigError(at + " is not a block of settings");
+            rejectUnknownKeys(*t, {"key", "database", "user", "server"}, at);
             SiteRow site;
             site.key = optionalText(*t, "key", "", at);
             site.database = optionalText(*t, "database", "", at);
@@ -89,6 +132,10 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
 
     if (const toml::table* reader = root["reader"].as_table()) {
         const std::string at = name + " [reader]";
+        rejectUnknownKeys(*reader,
+                          {"automatic_mode", "foreign_mode", "settle_seconds", "files_per_tick", "watch_folder",
+                           "air_codepage", "incomplete_after", "outage_wait", "currency"},
+                          at);
         conf.automaticMode = optionalText(*reader, "automatic_mode", "", at);
         conf.foreignMode = optionalText(*reader, "foreign_mode", "", at);
         conf.airCodepage = optionalText(*reader, "air_codepage", conf.airCodepage, at);
@@ -122,6 +169,7 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
 
     if (const toml::table* op = root["operator"].as_table()) {
         const std::string at = name + " [operator]";
+        rejectUnknownKeys(*op, {"unlock_code"}, at);
         conf.unlockCodeHash = optionalText(*op, "unlock_code", "", at);
         if (!conf.unlockCodeHash.empty() && !wellFormedUnlockHash(conf.unlockCodeHash)) {
             throw ConfigError(at + ": 'unlock_code' is not a line written by `varnok-reader hash-code`");

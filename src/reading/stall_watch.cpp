@@ -18,10 +18,13 @@ std::optional<std::string> folderProblem(const std::string& folder) {
     return std::nullopt;
 }
 
-std::optional<int> laterFileWaiting(const core::CompanySettings& settings, int number) {
+namespace {
+
+// Calls `each` with the number of every file in the AIR folder named as the sequence names them.
+template <class F>
+void numberedFiles(const core::CompanySettings& settings, F each) {
     const std::string& prefix = settings.GenAirfileFormat;
     const std::string& suffix = settings.GenAirFileSuffix;
-    std::optional<int> lowest;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(settings.GenAirFilePath, ec), end; !ec && it != end;
          it.increment(ec)) {
@@ -34,10 +37,24 @@ std::optional<int> laterFileWaiting(const core::CompanySettings& settings, int n
         if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        const int n = std::stoi(digits);
-        if (n > number && (!lowest || n < *lowest)) lowest = n;
+        each(std::stoi(digits));
     }
+}
+
+}  // namespace
+
+std::optional<int> laterFileWaiting(const core::CompanySettings& settings, int number) {
+    std::optional<int> lowest;
+    numberedFiles(settings, [&](int n) {
+        if (n > number && (!lowest || n < *lowest)) lowest = n;
+    });
     return lowest;
+}
+
+int laterFilesWaiting(const core::CompanySettings& settings, int number) {
+    int count = 0;
+    numberedFiles(settings, [&](int n) { count += n > number ? 1 : 0; });
+    return count;
 }
 
 std::optional<std::string> StallWatch::say(std::string line, Clock::time_point now) {

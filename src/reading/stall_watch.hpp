@@ -32,5 +32,7 @@ private:
 std::optional<std::string> folderProblem(const std::string& folder);
 // The lowest number above `number` whose file is in the folder, if any.
 std::optional<int> laterFileWaiting(const core::CompanySettings& settings, int number);
+// How many files in the folder carry a number above `number`.
+int laterFilesWaiting(const core::CompanySettings& settings, int number);
 
 }  // namespace varnok::reading

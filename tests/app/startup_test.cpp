@@ -97,8 +97,13 @@ TEST_F(StartupTest, NoProfileFileEndsTheProgramNamingTheRealPath) {
     const auto result = start();
     EXPECT_EQ(result.end, app::StartupResult::End::Quit);
     ASSERT_EQ(channel.entries.size(), 1u);
-    EXPECT_EQ(channel.entries[0].kind, core::OperatorChannel::Kind::Message);
-    EXPECT_EQ(channel.entries[0].text, (profile.path() / "Varnok.txt").string() + " File does not exist");
+    // An error that names both files and the folder searched, after the old program's words.
+    EXPECT_EQ(channel.entries[0].kind, core::OperatorChannel::Kind::Error);
+    const std::string& text = channel.entries[0].text;
+    EXPECT_EQ(text.rfind((profile.path() / "Varnok.txt").string() + " File does not exist", 0), 0u) << text;
+    EXPECT_NE(text.find("no profile in " + profile.path().string() + " (neither VKS.txt nor Varnok.txt)"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(StartupTest, MissingPasswordSettingEndsTheProgram) {

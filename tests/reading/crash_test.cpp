@@ -135,10 +135,12 @@ TEST_F(CrashTest, KilledAtRandomMomentsOfADrainNoFileIsLostHalfPostedOrPostedTwi
     conn.execute("CREATE TRIGGER slow BEFORE INSERT ON vendorstatment FOR EACH ROW SET @pause = SLEEP(0.08)");
     std::mt19937 random(20261212);
     int kills = 0;
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 12 && kills < 5 && count("airfileseqsn") < kFiles; ++round) {
+        // A reader started while the server still holds the killed one's lock is turned away
+        // and ends by itself; the next round tries again.
         ChildProcess reader(command("drain"));
         std::this_thread::sleep_for(milliseconds(150 + random() % 600));
-        if (reader.wait(milliseconds(0))) break;  // all read already
+        if (reader.wait(milliseconds(0))) continue;
         reader.signal(SIGKILL);
         reader.wait(seconds(5));
         ++kills;
@@ -146,7 +148,7 @@ TEST_F(CrashTest, KilledAtRandomMomentsOfADrainNoFileIsLostHalfPostedOrPostedTwi
     }
     EXPECT_GE(kills, 3);
     std::string out;
-    EXPECT_EQ(testsupport::runCommand(command("drain"), out), 0) << out;
+    ASSERT_TRUE(waitFor([&] { return testsupport::runCommand(command("drain"), out) == 0; })) << out;
     BooksCheck(conn, tickets, 1).expectAllPostedOnce();
     expectSequence(kFiles);
 }

@@ -1,4 +1,4 @@
-// Entry of varnok-reader: the command line, with the window's entry points.
+// Entry of varnok-reader-window: the operator window (and the same verbs as varnok-reader).
 #include "app/cli.hpp"
 #include "app/gui/window.hpp"
 

@@ -1,0 +1,131 @@
+// The command line's verbs other than the daemon: check, once, drain, parse, hash-code.
+#include "app/cli_verbs.hpp"
+
+#include <spdlog/spdlog.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+
+#include "app/ticket_json.hpp"
+#include "app/unlock_code.hpp"
+
+namespace varnok::app {
+
+std::string readerOptions(const ReaderConf& c) {
+    auto number = [](double v) {
+        std::string s = std::to_string(v);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (!s.empty() && s.back() == '.') s.pop_back();
+        return s;
+    };
+    return "settle_seconds " + number(c.settleSeconds) + ", files_per_tick " + std::to_string(c.filesPerTick) +
+           ", watch_folder " + (c.watchFolder ? "on" : "off") + ", incomplete_after " + number(c.incompleteAfter) +
+           " s, outage_wait " + number(c.outageWait) + " s, currency " + c.currency + ", air_codepage " +
+           c.airCodepage + ", timeouts connect " + std::to_string(c.connectTimeout) + " s / read " +
+           std::to_string(c.readTimeout) + " s / write " + std::to_string(c.writeTimeout) + " s";
+}
+
+void printSettings(const StartupResult& started, const Engine& engine, const std::filesystem::path& profileDir) {
+    const auto& s = engine.state.settings;
+    const auto& c1 = engine.MyConnection1.settings();
+    const auto& c2 = engine.MyConnection2.settings();
+    std::cout << "profile folder:     " << profileDir.string() << "\n"
+              << "profile:            " << started.profileSource << "\n"
+              << "reader.conf:        " << engine.conf.file.string() << "\n"
+              << "reader options:     " << readerOptions(engine.conf) << "\n"
+              << "MyConnection1:      " << c1.user << "@" << c1.server << ":" << c1.port << "/" << c1.database << "\n"
+              << "MyConnection2:      " << c2.user << "@" << c2.server << ":" << c2.port << "/" << c2.database << "\n"
+              << "character set:      " << c1.charset << ", stored texts in " << c1.codepage << "\n";
+    if (!s.loaded) {
+        std::cout << "company settings:   not loaded\n";
+        return;
+    }
+    std::cout << "company:            " << s.GenCompID << " " << s.compname << " / " << s.compename << "\n"
+              << "AIR folder:         " << s.GenAirFilePath << "\n"
+              << "AIR file names:     " << s.GenAirfileFormat << "[" << s.GenAirFileLong << "]" << s.GenAirFileSuffix
+              << "\n"
+              << "agent folder:       " << s.GenAgentFilesPath << "\n"
+              << "exchange commission:" << (s.GenisExZero == 0 ? " none (isexzero 0)" : " kept") << "\n"
+              << "refund agency:      " << (s.GenRFAccount.empty() ? "(the ticket's own agent)" : s.GenRFAccount)
+              << (s.GenRFAccountGL.empty() ? "" : " account " + s.GenRFAccountGL) << "\n"
+              << "agency 998899 acct: " << (s.GenNOFTGLAccNo.empty() ? "(missing)" : s.GenNOFTGLAccNo) << "\n"
+              << "agency 778877 acct: " << (s.GenInactiveGLAccNo.empty() ? "(missing)" : s.GenInactiveGLAccNo) << "\n";
+}
+
+std::chrono::duration<double> outageWait(const Engine& engine) {
+    return std::chrono::duration<double>(engine.conf.outageWait);
+}
+
+// Exit status of "once": 0 a file was read, 2 no file was waiting, 1 the read failed or the
+// database stayed out for longer than outage_wait.
+int runOnce(PollingCycle& cycle, const Engine& engine) {
+    const DrainSummary d = drain(cycle, outageWait(engine), true);
+    if (!d.stoppedBy.empty()) spdlog::error("{}", d.stoppedBy);
+    if (d.failures > 0) return kExitFailed;
+    if (d.files == 0) spdlog::info("no file waiting");
+    return d.files > 0 ? kExitOk : kExitNothingToRead;
+}
+
+int runDrain(PollingCycle& cycle, const Engine& engine) {
+    const DrainSummary d = drain(cycle, outageWait(engine));
+    if (!d.stoppedBy.empty()) spdlog::error("{}", d.stoppedBy);
+    std::cout << "drain: " << d.files << " file(s) read, " << d.tickets << " ticket(s) posted, " << d.failures
+              << " failed" << std::endl;
+    return d.failures == 0 ? kExitOk : kExitFailed;
+}
+
+// Reads the code without echoing it on a terminal, and prints the reader.conf lines.
+int runHashCode() {
+    const bool terminal = ::isatty(STDIN_FILENO) != 0;
+    termios saved{};
+    if (terminal) {
+        std::cerr << "Operator unlock code: " << std::flush;
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string code;
+    std::getline(std::cin, code);
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::cerr << "\n";
+    }
+    if (!code.empty() && code.back() == '\r') code.pop_back();
+    if (code.empty()) {
+        std::cerr << "hash-code: no code given\n";
+        return kExitFailed;
+    }
+    std::cout << "[operator]\nunlock_code = \"" << hashUnlockCode(code) << "\"\n";
+    return kExitOk;
+}
+
+// Parse only: one JSON object per file, in an array, checked as the reader checks a file. Exit
+// 1 when a file has an error or a flag; each such file also gets one line on stderr.
+int runParse(const std::vector<std::string>& files, bool pretty, const text::Date& today, const std::string& currency) {
+    const text::CodePage codePage("CP1256");
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    bool failed = false;
+    for (const auto& name : files) {
+        try {
+            const auto file = air::AirFile::load(name, codePage);
+            all.push_back(parseFileJson(file, name, today, currency));
+        } catch (const std::runtime_error& e) {
+            all.push_back({{"file", name},
+                           {"kind", nullptr},
+                           {"error", e.what()},
+                           {"flags", nlohmann::ordered_json::array()},
+                           {"tickets", nlohmann::ordered_json::array()}});
+        }
+        const std::string problem = parseProblem(all.back());
+        if (!problem.empty()) {
+            std::cerr << name << ": " << problem << "\n";
+            failed = true;
+        }
+    }
+    std::cout << all.dump(pretty ? 2 : -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    return failed ? kExitFailed : kExitOk;
+}
+
+}  // namespace varnok::app

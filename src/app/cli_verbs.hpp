@@ -1,0 +1,32 @@
+// Internal to the command line: the verbs other than the daemon, and the exit statuses.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/engine.hpp"
+#include "app/polling_cycle.hpp"
+#include "text/dates.hpp"
+
+namespace varnok::app {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitNothingToRead = 2;  // once: no file was waiting
+inline constexpr int kExitUsage = 2;          // a mistake on the command line
+
+// The reader options of reader.conf, in one line for people.
+std::string readerOptions(const ReaderConf& conf);
+// What check prints: where the settings came from and what they are.
+void printSettings(const StartupResult& started, const Engine& engine, const std::filesystem::path& profileDir);
+
+int runOnce(PollingCycle& cycle, const Engine& engine);
+int runDrain(PollingCycle& cycle, const Engine& engine);
+int runHashCode();
+int runParse(const std::vector<std::string>& files, bool pretty, const text::Date& today, const std::string& currency);
+
+// status: what was read, what failed and why, what the reader waits for. Reads only.
+int runStatus(Engine& engine, bool json, int days, bool foreign);
+
+}  // namespace varnok::app

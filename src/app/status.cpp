@@ -1,0 +1,194 @@
+// status: the import list agency staff know from back-office systems, read from the books and
+// the AIR folder. It writes nothing and takes no lock, so it runs beside the daemon.
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include <iomanip>
+#include <iostream>
+
+#include "app/cli_verbs.hpp"
+#include "db/query.hpp"
+#include "reading/file_watch.hpp"
+#include "reading/sequence.hpp"
+#include "reading/stall_watch.hpp"
+#include "text/numbers.hpp"
+
+namespace varnok::app {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kLastFiles = 10;
+
+std::string kindOf(const std::vector<db::Row>& registrations) {
+    for (const auto& r : registrations) {
+        const std::string status = r.text("status");
+        if (status == "NW" || status == "EX") return "sale";
+        if (status == "RF") return "refund";
+        if (status == "VO") return "void";
+        if (status == "ET" || status == "BT") return status;
+    }
+    return "";
+}
+
+// Where the next file stands: there and complete, there but still being written, or missing.
+Json nextFile(const core::CompanySettings& s, int number, double settleSeconds) {
+    Json next;
+    next["number"] = number;
+    const std::string path = s.GenAirFilePath + reading::FileSequence::fileName(s, number);
+    next["path"] = path;
+    struct stat st {};
+    if (const auto problem = reading::folderProblem(s.GenAirFilePath)) {
+        next["state"] = "folder unusable";
+        next["detail"] = *problem;
+    } else if (::stat(path.c_str(), &st) == 0) {
+        const double age = static_cast<double>(::time(nullptr) - st.st_mtim.tv_sec);
+        if (!reading::endsWithEndLine(path)) {
+            next["state"] = "being written";
+            next["detail"] = "no end line (ENDX) yet";
+        } else if (age < settleSeconds || age < 0) {
+            next["state"] = "settling";
+            next["detail"] = "written in the last " + std::to_string(static_cast<long>(settleSeconds)) + " s";
+        } else {
+            next["state"] = "waiting to be read";
+        }
+    } else if (const auto later = reading::laterFileWaiting(s, number)) {
+        next["state"] = "missing";
+        next["detail"] = "missing while file " + std::to_string(*later) + " and perhaps others wait";
+    } else {
+        next["state"] = "not there yet";
+    }
+    next["files_beyond"] = reading::laterFilesWaiting(s, number);
+    return next;
+}
+
+Json lastFiles(db::Connection& c, const core::CompanySettings& s, bool foreign) {
+    Json files = Json::array();
+    const auto numbers =
+        db::Query(c, foreign ? "select airfileid, null as xdate from airfileseqforetrans order by id desc limit 10"
+                             : "select airfileid, xdate from airfileseqsn order by id desc limit 10")
+            .openAll();
+    for (const auto& n : numbers) {
+        const int number = n.integer("airfileid");
+        Json file;
+        file["number"] = number;
+        file["read_on"] = n.text("xdate");
+        db::Query regs(c, "select crrid, tktno, status from airfilestkt where fileno = :x1 order by id");
+        regs.setText("x1", std::to_string(number));
+        const auto registrations = regs.openAll();
+        db::Query error(c,
+                        {"select Details, more1 from traceop where Operation = 'Reader Error' and (Details = :x1 or "
+                         "Details in (select concat(crrid, '-', tktno) from airfilestkt where fileno = :x2)) ",
+                         "order by id desc limit 1"});
+        error.setText("x1", reading::FileSequence::fileName(s, number));
+        error.setText("x2", std::to_string(number));
+        const auto failed = error.open();
+        file["kind"] = kindOf(registrations);
+        Json tickets = Json::array();
+        for (const auto& r : registrations) {
+            if (r.text("crrid").empty()) continue;
+            const std::string ticket = r.text("crrid") + "-" + r.text("tktno");
+            if (failed && failed->text("Details") == ticket) continue;
+            tickets.push_back({{"ticket", ticket}, {"status", r.text("status")}});
+        }
+        file["tickets"] = tickets;
+        file["error"] = failed ? Json(failed->text("more1")) : Json(nullptr);
+        if (failed) file["failed_at"] = failed->text("Details");
+        files.push_back(file);
+    }
+    (void)kLastFiles;
+    return files;
+}
+
+Json perDay(db::Connection& c, const text::Date& since, bool foreign) {
+    std::map<std::string, Json> days;
+    auto count = [&](const char* key, std::initializer_list<std::string_view> sql) {
+        db::Query q(c, sql);
+        q.setDate("x1", since);
+        for (const auto& r : q.openAll()) {
+            Json& day = days[r.text("day")];
+            day[key] = r.integer("n");
+        }
+    };
+    if (!foreign) {
+        count("files", {"select date_format(xdate, '%Y-%m-%d') as day, count(*) as n from airfileseqsn ",
+                        "where xdate >= :x1 group by xdate"});
+    }
+    count("tickets", {"select date_format(XDate, '%Y-%m-%d') as day, count(*) as n from traceop where XDate >= :x1 ",
+                      "and Operation in ('ReaderNW', 'ReaderEX', 'Reader Refunding Procedure', ",
+                      "'Refunding Procedure', 'Reader Voiding Procedure') group by XDate"});
+    count("failures", {"select date_format(XDate, '%Y-%m-%d') as day, count(*) as n from traceop where XDate >= :x1 ",
+                       "and Operation = 'Reader Error' group by XDate"});
+    Json out = Json::array();
+    for (auto it = days.rbegin(); it != days.rend(); ++it) {
+        Json day;
+        day["date"] = it->first;
+        if (!foreign) day["files"] = it->second.value("files", 0);
+        day["tickets"] = it->second.value("tickets", 0);
+        day["failures"] = it->second.value("failures", 0);
+        out.push_back(day);
+    }
+    return out;
+}
+
+void printText(const Json& j) {
+    const Json& next = j["next"];
+    std::cout << "reader:      " << j["reader"].get<std::string>() << ", database " << j["database"].get<std::string>()
+              << "\n"
+              << "next file:   " << next["number"] << " (" << next["path"].get<std::string>()
+              << "): " << next["state"].get<std::string>()
+              << (next.contains("detail") ? ", " + next["detail"].get<std::string>() : std::string()) << "\n"
+              << "beyond it:   " << next["files_beyond"] << " file(s) in the folder\n\n"
+              << "last files read:\n";
+    for (const auto& f : j["last_files"]) {
+        std::cout << "  " << std::setw(6) << f["number"].get<int>() << "  " << std::setw(10)
+                  << f["read_on"].get<std::string>() << "  " << std::left << std::setw(7)
+                  << f["kind"].get<std::string>() << std::right;
+        for (const auto& t : f["tickets"]) {
+            std::cout << " " << t["ticket"].get<std::string>() << " " << t["status"].get<std::string>();
+        }
+        if (!f["error"].is_null()) {
+            std::cout << " Reader Error at " << f["failed_at"].get<std::string>() << ": "
+                      << f["error"].get<std::string>();
+        }
+        std::cout << "\n";
+    }
+    std::cout << "\nper day:       date   files  tickets  failures\n";
+    for (const auto& d : j["per_day"]) {
+        std::cout << "       " << d["date"].get<std::string>() << "  " << std::setw(6)
+                  << (d.contains("files") ? std::to_string(d["files"].get<int>()) : std::string("-")) << "  "
+                  << std::setw(7) << d["tickets"].get<int>() << "  " << std::setw(8) << d["failures"].get<int>()
+                  << "\n";
+    }
+}
+
+}  // namespace
+
+int runStatus(Engine& engine, bool json, int days, bool foreign) {
+    db::Connection& c = engine.MyConnection1;
+    const core::CompanySettings& s = engine.state.settings;
+    try {
+        const auto max = db::Query(c, foreign ? "select Max(airfileid) as maxair from airfileseqforetrans"
+                                              : "select Max(airfileid) as maxair from airfileseqsn")
+                             .open();
+        int next = (max ? max->integer("maxair") : 0) + 1;
+        if (next == 10000 && s.GenAirFileLong == "0000") next = 0;
+        Json j;
+        j["reader"] = foreign ? "foreign-transaction" : "automatic";
+        j["database"] = c.settings().database;
+        j["next"] = nextFile(s, next, engine.conf.settleSeconds);
+        j["last_files"] = lastFiles(c, s, foreign);
+        j["per_day"] = perDay(c, engine.clock().today().addDays(1 - days), foreign);
+        if (json) {
+            std::cout << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+        } else {
+            printText(j);
+        }
+        return kExitOk;
+    } catch (const std::exception& e) {
+        std::cerr << "status: " << e.what() << "\n";
+        return kExitFailed;
+    }
+}
+
+}  // namespace varnok::app
