@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "air/extraction.hpp"
+#include "text/conversion_error.hpp"
 
 namespace varnok::reading {
 
@@ -14,11 +15,21 @@ int fileNumberFromPath(const std::string& path) {
         const std::size_t start = p + 4;
         const std::size_t end = length >= 4 ? length - 4 : 0;
         number = end > start ? path.substr(start, end - start) : "";
-    } else {
-        // Positions L-8 to L-4: the five characters before the dot and extension.
-        number = length >= 9 ? path.substr(length - 9, 5) : path.substr(0, length >= 4 ? length - 4 : 0);
+        return air::wholeNumberOf(number, "file number of the chosen file");
     }
-    return air::wholeNumberOf(number, "file number of the chosen file");
+    // The digits just before the extension: AIR0042.AIR is 42, as the reader itself names
+    // its files (the old rule took five characters, and could not read a four-digit name).
+    const std::size_t folder = path.find_last_of("/\\");
+    const std::size_t nameStart = folder == std::string::npos ? 0 : folder + 1;
+    const std::size_t dot = path.rfind('.');
+    const std::size_t end = dot != std::string::npos && dot >= nameStart ? dot : length;
+    std::size_t start = end;
+    while (start > nameStart && path[start - 1] >= '0' && path[start - 1] <= '9') --start;
+    const std::string name = path.substr(nameStart);
+    if (start == end) {
+        throw text::ConversionError("the chosen file '" + name + "' has no number before its extension", name);
+    }
+    return air::wholeNumberOf(path.substr(start, end - start), "file number of the chosen file");
 }
 
 ReadOutcome ManualReader::read(const std::string& chosenPath) {
@@ -32,8 +43,8 @@ ReadOutcome ManualReader::read(const std::string& chosenPath) {
     try {
         s_.state.file.NextairFile = fileNumberFromPath(chosenPath);
     } catch (const std::exception& e) {
-        out.result = ReadOutcome::Result::Failed;
-        out.error = e.what();
+        // Recorded as any failed read is, so the agency sees it in its books.
+        handOver_.reject(chosenPath, e.what(), out);
         return out;
     }
     out.fileNumber = s_.state.file.NextairFile;

@@ -9,8 +9,8 @@
 
 namespace varnok::reading {
 
-// The file number in a chosen path: after "AIR_" up to the extension, or else the five
-// characters before the extension. Throws ConversionError when that is no whole number.
+// The file number in a chosen path: after "AIR_" up to the extension, or else the digits just
+// before the extension. Throws ConversionError when there is no whole number there.
 int fileNumberFromPath(const std::string& path);
 
 class ManualReader {

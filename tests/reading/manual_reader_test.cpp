@@ -14,11 +14,12 @@ TEST(ManualFileNumber, TakenFromTheChosenName) {
         int number;
     };
     for (const Case& c : {Case{"D:\\AIR\\AIR_123.txt", 123}, Case{"D:\\AIR\\AIR00042.txt", 42},
-                          Case{"/srv/air/AIR_7.AIR", 7}, Case{"/home/agent/x12345.air", 12345}}) {
+                          Case{"/srv/air/AIR_7.AIR", 7}, Case{"/home/agent/x12345.air", 12345},
+                          Case{"/srv/air/AIR0042.AIR", 42}, Case{"AIR00042.txt", 42}, Case{"/srv/air/9.AIR", 9}}) {
         EXPECT_EQ(reading::fileNumberFromPath(c.path), c.number) << c.path;
     }
     // A folder named AIR_ leaves a number text that is no number.
-    for (const char* bad : {"/srv/AIR_files/AIR00042.txt", "/srv/air/notes.txt", "a.txt"}) {
+    for (const char* bad : {"/srv/AIR_files/AIR00042.txt", "/srv/air/notes.txt", "a.txt", "/srv/air7/AIR.txt"}) {
         EXPECT_THROW(reading::fileNumberFromPath(bad), text::ConversionError) << bad;
     }
 }
@@ -117,8 +118,21 @@ TEST_F(ReaderTest, ManualVoidAndRefundDifferences) {
 TEST_F(ReaderTest, ManualReadOfNothingChangesNothing) {
     EXPECT_EQ(engine->manualReader().read("").result, Result::NoFile);
     EXPECT_EQ(engine->manualReader().read((profile.path() / "AIR_9.AIR").string()).result, Result::NoFile);
+    EXPECT_EQ(count("airfilestkt") + count("traceop"), 0);
+}
+
+TEST_F(ReaderTest, AManualReadOfAFileWithoutANumberFailsOnTheRecord) {
     const auto badName = profile.path() / "notes.txt";
     std::filesystem::copy_file(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "batch_et.AIR", badName);
-    EXPECT_EQ(engine->manualReader().read(badName.string()).result, Result::Failed);
-    EXPECT_EQ(count("airfilestkt") + count("traceop"), 0);
+    const auto read = engine->manualReader().read(badName.string());
+    EXPECT_EQ(read.result, Result::Failed);
+    EXPECT_EQ(read.error, "the chosen file 'notes.txt' has no number before its extension");
+    expectColumns(row("select * from traceop where Operation = 'Reader Error'"),
+                  {{"Details", "notes.txt"}, {"more1", "the chosen file 'notes.tx"}});
+    EXPECT_EQ(count("airfilestkt"), 0);
+
+    // The reader's own four-digit names read as they are written.
+    const auto own = profile.path() / "AIR0042.AIR";
+    std::filesystem::copy_file(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "batch_et.AIR", own);
+    EXPECT_EQ(engine->manualReader().read(own.string()).fileNumber, 42);
 }
