@@ -113,7 +113,10 @@ private:
 std::string statusLine(const Engine& engine, const PollingCycle::Tick& tick, std::string& lastRead) {
     int waitingFor = -1;
     for (const auto& read : tick.reads) {
-        if (read.consumedAFile()) lastRead = describe(read);
+        if (read.consumedAFile()) {
+            lastRead = describe(read);
+            waitingFor = read.fileNumber + 1;  // what the next cycle looks for
+        }
         if (!read.consumedAFile() && !read.path.empty()) waitingFor = read.fileNumber;
     }
     std::string line = lastRead.empty() ? "no file read yet" : "last: " + lastRead;

@@ -1,0 +1,185 @@
+// The reader as an IT person runs it as a service: systemd's notifications, journald's
+// priorities, SIGHUP, status, and check and the command line telling the truth.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "reader_fixture.hpp"
+#include "support/processes.hpp"
+
+using namespace varnok;
+using testsupport::ChildProcess;
+using testsupport::ReaderTest;
+using testsupport::runCommand;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+namespace {
+
+const std::string kBin = VARNOK_READER_BIN;
+
+// The socket systemd listens on for sd_notify, played by the test.
+class NotifySocket {
+public:
+    NotifySocket() : dir_("vtnfy") {
+        path_ = (dir_.path() / "notify").string();
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind");
+        timeval timeout{0, 100000};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+    ~NotifySocket() { ::close(fd_); }
+    const std::string& path() const { return path_; }
+    // Every message until one holds `what`, for at most `limit`; all of them, in order.
+    std::string until(const std::string& what, milliseconds limit = seconds(30)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            char buf[4096];
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) continue;
+            seen_ += std::string(buf, static_cast<std::size_t>(n)) + "\n";
+            if (seen_.find(what) != std::string::npos) break;
+        }
+        return seen_;
+    }
+
+private:
+    testsupport::TempDir dir_;
+    std::string path_;
+    int fd_ = -1;
+    std::string seen_;
+};
+
+}  // namespace
+
+class ServiceTest : public ReaderTest {
+protected:
+    std::string run(const std::string& verb) const {
+        return "env XDG_RUNTIME_DIR=" + runtime.path().string() + " " + kBin + " " + verb + " --profile-dir " +
+               profile.path().string();
+    }
+    testsupport::TempDir runtime;
+};
+
+TEST_F(ServiceTest, TheDaemonTellsSystemdWhenReadyAliveWhatItDoesAndWhenItStops) {
+    drop(1, "batch_et.AIR");
+    NotifySocket notify;
+    ChildProcess daemon("env NOTIFY_SOCKET=" + notify.path() + " " + run("--headless"));
+    std::string seen = notify.until("WATCHDOG=1");
+    EXPECT_NE(seen.find("READY=1"), std::string::npos) << seen;
+    seen = notify.until("STATUS=last: file 1");
+    EXPECT_NE(seen.find("waiting for file 2"), std::string::npos) << seen;
+
+    // SIGHUP reads reader.conf again and says what changed.
+    profile.write("reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(testsupport::TestDatabase::port()) +
+                                     "\n[reader]\nsettle_seconds = 5\n");
+    daemon.signal(SIGHUP);
+    std::this_thread::sleep_for(milliseconds(500));
+    daemon.signal(SIGTERM);
+    ASSERT_TRUE(daemon.wait(seconds(10)));
+    seen = notify.until("STOPPING=1", seconds(2));
+    EXPECT_NE(seen.find("STOPPING=1"), std::string::npos) << seen;
+    const std::string log = daemon.text();
+    EXPECT_NE(log.find("varnok-reader " VARNOK_VERSION " started: profile folder " + profile.path().string()),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("reload: settle_seconds 0 -> 5"), std::string::npos) << log;
+}
+
+TEST_F(ServiceTest, UnderJournaldEachLineCarriesItsPriorityAndNoTimeStamp) {
+    std::string out;
+    // JOURNAL_STREAM names the stream the line goes to: here the pipe that stderr is.
+    ASSERT_EQ(runCommand("sh -c 'JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) exec " + run("once") + "' 2>&1",
+                         out),
+              2)
+        << out;
+    EXPECT_NE(out.find("<6>no file waiting"), std::string::npos) << out;
+    EXPECT_EQ(out.find("20"), std::string::npos) << out;  // no year of a time stamp
+    // Inherited by a program whose stderr is something else, the variable does not count.
+    ASSERT_EQ(runCommand("JOURNAL_STREAM=1:2 " + run("once"), out), 2);
+    EXPECT_EQ(out.find("<6>"), std::string::npos) << out;
+}
+
+TEST_F(ServiceTest, StatusShowsWhatWasReadWhatFailedAndWhatItWaitsFor) {
+    drop(1, "sale_family_domestic.AIR");
+    drop(2, "error_bad_fare.AIR");
+    drop(3, "batch_et.AIR");
+    for (int i = 0; i < 3; ++i) readOnce();
+    drop(5, "batch_bt.AIR");  // 4 is missing
+
+    std::string out;
+    ASSERT_EQ(runCommand(run("status --json"), out), 0) << out;
+    const auto j = nlohmann::json::parse(out);
+    EXPECT_EQ(j["next"]["number"], 4);
+    EXPECT_EQ(j["next"]["state"], "missing");
+    EXPECT_EQ(j["next"]["files_beyond"], 1);
+    ASSERT_EQ(j["last_files"].size(), 3u);
+    EXPECT_EQ(j["last_files"][0]["number"], 3);
+    EXPECT_EQ(j["last_files"][0]["kind"], "ET");
+    EXPECT_EQ(j["last_files"][1]["number"], 2);
+    EXPECT_EQ(j["last_files"][1]["error"], "AirFare: '12.5x' is not a");
+    EXPECT_EQ(j["last_files"][2]["kind"], "sale");
+    EXPECT_EQ(j["last_files"][2]["tickets"].size(), 3u);
+    EXPECT_EQ(j["last_files"][2]["tickets"][0]["ticket"], "148-2000000001");
+    ASSERT_EQ(j["per_day"].size(), 1u);
+    EXPECT_EQ(j["per_day"][0]["files"], 3);
+    EXPECT_EQ(j["per_day"][0]["tickets"], 3);
+    EXPECT_EQ(j["per_day"][0]["failures"], 1);
+
+    ASSERT_EQ(runCommand(run("status"), out), 0) << out;
+    EXPECT_NE(out.find("next file:   4 ("), std::string::npos) << out;
+    EXPECT_NE(out.find("missing while file 5 and perhaps others wait"), std::string::npos) << out;
+    EXPECT_NE(out.find("Reader Error at AIR0002.AIR: AirFare: '12.5x' is not a"), std::string::npos) << out;
+
+    // The next file there, but still being written.
+    const std::string partial = "AIR-BLK207;7A;;245;0000000000;1A1234567;001001\r\nAMD 0101234567;1/1\r\n";
+    air.write("AIR0004.AIR", partial);
+    ASSERT_EQ(runCommand(run("status --json"), out), 0) << out;
+    EXPECT_EQ(nlohmann::json::parse(out)["next"]["state"], "being written");
+}
+
+// Each mistake an IT person makes is named where it is, with the way out.
+TEST_F(ServiceTest, CheckAndTheCommandLineTellTheTruth) {
+    std::string out;
+    const std::string conf = "[database]\npassword = \"\"\nport = " + std::to_string(testsupport::TestDatabase::port());
+
+    profile.write("reader.conf", conf + "\n[reader]\nsetle_seconds = 3\n");
+    EXPECT_EQ(runCommand(run("check"), out), 1) << out;
+    EXPECT_NE(out.find("[reader]: unknown setting 'setle_seconds'; did you mean 'settle_seconds'?"), std::string::npos)
+        << out;
+
+    // A byte-order mark in front of the site key is no part of it.
+    profile.write("reader.conf", conf + "\n[[site]]\nkey = \"DEMO\"\ndatabase = \"" + database->name() +
+                                     "\"\nuser = \"" + testsupport::TestDatabase::user() + "\"\nserver = \"" +
+                                     testsupport::TestDatabase::host() + "\"\n");
+    profile.write("VKS.txt", "\xEF\xBB\xBF" "DEMO\n\nsrv\n\n\n");
+    EXPECT_EQ(runCommand(run("check"), out), 0) << out;
+    EXPECT_NE(out.find("(site DEMO)"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 3 'srv' is shorter than 9 characters and is not used"), std::string::npos) << out;
+    EXPECT_NE(out.find("reader.conf:        " + (profile.path() / "reader.conf").string()), std::string::npos) << out;
+    EXPECT_NE(out.find("reader options:     settle_seconds 2"), std::string::npos) << out;
+
+    EXPECT_EQ(runCommand(kBin + " once --no-such-option", out), 2) << out;
+    EXPECT_EQ(runCommand(kBin + " no-such-verb", out), 2) << out;
+    for (const char* verb : {"check", "status", "once", "drain", "read"}) {
+        EXPECT_EQ(runCommand(kBin + " " + verb + " --help", out), 0) << verb;
+        EXPECT_NE(out.find("--profile-dir"), std::string::npos) << verb << out;
+    }
+    EXPECT_EQ(runCommand(kBin + " drain --help", out), 0);
+    EXPECT_NE(out.find("--mode"), std::string::npos) << out;
+    EXPECT_EQ(runCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + kBin, out), 2) << out;
+    EXPECT_NE(out.find("--headless"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+
+    // The foreign-transaction reader runs on the flag alone, mode-box code or none.
+    start("settle_seconds = 0\n");
+    drop(1, "batch_et.AIR");
+    EXPECT_EQ(runCommand(run("once --mode foreign"), out), 0) << out;
+    EXPECT_EQ(count("airfileseqforetrans where airfileid = 1"), 1);
+}
