@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/gui/gui_channel.hpp"
@@ -14,6 +15,17 @@
 namespace varnok::gui {
 
 int runWindow(int argc, char** argv, const std::filesystem::path& profileDir) {
+    // Without a display Qt would abort; say what to run instead.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0') &&
+        (platform == nullptr || *platform == '\0')) {
+        std::fprintf(stderr,
+                     "varnok-reader-window: no display here; run the unattended reader with varnok-reader --headless, "
+                     "or a verb (varnok-reader --help)\n");
+        return 2;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(kWindowCaption);
     QApplication::setQuitOnLastWindowClosed(false);  // hidden is not ended
