@@ -137,7 +137,7 @@ void checkRecordCurrency(const AirFile& file, FileKind kind, std::string_view cu
         // "RFDF;05MAR26;I;LYD500.000;..." from the reservation system, "RFDLYD;RF12DEC26;;..." in
         // the agency's own layout: the amounts start at 19 in both.
         const std::string_view line = file.line(rf);
-        const std::string in = currencyCode(cutView(line, 16, 18))  ? std::string(cutView(line, 16, 18))
+        const std::string in = currencyCode(cutView(line, 16, 18)) ? std::string(cutView(line, 16, 18))
                                : currencyCode(cutView(line, 4, 6)) ? std::string(cutView(line, 4, 6))
                                                                    : std::string(currency);
         if (in != currency) {
@@ -214,9 +214,10 @@ void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t) {
     }
     if (text::trim(t.AirPaxName).empty()) flag("passenger name: missing");
     const std::pair<const char*, const std::string*> texts[] = {
-        {"AirPaxName", &t.AirPaxName}, {"Airtktno", &t.Airtktno},         {"AirPNR", &t.AirPNR},
-        {"airfo1", &t.airfo1},         {"AirFlightNo", &t.AirFlightNo},   {"AirtktClass", &t.AirtktClass},
-        {"AirAgentID", &t.AirAgentID}, {"AirPNRIssueSign", &t.AirPNRIssueSign}};
+        {"AirPaxName", &t.AirPaxName},   {"Airtktno", &t.Airtktno},
+        {"AirPNR", &t.AirPNR},           {"airfo1", &t.airfo1},
+        {"AirFlightNo", &t.AirFlightNo}, {"AirtktClass", &t.AirtktClass},
+        {"AirAgentID", &t.AirAgentID},   {"AirPNRIssueSign", &t.AirPNRIssueSign}};
     for (const auto& [name, value] : texts) {
         if (shown(*value) != *value) flag(std::string("control character in ") + name + ": '" + shown(*value) + "'");
     }

@@ -95,7 +95,9 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
     withProfile(status);
     withMode(status);
     status->add_flag("--json", json, "one JSON object instead of text");
-    status->add_option("--days", days, "how many days the counts go back")->check(CLI::Range(1, 366))->capture_default_str();
+    status->add_option("--days", days, "how many days the counts go back")
+        ->check(CLI::Range(1, 366))
+        ->capture_default_str();
     auto* once = cli.add_subcommand("once",
                                     "run one polling cycle, then exit (status 0: a file was read, "
                                     "2: no file was waiting, 1: the read failed)");

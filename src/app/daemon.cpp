@@ -1,8 +1,6 @@
 // The daemon's wait: poll() on a self-pipe for signals and, optionally, on inotify.
 #include "app/daemon.hpp"
 
-#include "app/cli_verbs.hpp"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "app/cli_verbs.hpp"
 
 namespace varnok::app {
 namespace {

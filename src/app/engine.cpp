@@ -43,9 +43,20 @@ Engine::Engine(core::OperatorChannel& channel, const core::Clock& clock)
       airCodePage_(std::make_unique<text::CodePage>("CP1256")) {}
 
 reading::ReaderServices Engine::services() {
-    return reading::ReaderServices{state,          MyConnection1,      MyConnection2, clock_,  channel_,
-                                   lookups_,       commission_,        cashier_,      trace_,  posting_,
-                                   *airCodePage_,  conf.settleSeconds, conf.incompleteAfter, conf.currency};
+    return reading::ReaderServices{state,
+                                   MyConnection1,
+                                   MyConnection2,
+                                   clock_,
+                                   channel_,
+                                   lookups_,
+                                   commission_,
+                                   cashier_,
+                                   trace_,
+                                   posting_,
+                                   *airCodePage_,
+                                   conf.settleSeconds,
+                                   conf.incompleteAfter,
+                                   conf.currency};
 }
 
 reading::ForeignReader& Engine::foreignReader() {

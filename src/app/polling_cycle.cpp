@@ -23,10 +23,9 @@ std::string sinceText(PollingCycle::SteadyClock::time_point since) {
 std::string describe(const reading::ReadOutcome& r) {
     using Result = reading::ReadOutcome::Result;
     const std::string file = "file " + std::to_string(r.fileNumber) + " (" + r.path + ")";
-    const std::string again =
-        r.reread ? " (read again after an interrupted read; " + std::to_string(r.ticketsSkipped) +
-                       " ticket(s) already in the books were skipped)"
-                 : "";
+    const std::string again = r.reread ? " (read again after an interrupted read; " + std::to_string(r.ticketsSkipped) +
+                                             " ticket(s) already in the books were skipped)"
+                                       : "";
     switch (r.result) {
         case Result::NoFile:
             return r.path.empty() ? "no next file" : file + " not there yet";
@@ -117,7 +116,8 @@ PollingCycle::Tick PollingCycle::Timer1Timer() {
     const bool byBox = choice == ReaderChoice::ModeBox;
     const bool automatic = byBox ? mode.empty() || (!conf.automaticMode.empty() && mode == conf.automaticMode)
                                  : choice == ReaderChoice::Automatic;
-    const bool foreign = byBox ? !conf.foreignMode.empty() && mode == conf.foreignMode : choice == ReaderChoice::Foreign;
+    const bool foreign =
+        byBox ? !conf.foreignMode.empty() && mode == conf.foreignMode : choice == ReaderChoice::Foreign;
     if (automatic) {
         if (retryDue(tick) && mainConnectionReady()) readAutomatically(tick);
         controls.Label5 = kAirFileReaderCaption;
@@ -154,9 +154,10 @@ void PollingCycle::noteOutage(const std::string& what, int fileNumber) {
     const auto now = SteadyClock::now();
     if (!outage_) {
         outage_ = Outage{now, now + kFirstRetry, kFirstRetry, what, fileNumber};
-        spdlog::error("database unavailable: {}; nothing is consumed, reading waits and tries again (every {} s at "
-                      "most)",
-                      what, std::chrono::duration_cast<std::chrono::seconds>(kLongestRetry).count());
+        spdlog::error(
+            "database unavailable: {}; nothing is consumed, reading waits and tries again (every {} s at "
+            "most)",
+            what, std::chrono::duration_cast<std::chrono::seconds>(kLongestRetry).count());
         return;
     }
     outage_->backoff = std::min(outage_->backoff * 2, kLongestRetry);

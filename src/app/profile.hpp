@@ -28,8 +28,8 @@ struct ProfileResult {
         Failed,       // a line could not be used (message says which); the rest of start-up is skipped
     };
     Outcome outcome = Outcome::Applied;
-    std::string source;   // what was used, for people: "VKS.txt explicit lines", "VKS.txt site MISRATA", ...
-    std::string message;  // for Failed
+    std::string source;              // what was used, for people: "VKS.txt explicit lines", "VKS.txt site MISRATA", ...
+    std::string message;             // for Failed
     std::vector<std::string> notes;  // worth a log line: a line of the file that was not used
 };
 

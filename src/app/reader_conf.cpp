@@ -2,9 +2,9 @@
 #include "app/reader_conf.hpp"
 
 #include <sys/stat.h>
+#include <toml++/toml.h>
 
 #include <algorithm>
-#include <toml++/toml.h>
 
 #include "app/unlock_code.hpp"
 
@@ -91,10 +91,10 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
                           "without one)");
     }
     const std::string where = name + " [database]";
-    rejectUnknownKeys(*database,
-                      {"password", "charset", "codepage", "port", "socket", "connect_timeout", "read_timeout",
-                       "write_timeout"},
-                      where);
+    rejectUnknownKeys(
+        *database,
+        {"password", "charset", "codepage", "port", "socket", "connect_timeout", "read_timeout", "write_timeout"},
+        where);
     conf.password = optionalText(*database, "password", "", where);
     conf.charset = optionalText(*database, "charset", conf.charset, where);
     conf.codepage = optionalText(*database, "codepage", conf.codepage, where);
@@ -105,7 +105,8 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
             throw ConfigError(where + ": 'port' must be a number from 1 to 65535");
         conf.port = static_cast<unsigned>(*value);
     }
-    conf.connectTimeout = static_cast<unsigned>(seconds(*database, "connect_timeout", conf.connectTimeout, 3600, where));
+    conf.connectTimeout =
+        static_cast<unsigned>(seconds(*database, "connect_timeout", conf.connectTimeout, 3600, where));
     conf.readTimeout = static_cast<unsigned>(seconds(*database, "read_timeout", conf.readTimeout, 3600, where));
     conf.writeTimeout = static_cast<unsigned>(seconds(*database, "write_timeout", conf.writeTimeout, 3600, where));
     if (conf.connectTimeout == 0) throw ConfigError(where + ": 'connect_timeout' must be at least 1 second");
@@ -140,7 +141,8 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
         conf.foreignMode = optionalText(*reader, "foreign_mode", "", at);
         conf.airCodepage = optionalText(*reader, "air_codepage", conf.airCodepage, at);
         conf.currency = optionalText(*reader, "currency", conf.currency, at);
-        if (conf.currency.size() != 3) throw ConfigError(at + ": 'currency' must be a three-letter code such as \"LYD\"");
+        if (conf.currency.size() != 3)
+            throw ConfigError(at + ": 'currency' must be a three-letter code such as \"LYD\"");
         if (const toml::node* settle = reader->get("settle_seconds")) {
             const auto value = settle->value<double>();
             if (!value || *value < 0 || *value > 3600) {

@@ -1,10 +1,10 @@
 // status: the import list agency staff know from back-office systems, read from the books and
 // the AIR folder. It writes nothing and takes no lock, so it runs beside the daemon.
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <iomanip>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "app/cli_verbs.hpp"
 #include "db/query.hpp"
@@ -76,10 +76,9 @@ Json lastFiles(db::Connection& c, const core::CompanySettings& s, bool foreign) 
         db::Query regs(c, "select crrid, tktno, status from airfilestkt where fileno = :x1 order by id");
         regs.setText("x1", std::to_string(number));
         const auto registrations = regs.openAll();
-        db::Query error(c,
-                        {"select Details, more1 from traceop where Operation = 'Reader Error' and (Details = :x1 or "
-                         "Details in (select concat(crrid, '-', tktno) from airfilestkt where fileno = :x2)) ",
-                         "order by id desc limit 1"});
+        db::Query error(c, {"select Details, more1 from traceop where Operation = 'Reader Error' and (Details = :x1 or "
+                            "Details in (select concat(crrid, '-', tktno) from airfilestkt where fileno = :x2)) ",
+                            "order by id desc limit 1"});
         error.setText("x1", reading::FileSequence::fileName(s, number));
         error.setText("x2", std::to_string(number));
         const auto failed = error.open();

@@ -22,8 +22,8 @@ struct ConnectionSettings {
     unsigned timeoutSeconds = 60;      // connecting, including the server's greeting
     unsigned readTimeoutSeconds = 0;   // waiting for an answer; 0 waits for ever
     unsigned writeTimeoutSeconds = 0;  // sending a statement; 0 waits for ever
-    std::string charset = "latin1";   // the connection's character set
-    std::string codepage = "CP1256";  // the code page of the texts stored through it
+    std::string charset = "latin1";    // the connection's character set
+    std::string codepage = "CP1256";   // the code page of the texts stored through it
     // Reconnect and run the statement again when the server went away between statements
     // (never inside a transaction, where the work done so far is already lost).
     bool localFailover = false;

@@ -85,8 +85,7 @@ ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, Rea
         }
     }
     if (verdict == FileWatch::Verdict::Incomplete) {
-        handOver.reject(out.path,
-                        "incomplete file: no end line, unchanged for " + minutes(reader.watch.unchangedFor()),
+        handOver.reject(out.path, "incomplete file: no end line, unchanged for " + minutes(reader.watch.unchangedFor()),
                         out, std::move(numbered));
     } else {
         handOver.read(out.path, s.state.file.SS, out, std::move(numbered));
@@ -94,8 +93,6 @@ ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, Rea
     return out;
 }
 
-ReadOutcome AutomaticReader::readNext() {
-    return readNumberedFile(numbered_, handOver_, s_, s_.state.controls.Edit1);
-}
+ReadOutcome AutomaticReader::readNext() { return readNumberedFile(numbered_, handOver_, s_, s_.state.controls.Edit1); }
 
 }  // namespace varnok::reading

@@ -17,7 +17,8 @@ bool endsWithEndLine(const std::string& path) {
     char tail[64];
     ssize_t n = 0;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const off_t from = st.st_size > static_cast<off_t>(sizeof tail) ? st.st_size - static_cast<off_t>(sizeof tail) : 0;
+        const off_t from =
+            st.st_size > static_cast<off_t>(sizeof tail) ? st.st_size - static_cast<off_t>(sizeof tail) : 0;
         n = ::pread(fd, tail, sizeof tail, from);
     }
     ::close(fd);
@@ -50,8 +51,8 @@ FileWatch::Verdict FileWatch::look(const std::string& path, double settleSeconds
         const double age = static_cast<double>(wall.tv_sec - st.st_mtim.tv_sec) +
                            static_cast<double>(wall.tv_nsec - st.st_mtim.tv_nsec) / 1e9;
         if (settleSeconds > 0 && !(age >= settleSeconds && age < 86400.0 * 366)) return Verdict::Waiting;
-        if (settleSeconds > 0) changedAt_ = now - std::chrono::duration_cast<Clock::duration>(
-                                                      std::chrono::duration<double>(age));
+        if (settleSeconds > 0)
+            changedAt_ = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(age));
     }
     const double unchanged = unchangedFor(now);
     if (unchanged < settleSeconds) return Verdict::Waiting;

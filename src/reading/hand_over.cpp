@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "db/query.hpp"
 #include "air/record_checks.hpp"
+#include "db/query.hpp"
 #include "posting/details.hpp"
 #include "reading/sequence.hpp"
 #include "text/conversion_error.hpp"
@@ -100,8 +100,7 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
     }
 }
 
-void FileHandOver::reject(const std::string& path, const std::string& reason, ReadOutcome& out,
-                          NumberedRead numbered) {
+void FileHandOver::reject(const std::string& path, const std::string& reason, ReadOutcome& out, NumberedRead numbered) {
     numbered_ = std::move(numbered);
     unitRows_ = nullptr;
     unitRowsWritten_ = false;
@@ -211,13 +210,13 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
         t.AirAgentName = s_.lookups.Get_AgencyName(t.AirAgentID);
         t.GenOfficeID = s_.lookups.Get_OfficeID(t.AirPNRIssueSign);
         const bool registers = kind_ != ReaderKind::Manual;
-        postTicket(out, [this, registers, crrid = t.Aircarriercod, tktno = t.Airtktno,
-                         fileno = std::to_string(s_.state.file.NextairFile), status = t.AirTktStatus,
-                         date = t.AirIssueDate, detail = carrierTicket(t), agent = t.AirAgentID,
-                         seqsn = s_.state.posting.SeqSn] {
-            if (registers) Register_Airfile(s_.connection, crrid, tktno, fileno, status, date);
-            s_.trace.Register_Step_in_Trace_File("Reader" + status, detail, traceFile_, agent, "0", seqsn);
-        });
+        postTicket(out,
+                   [this, registers, crrid = t.Aircarriercod, tktno = t.Airtktno,
+                    fileno = std::to_string(s_.state.file.NextairFile), status = t.AirTktStatus, date = t.AirIssueDate,
+                    detail = carrierTicket(t), agent = t.AirAgentID, seqsn = s_.state.posting.SeqSn] {
+                       if (registers) Register_Airfile(s_.connection, crrid, tktno, fileno, status, date);
+                       s_.trace.Register_Step_in_Trace_File("Reader" + status, detail, traceFile_, agent, "0", seqsn);
+                   });
     }
     air::endSaleRead(t);
 }
@@ -334,9 +333,8 @@ void FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
                                   air::wholeNumberOf(t.AirAgentID, "AirAgentID"));
     t.GenOfficeID = s_.lookups.Get_OfficeID(t.Airusersign);
     postTicket(out, [this, crrid = t.Aircarriercod, tktno = t.Airtktno,
-                     fileno = std::to_string(s_.state.file.NextairFile), status = t.AirTktStatus,
-                     date = t.AirEventDate, detail = carrierTicket(t), agent = t.AirAgentID,
-                     seqsn = s_.state.posting.SeqSn] {
+                     fileno = std::to_string(s_.state.file.NextairFile), status = t.AirTktStatus, date = t.AirEventDate,
+                     detail = carrierTicket(t), agent = t.AirAgentID, seqsn = s_.state.posting.SeqSn] {
         Register_Airfile(s_.connection, crrid, tktno, fileno, status, date);
         s_.trace.Register_Step_in_Trace_File(
             kind_ == ReaderKind::Foreign ? "Refunding Procedure" : "Reader Refunding Procedure", detail, traceFile_,

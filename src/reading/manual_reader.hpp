@@ -16,7 +16,8 @@ int fileNumberFromPath(const std::string& path);
 class ManualReader {
 public:
     explicit ManualReader(ReaderServices services)
-        : s_(services), handOver_(ReaderKind::Manual, services, [p = &services.posting](const posting::PostingHooks& hooks) {
+        : s_(services),
+          handOver_(ReaderKind::Manual, services, [p = &services.posting](const posting::PostingHooks& hooks) {
               p->post(hooks);
               return p->wroteRows();
           }) {}

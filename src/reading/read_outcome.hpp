@@ -24,7 +24,7 @@ struct ReadOutcome {
     bool reread = false;     // an earlier read of this number was interrupted
     std::string ticket;      // carrier-ticket of the ticket in hand when it failed
     std::string error;
-    std::string waitingFor;  // why a file that is there is not read yet
+    std::string waitingFor;        // why a file that is there is not read yet
     bool waitingToSettle = false;  // a second look after settle_seconds may read it
 
     bool consumedAFile() const noexcept {

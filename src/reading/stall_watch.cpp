@@ -26,8 +26,7 @@ void numberedFiles(const core::CompanySettings& settings, F each) {
     const std::string& prefix = settings.GenAirfileFormat;
     const std::string& suffix = settings.GenAirFileSuffix;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(settings.GenAirFilePath, ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(settings.GenAirFilePath, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {

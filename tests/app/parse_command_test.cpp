@@ -273,8 +273,9 @@ TEST(ParseCommand, ExitStatusAndOutputOfTheProgram) {
                                           (kFixtures / "sale_one_pax_intl.AIR").string() + " / >/dev/null)",
                                       out),
               1);
-    EXPECT_EQ(out, (kFixtures / "record_emd.AIR").string() + ": EMD record: not posted\n/: not a plain file (a folder, "
-                                                             "pipe or device by that name)\n");
+    EXPECT_EQ(out, (kFixtures / "record_emd.AIR").string() +
+                       ": EMD record: not posted\n/: not a plain file (a folder, "
+                       "pipe or device by that name)\n");
 }
 
 // parse tells of each real-world variety what the reader would do with it.
@@ -327,7 +328,11 @@ TEST(ParseCommand, RealWorldVarietiesAreNamedOrFlaggedAsTheReaderWouldFlagThem) 
         }
     }
     // Bytes that are no AIR record at all are said to be so, not read as a sale.
-    const Json junk = app::parseFileJson(air::AirFile(std::string("\x7f" "ELF\x02\x01\x01\0\0", 9), kCp1256), "x", kToday);
+    const Json junk = app::parseFileJson(air::AirFile(std::string("\x7f"
+                                                                  "ELF\x02\x01\x01\0\0",
+                                                                  9),
+                                                      kCp1256),
+                                         "x", kToday);
     EXPECT_EQ(junk["kind"], "not-air");
     EXPECT_EQ(app::parseProblem(junk), "not an AIR record");
 }

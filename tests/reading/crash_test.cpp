@@ -55,12 +55,22 @@ protected:
         }
         return false;
     }
-    // Books that a clean read of the family file leaves: one row per ticket in each table.
-    BooksCheck wholeFamily() {
-        return BooksCheck(conn, kFamily, 1);
+    // The family file's read started as `verb`, and caught inside its second ticket's posting:
+    // the first ticket is in the books, the second's transaction is open.
+    std::unique_ptr<ChildProcess> caughtInTheSecondTicket(const std::string& verb) {
+        drop(1, "sale_family_domestic.AIR");
+        conn.execute(kSlowSecondTicket);
+        auto reader = std::make_unique<ChildProcess>(command(verb));
+        const bool first = waitFor([&] { return count("foreigntrans where docno = '2000000001'") == 1; });
+        EXPECT_TRUE(first) << reader->text();
+        std::this_thread::sleep_for(milliseconds(300));
+        return reader;
     }
+    // Books that a clean read of the family file leaves: one row per ticket in each table.
+    BooksCheck wholeFamily() { return BooksCheck(conn, kFamily, 1); }
     void expectSequence(int files) {
-        for (int n = 1; n <= files; ++n) EXPECT_EQ(count("airfileseqsn where airfileid = " + std::to_string(n)), 1) << n;
+        for (int n = 1; n <= files; ++n)
+            EXPECT_EQ(count("airfileseqsn where airfileid = " + std::to_string(n)), 1) << n;
         EXPECT_EQ(count("airfileseqsn"), files);
         EXPECT_EQ(count("traceop where Operation = 'Reader Error'"), 0);
         EXPECT_EQ(count("(select seqsn from foreigntrans group by seqsn having count(*) > 1) d"), 0);
@@ -89,15 +99,11 @@ ScratchServer* ServerCrashTest::server = nullptr;
 }  // namespace
 
 TEST_F(CrashTest, AReaderKilledInTheMiddleOfAFileReadsItAgainWithoutPostingTwice) {
-    drop(1, "sale_family_domestic.AIR");
     drop(2, "sale_one_pax_intl.AIR");
-    conn.execute(kSlowSecondTicket);
     {
-        ChildProcess reader(command("drain"));
-        ASSERT_TRUE(waitFor([&] { return count("foreigntrans where docno = '2000000001'") == 1; })) << reader.text();
-        std::this_thread::sleep_for(milliseconds(300));  // inside the second ticket's posting
-        reader.signal(SIGKILL);
-        ASSERT_TRUE(reader.wait(seconds(5)));
+        const auto reader = caughtInTheSecondTicket("drain");
+        reader->signal(SIGKILL);
+        ASSERT_TRUE(reader->wait(seconds(5)));
     }
     BooksCheck(conn, kFamily, 1).expectEachTicketWholeOrAbsent();
     EXPECT_EQ(count("foreigntrans where docno = '2000000001'"), 1);
@@ -154,18 +160,14 @@ TEST_F(CrashTest, KilledAtRandomMomentsOfADrainNoFileIsLostHalfPostedOrPostedTwi
 }
 
 TEST_F(ServerCrashTest, TheServerKilledInTheMiddleOfAReadAndStartedAgain) {
-    drop(1, "sale_family_domestic.AIR");
     drop(2, "batch_et.AIR");
-    conn.execute(kSlowSecondTicket);
-    ChildProcess reader(command("drain"));
-    ASSERT_TRUE(waitFor([&] { return count("foreigntrans where docno = '2000000001'") == 1; }));
-    std::this_thread::sleep_for(milliseconds(300));
+    const auto reader = caughtInTheSecondTicket("drain");
     server->crash();
     std::this_thread::sleep_for(seconds(2));  // the reader meets the outage and waits
     server->revive();
-    const auto status = reader.wait(seconds(60));
+    const auto status = reader->wait(seconds(60));
     ASSERT_TRUE(status);
-    const std::string out = reader.text();
+    const std::string out = reader->text();
     EXPECT_EQ(*status, 0) << out;
     EXPECT_EQ(occurrences(out, "database unavailable"), 1) << out;
     EXPECT_EQ(occurrences(out, "database available again"), 1) << out;
@@ -176,20 +178,17 @@ TEST_F(ServerCrashTest, TheServerKilledInTheMiddleOfAReadAndStartedAgain) {
 }
 
 TEST_F(ServerCrashTest, AHungServerNeitherHoldsTheDaemonPastSigtermNorLosesTheFile) {
-    drop(1, "sale_family_domestic.AIR");
-    conn.execute(kSlowSecondTicket);
-    ChildProcess daemon(command("--headless"));
-    ASSERT_TRUE(waitFor([&] { return count("foreigntrans where docno = '2000000001'") == 1; }));
+    const auto daemon = caughtInTheSecondTicket("--headless");
     server->signal(SIGSTOP);  // the server stops answering in the middle of the second ticket
     std::this_thread::sleep_for(seconds(4));
     const auto asked = std::chrono::steady_clock::now();
-    daemon.signal(SIGTERM);
-    const auto status = daemon.wait(seconds(15));
+    daemon->signal(SIGTERM);
+    const auto status = daemon->wait(seconds(15));
     const auto took = std::chrono::steady_clock::now() - asked;
     server->signal(SIGCONT);
     ASSERT_TRUE(status) << "the daemon did not end after SIGTERM";
     EXPECT_LT(took, seconds(10));
-    EXPECT_EQ(*status, 0) << daemon.text();
+    EXPECT_EQ(*status, 0) << daemon->text();
 
     conn.close();
     conn.execute("DROP TRIGGER slow");
@@ -201,15 +200,11 @@ TEST_F(ServerCrashTest, AHungServerNeitherHoldsTheDaemonPastSigtermNorLosesTheFi
 
 TEST_F(ServerCrashTest, OnceAndDrainWaitOutAnOutageForABoundedTimeOnly) {
     start("settle_seconds = 0\noutage_wait = 3\n");
-    drop(1, "sale_family_domestic.AIR");
-    conn.execute(kSlowSecondTicket);
-    ChildProcess reader(command("drain"));
-    ASSERT_TRUE(waitFor([&] { return count("foreigntrans where docno = '2000000001'") == 1; }));
-    std::this_thread::sleep_for(milliseconds(300));
+    const auto reader = caughtInTheSecondTicket("drain");
     server->crash();
-    const auto status = reader.wait(seconds(30));
+    const auto status = reader->wait(seconds(30));
     ASSERT_TRUE(status) << "drain did not give up";
-    const std::string out = reader.text();
+    const std::string out = reader->text();
     EXPECT_EQ(*status, 1) << out;
     EXPECT_NE(out.find("gave up after waiting"), std::string::npos) << out;
     EXPECT_NE(out.find("nothing was consumed"), std::string::npos) << out;
@@ -238,10 +233,10 @@ TEST_F(CrashTest, StallsAreToldAndASecondReaderIsTurnedAway) {
 
     // A lock file that cannot be made is an error, never an abort.
     engine.reset();
-    EXPECT_EQ(testsupport::runCommand("env RUNTIME_DIRECTORY=/nonexistent/vk " + kBin + " once --profile-dir " +
-                                          profile.path().string(),
-                                      out),
-              1)
+    EXPECT_EQ(
+        testsupport::runCommand(
+            "env RUNTIME_DIRECTORY=/nonexistent/vk " + kBin + " once --profile-dir " + profile.path().string(), out),
+        1)
         << out;
     EXPECT_NE(out.find("cannot create the lock file /nonexistent/vk/varnok-uniqueserverID.lock"), std::string::npos)
         << out;

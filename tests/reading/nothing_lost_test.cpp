@@ -1,12 +1,12 @@
 // Whatever fails, each file number ends either with all its tickets in the books or with a
 // "Reader Error" row, never consumed with nothing, never half-posted, never posted twice.
 // Faults are injected by triggers on the real server.
+#include "nothing_lost.hpp"
+
 #include <sys/stat.h>
 
 #include <fstream>
 #include <thread>
-
-#include "nothing_lost.hpp"
 
 using namespace varnok;
 using Result = reading::ReadOutcome::Result;
@@ -45,8 +45,8 @@ TEST_F(ReaderTest, AFaultAtEveryStatementOfAReadEndsInOneRecordedOutcome) {
                 infrastructure ? "SIGNAL SQLSTATE 'HY000' SET MYSQL_ERRNO = 1205, MESSAGE_TEXT = 'injected lock wait'"
                                : "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected fault'";
             conn.execute(std::string("CREATE TRIGGER inject BEFORE INSERT ON ") + table +
-                          " FOR EACH ROW BEGIN IF (SELECT COUNT(*) FROM foreigntrans) >= 1 OR '" + table +
-                          "' IN ('airfileseqsn', 'trsn', 'trlist') THEN " + signal + "; END IF; END;");
+                         " FOR EACH ROW BEGIN IF (SELECT COUNT(*) FROM foreigntrans) >= 1 OR '" + table +
+                         "' IN ('airfileseqsn', 'trsn', 'trlist') THEN " + signal + "; END IF; END;");
             const auto first = engine->automaticReader().readNext();
             books.expectEachTicketWholeOrAbsent();
             const bool recorded = first.result == Result::Failed;

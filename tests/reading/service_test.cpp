@@ -11,11 +11,11 @@
 #include "support/processes.hpp"
 
 using namespace varnok;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 using testsupport::ChildProcess;
 using testsupport::ReaderTest;
 using testsupport::runCommand;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 namespace {
 
@@ -77,8 +77,9 @@ TEST_F(ServiceTest, TheDaemonTellsSystemdWhenReadyAliveWhatItDoesAndWhenItStops)
     EXPECT_NE(seen.find("waiting for file 2"), std::string::npos) << seen;
 
     // SIGHUP reads reader.conf again and says what changed.
-    profile.write("reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(testsupport::TestDatabase::port()) +
-                                     "\n[reader]\nsettle_seconds = 5\n");
+    profile.write("reader.conf",
+                  "[database]\npassword = \"\"\nport = " + std::to_string(testsupport::TestDatabase::port()) +
+                      "\n[reader]\nsettle_seconds = 5\n");
     daemon.signal(SIGHUP);
     std::this_thread::sleep_for(milliseconds(500));
     daemon.signal(SIGTERM);
@@ -95,9 +96,8 @@ TEST_F(ServiceTest, TheDaemonTellsSystemdWhenReadyAliveWhatItDoesAndWhenItStops)
 TEST_F(ServiceTest, UnderJournaldEachLineCarriesItsPriorityAndNoTimeStamp) {
     std::string out;
     // JOURNAL_STREAM names the stream the line goes to: here the pipe that stderr is.
-    ASSERT_EQ(runCommand("sh -c 'JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) exec " + run("once") + "' 2>&1",
-                         out),
-              2)
+    ASSERT_EQ(
+        runCommand("sh -c 'JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) exec " + run("once") + "' 2>&1", out), 2)
         << out;
     EXPECT_NE(out.find("<6>no file waiting"), std::string::npos) << out;
     EXPECT_EQ(out.find("20"), std::string::npos) << out;  // no year of a time stamp
@@ -158,7 +158,9 @@ TEST_F(ServiceTest, CheckAndTheCommandLineTellTheTruth) {
     profile.write("reader.conf", conf + "\n[[site]]\nkey = \"DEMO\"\ndatabase = \"" + database->name() +
                                      "\"\nuser = \"" + testsupport::TestDatabase::user() + "\"\nserver = \"" +
                                      testsupport::TestDatabase::host() + "\"\n");
-    profile.write("VKS.txt", "\xEF\xBB\xBF" "DEMO\n\nsrv\n\n\n");
+    profile.write("VKS.txt",
+                  "\xEF\xBB\xBF"
+                  "DEMO\n\nsrv\n\n\n");
     EXPECT_EQ(runCommand(run("check"), out), 0) << out;
     EXPECT_NE(out.find("(site DEMO)"), std::string::npos) << out;
     EXPECT_NE(out.find("line 3 'srv' is shorter than 9 characters and is not used"), std::string::npos) << out;

@@ -12,7 +12,7 @@ namespace {
 
 struct Variety {
     const char* fixture;
-    const char* flag;  // part of the reason, or nullptr for a posting
+    const char* flag;                         // part of the reason, or nullptr for a posting
     std::map<std::string, std::string> sale;  // foreigntrans columns of the posted ticket
 };
 
@@ -33,7 +33,9 @@ const std::vector<Variety> kVarieties = {
     {"sale_foid_line.AIR",
      nullptr,
      {{"docno", "1234567890"}, {"status", "NW"}, {"exchangetkt", ""}, {"fcrvendprice", "1100"}, {"xcurr", "LYD"}}},
-    {"sale_exchange_fo_without_dash.AIR", nullptr, {{"docno", "1234567899"}, {"status", "EX"}, {"exchangetkt", "1234567890"}}},
+    {"sale_exchange_fo_without_dash.AIR",
+     nullptr,
+     {{"docno", "1234567899"}, {"status", "EX"}, {"exchangetkt", "1234567890"}}},
     {"sale_reissue_kftr.AIR", nullptr, {{"docno", "1234567898"}, {"status", "EX"}, {"exchangetkt", "1234567890"}}},
     {"sale_paper_ticket.AIR", nullptr, {{"docno", "1234567890"}, {"status", "NW"}}},
     {"sale_open_first_segment.AIR", nullptr, {{"docno", "1234567890"}, {"xfrom", "22/12/2026"}}},
@@ -80,7 +82,8 @@ TEST_F(ReaderTest, TicketTextsThatCannotBeRightAreFlaggedNotStored) {
     const Case cases[] = {
         {"T-K235-1234567890", "T-K235-1' OR '1'=", "ticket number: '1' OR '1'=' is not 10 digits"},
         {"BENALI/AHMED MR", std::string("BENALI/AH\0MED MR", 16), "control character in AirPaxName"},
-        {"I-001;01BENALI/AHMED MR;;APTIP 0912345678//", "I-001;01BENALI/AHMED MR", "passenger name: missing for ticket 235-1234567890"},
+        {"I-001;01BENALI/AHMED MR;;APTIP 0912345678//", "I-001;01BENALI/AHMED MR",
+         "passenger name: missing for ticket 235-1234567890"},
         {"T-K235-", "T-KX35-", "airline code: 'X35' is not 3 digits"},
     };
     for (const auto& c : cases) {

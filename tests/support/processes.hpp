@@ -77,8 +77,8 @@ private:
 class ScratchServer {
 public:
     explicit ScratchServer(bool durable = true) : dir_("vtsrv") {
-        env_ = "VARNOK_DB_DIR=" + (dir_.path() / "db").string() + " VARNOK_DB_PORT=" +
-               std::to_string(34000 + ::getpid() % 2000) + (durable ? " VARNOK_DB_DURABLE=1" : "");
+        env_ = "VARNOK_DB_DIR=" + (dir_.path() / "db").string() +
+               " VARNOK_DB_PORT=" + std::to_string(34000 + ::getpid() % 2000) + (durable ? " VARNOK_DB_DURABLE=1" : "");
         std::string out;
         if (runCommand(env_ + " " + (sourceDir() / "scripts" / "test-db").string() + " start", out) != 0) {
             throw std::runtime_error("the scratch server did not start: " + out);

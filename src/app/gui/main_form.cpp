@@ -1,8 +1,6 @@
 // The operator window: controls, menu, tray icon, and thin handlers.
 #include "app/gui/main_form.hpp"
 
-#include <algorithm>
-
 #include <spdlog/spdlog.h>
 
 #include <QApplication>
@@ -13,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 #include "app/daemon.hpp"
 #include "app/unlock_code.hpp"
@@ -212,7 +211,8 @@ void TMainForm::installConnectionEvents() {
 
 void TMainForm::tellConnectionEvent(std::string text) {
     if (engine_.MyConnection1.inTransaction() || engine_.MyConnection2.inTransaction()) {
-        if (std::find(deferred_.begin(), deferred_.end(), text) == deferred_.end()) deferred_.push_back(std::move(text));
+        if (std::find(deferred_.begin(), deferred_.end(), text) == deferred_.end())
+            deferred_.push_back(std::move(text));
         return;
     }
     engine_.channel().message(text);

@@ -9,9 +9,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
-#include <functional>
 
 #include "app/engine.hpp"
 #include "app/polling_cycle.hpp"
