@@ -9,12 +9,13 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "text/ascii.hpp"
 #include "text/numbers.hpp"
 
 namespace varnok::air {
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) { return text::asciiUpper(c); }
 
 }  // namespace
 

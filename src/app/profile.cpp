@@ -6,19 +6,14 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "text/ascii.hpp"
 #include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
 
 namespace varnok::app {
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return r;
-}
+std::string upper(std::string_view s) { return text::asciiUpper(s); }
 
 bool blank(std::string_view s) { return text::trim(s).empty(); }
 

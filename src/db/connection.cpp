@@ -6,17 +6,10 @@
 #include <stdexcept>
 
 #include "db/handle.hpp"
+#include "text/ascii.hpp"
 
 namespace varnok::db {
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return r;
-}
 
 void initLibraryOnce() {
     static std::once_flag once;
@@ -113,7 +106,7 @@ void Connection::open() {
         unsigned write = settings_.writeTimeoutSeconds;
         mysql_options(h->mysql, MYSQL_OPT_WRITE_TIMEOUT, &write);
     }
-    const std::string charset = lower(settings_.charset);
+    const std::string charset = text::asciiLower(settings_.charset);
     if (!charset.empty()) mysql_options(h->mysql, MYSQL_SET_CHARSET_NAME, charset.c_str());
     const char* socket = settings_.socket.empty() ? nullptr : settings_.socket.c_str();
     if (mysql_real_connect(h->mysql, settings_.server.c_str(), settings_.user.c_str(), settings_.password.c_str(),
@@ -172,7 +165,8 @@ Transaction::Transaction(Connection& connection) : connection_(connection) {
 }
 
 void Transaction::commit() {
-    if (done_) return;
+    // A second commit is a mistake of the caller's, not something to pass over.
+    if (done_) throw std::logic_error("the transaction on " + connection_.name() + " has ended already");
     connection_.execute("COMMIT");
     connection_.inTransaction_ = false;
     done_ = true;

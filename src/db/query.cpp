@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "db/handle.hpp"
+#include "text/ascii.hpp"
 #include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
 
@@ -16,15 +17,8 @@ namespace {
 bool nameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool nameChar(char c) { return nameStart(c) || (c >= '0' && c <= '9'); }
 
-std::string lower(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return r;
-}
-
-bool sameName(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+bool sameName(std::string_view a, std::string_view b) { return text::asciiEqualIgnoringCase(a, b); }
+std::string lower(std::string_view s) { return text::asciiLower(s); }
 
 struct StmtCloser {
     void operator()(MYSQL_STMT* s) const noexcept { mysql_stmt_close(s); }
@@ -265,20 +259,53 @@ std::string Query::firstLine() const {
 }
 
 std::optional<Row> Query::open() {
-    auto rows = run(1, nullptr);
+    auto rows = run(1, nullptr, true);
     if (rows.empty()) return std::nullopt;
     return std::move(rows.front());
 }
 
-std::vector<Row> Query::openAll() { return run(std::numeric_limits<std::size_t>::max(), nullptr); }
+std::vector<Row> Query::openAll() { return run(std::numeric_limits<std::size_t>::max(), nullptr, true); }
 
 std::uint64_t Query::execute() {
     std::uint64_t affected = 0;
-    run(0, &affected);
+    run(0, &affected, true);
     return affected;
 }
 
-std::vector<Row> Query::run(std::size_t maxRows, std::uint64_t* affected) {
+MYSQL_STMT* Query::prepared(std::size_t parameterCount) {
+    for (int attempt = 0;; ++attempt) {
+        Connection::Handle& handle = connection_.handle();
+        if (const auto it = handle.statements.find(prepared_); it != handle.statements.end()) return it->second;
+        StmtPtr stmt(mysql_stmt_init(handle.mysql));
+        if (!stmt) throw connection_.fail(Error(mysql_errno(handle.mysql), mysql_error(handle.mysql), firstLine()));
+        if (mysql_stmt_prepare(stmt.get(), prepared_.data(), prepared_.size()) == 0) {
+            if (mysql_stmt_param_count(stmt.get()) != parameterCount) {
+                throw connection_.fail(Error(0,
+                                             "the server counts " + std::to_string(mysql_stmt_param_count(stmt.get())) +
+                                                 " parameters, the statement names " + std::to_string(parameterCount),
+                                             firstLine()));
+            }
+            my_bool updateMaxLength = 1;
+            mysql_stmt_attr_set(stmt.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
+            if (handle.statements.size() >= Connection::Handle::kMostStatements) handle.forgetStatements();
+            return handle.statements.emplace(prepared_, stmt.release()).first->second;
+        }
+        Error error(mysql_stmt_errno(stmt.get()), mysql_stmt_error(stmt.get()), firstLine());
+        stmt.reset();
+        // The server went away between statements: with fail-over on, reconnect once and
+        // go on, unless a transaction was open (its work is gone with the connection).
+        if (error.connectionLost() && attempt == 0 && connection_.settings().localFailover &&
+            !connection_.inTransaction()) {
+            connection_.close();
+            continue;
+        }
+        throw connection_.fail(std::move(error));
+    }
+}
+
+std::vector<Row> Query::run(std::size_t maxRows, std::uint64_t* affected, bool retryOnNewConnection) {
+    retryOnNewConnection =
+        retryOnNewConnection && connection_.settings().localFailover && !connection_.inTransaction();
     // Bind values first: a missing value or an unstorable text fails before the server is asked.
     std::vector<Cell> in(placeholders_.size());
     std::vector<MYSQL_BIND> binds(placeholders_.size());
@@ -343,36 +370,24 @@ std::vector<Row> Query::run(std::size_t maxRows, std::uint64_t* affected) {
         }
     }
 
-    StmtPtr stmt;
-    for (int attempt = 0;; ++attempt) {
-        MYSQL* mysql = connection_.handle().mysql;
-        stmt.reset(mysql_stmt_init(mysql));
-        if (!stmt) throw connection_.fail(Error(mysql_errno(mysql), mysql_error(mysql), firstLine()));
-        if (mysql_stmt_prepare(stmt.get(), prepared_.data(), prepared_.size()) == 0) break;
-        Error error(mysql_stmt_errno(stmt.get()), mysql_stmt_error(stmt.get()), firstLine());
-        stmt.reset();
-        // The server went away between statements: with fail-over on, reconnect once and
-        // go on, unless a transaction was open (its work is gone with the connection).
-        if (error.connectionLost() && attempt == 0 && connection_.settings().localFailover &&
-            !connection_.inTransaction()) {
-            connection_.close();
-            continue;
-        }
-        throw connection_.fail(std::move(error));
-    }
-    MYSQL_STMT* s = stmt.get();
-    auto stmtError = [&]() { return connection_.fail(Error(mysql_stmt_errno(s), mysql_stmt_error(s), firstLine())); };
-
-    if (mysql_stmt_param_count(s) != binds.size()) {
-        throw connection_.fail(Error(0,
-                                     "the server counts " + std::to_string(mysql_stmt_param_count(s)) +
-                                         " parameters, the statement names " + std::to_string(binds.size()),
-                                     firstLine()));
-    }
+    MYSQL_STMT* s = prepared(binds.size());
+    // A statement that failed may be left in any state: it is prepared afresh next time.
+    auto stmtError = [&]() {
+        Error error(mysql_stmt_errno(s), mysql_stmt_error(s), firstLine());
+        if (connection_.connected()) connection_.handle().forget(prepared_);
+        return connection_.fail(std::move(error));
+    };
     if (!binds.empty() && mysql_stmt_bind_param(s, binds.data()) != 0) throw stmtError();
-    my_bool updateMaxLength = 1;
-    mysql_stmt_attr_set(s, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
-    if (mysql_stmt_execute(s) != 0) throw stmtError();
+    if (mysql_stmt_execute(s) != 0) {
+        // "Gone away" is found on sending, before the server saw the statement: with fail-over
+        // on and no transaction open, it is sent again on a new connection.
+        const unsigned code = mysql_stmt_errno(s);
+        if ((code == 2006 || code == 4031) && retryOnNewConnection) {
+            connection_.close();
+            return run(maxRows, affected, false);
+        }
+        throw stmtError();
+    }
     if (affected != nullptr) *affected = mysql_stmt_affected_rows(s);
 
     std::vector<Row> rows;

@@ -13,6 +13,9 @@
 #include "db/connection.hpp"
 #include "text/dates.hpp"
 
+// The client library's statement, known here by name only.
+struct st_mysql_stmt;
+
 namespace varnok::db {
 
 struct Null {};
@@ -77,7 +80,10 @@ private:
         bool boolean = false;
     };
     void set(std::string_view name, Value value, bool boolean = false);
-    std::vector<Row> run(std::size_t maxRows, std::uint64_t* affected);
+    // Binds, executes on the connection's prepared statement and reads up to `maxRows` rows.
+    std::vector<Row> run(std::size_t maxRows, std::uint64_t* affected, bool retryOnNewConnection);
+    // The statement prepared on this connection (once; again after a reconnect).
+    ::st_mysql_stmt* prepared(std::size_t parameterCount);
     std::string firstLine() const;
 
     Connection& connection_;

@@ -3,6 +3,7 @@
 
 #include "db/query.hpp"
 #include "posting/posting_internal.hpp"
+#include "text/ascii.hpp"
 #include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
 
@@ -58,10 +59,7 @@ bool commissionOffLibya(const std::array<std::string, air::kRoutePoints>& route,
     if (carrier != 77 && carrier != 176) return false;
     std::string joined;
     for (const auto& c : route) joined += c;
-    std::string upper(text::trim(joined));
-    for (auto& ch : upper) {
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    }
+    const std::string upper = text::asciiUpper(text::trim(joined));
     for (const auto code : kLocalAirports) {
         if (upper.find(code) != std::string::npos) return false;
     }

@@ -5,8 +5,10 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
 
+#include "text/ascii.hpp"
 #include "text/conversion_error.hpp"
 
 namespace varnok::text {
@@ -58,26 +60,21 @@ bool nextCodePoint(std::string_view s, std::size_t& i, char32_t& cp) {
     return true;
 }
 
-std::string upperAscii(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return r;
-}
-
 }  // namespace
 
 CodePage::CodePage(std::string_view name) : name_(name) {
-    const std::string upper = upperAscii(name);
+    const std::string upper = asciiUpper(name);
     if (upper.empty() || upper == "UTF-8" || upper == "UTF8") {
         passThrough_ = true;
         return;
     }
-    iconv_t cd = iconv_open("UTF-32LE", name_.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    const iconv_t opened = iconv_open("UTF-32LE", name_.c_str());
+    if (opened == reinterpret_cast<iconv_t>(-1)) {
         throw std::invalid_argument("unknown code page '" + name_ + "'");
     }
+    // Closed however the table building ends.
+    const std::unique_ptr<void, int (*)(iconv_t)> handle(opened, iconv_close);
+    const iconv_t cd = handle.get();
     for (int byte = 0; byte < 256; ++byte) {
         char in = static_cast<char>(byte);
         char out[16];
@@ -90,7 +87,6 @@ CodePage::CodePage(std::string_view name) : name_(name) {
         const std::size_t produced = sizeof out - outLeft;
         if (rc == static_cast<std::size_t>(-1) || produced != 4) {
             if (errno == EINVAL && byte >= 0x80) {
-                iconv_close(cd);
                 throw std::invalid_argument("code page '" + name_ + "' is not a single-byte code page");
             }
             appendUtf8(toUtf8_[static_cast<std::size_t>(byte)], 0xFFFD);
@@ -103,7 +99,6 @@ CodePage::CodePage(std::string_view name) : name_(name) {
         appendUtf8(toUtf8_[static_cast<std::size_t>(byte)], cp);
         fromUnicode_.emplace(cp, static_cast<unsigned char>(byte));
     }
-    iconv_close(cd);
 }
 
 std::string CodePage::decode(std::string_view bytes) const {

@@ -241,3 +241,9 @@ TEST_F(QueryTest, AllRowsOfAResultInOrder) {
     // A procedure's rows come before its status result.
     EXPECT_EQ(db::Query(conn, "CALL spGetGenUSN(7, @u)").openAll().size(), 1u);
 }
+
+TEST_F(QueryTest, ASecondCommitIsAMistakeThatSaysSo) {
+    db::Transaction tx(conn);
+    tx.commit();
+    EXPECT_THROW(tx.commit(), std::logic_error);
+}
