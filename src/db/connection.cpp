@@ -82,6 +82,7 @@ bool Connection::connected() const noexcept { return handle_ != nullptr; }
 
 Connection::Handle& Connection::handle() {
     ensureOpen();
+    lastUsed_ = std::chrono::steady_clock::now();
     return *handle_;
 }
 
@@ -120,9 +121,12 @@ void Connection::open() {
     ++generation_;
 }
 
-void Connection::revive() {
-    if (handle_ && !inTransaction_ && mysql_ping(handle_->mysql) != 0) close();
+void Connection::revive(double idleSeconds) {
+    // A burst of reads needs no ping between them; an idle connection may have been closed.
+    const bool idle = std::chrono::steady_clock::now() - lastUsed_ >= std::chrono::duration<double>(idleSeconds);
+    if (handle_ && idle && !inTransaction_ && mysql_ping(handle_->mysql) != 0) close();
     ensureOpen();
+    lastUsed_ = std::chrono::steady_clock::now();
 }
 
 void Connection::close() noexcept {

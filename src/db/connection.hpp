@@ -1,6 +1,7 @@
 // A connection to the agency's MySQL/MariaDB database, with the settings the profile gives it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,8 +49,9 @@ public:
     // Opens the connection unless it is open: every statement does this first.
     void ensureOpen();
     // Asks the server whether the connection still stands (idle timeout, restart) and opens
-    // it again when it does not. Throws when the server cannot be reached.
-    void revive();
+    // it again when it does not; a connection used in the last `idleSeconds` is taken as
+    // standing. Throws when the server cannot be reached.
+    void revive(double idleSeconds = 1);
     // Counts successful opens: what the server tied to the connection (a named lock, session
     // settings) is gone once this changes.
     std::uint64_t generation() const noexcept { return generation_; }
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<Handle> handle_;
     bool inTransaction_ = false;
     std::uint64_t generation_ = 0;
+    std::chrono::steady_clock::time_point lastUsed_{};
 };
 
 // One database transaction: begun in the constructor, rolled back by the destructor unless

@@ -381,8 +381,10 @@ std::vector<Row> Query::run(std::size_t maxRows, std::uint64_t* affected, bool r
     if (mysql_stmt_execute(s) != 0) {
         // "Gone away" is found on sending, before the server saw the statement: with fail-over
         // on and no transaction open, it is sent again on a new connection.
+        // A read may also be sent again after the connection broke while it was answered.
         const unsigned code = mysql_stmt_errno(s);
-        if ((code == 2006 || code == 4031) && retryOnNewConnection) {
+        const bool read = text::asciiLower(std::string_view(prepared_).substr(0, 6)) == "select";
+        if ((code == 2006 || code == 4031 || (code == 2013 && read)) && retryOnNewConnection) {
             connection_.close();
             return run(maxRows, affected, false);
         }

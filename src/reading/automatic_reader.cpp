@@ -72,10 +72,15 @@ ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, Rea
     if (found) found(*number);
 
     NumberedRead numbered;
-    numbered.consume = [&reader, n = *number] { reader.sequence.consume(n); };
+    numbered.consume = [&reader, n = *number] {
+        reader.sequence.consume(n);
+        reader.consumed = n;
+    };
     // A number set by hand is read again on purpose: every ticket is registered again and
     // the postings' own duplicate checks decide.
-    if (overrideBox.empty()) {
+    const bool successor =
+        reader.consumed && (*number == *reader.consumed + 1 || (*number == 0 && *reader.consumed > 0));
+    if (overrideBox.empty() && !successor) {
         try {
             numbered.earlier = reader.sequence.registered(*number);
         } catch (const std::exception& e) {

@@ -20,6 +20,9 @@ struct NumberedReader {
     ReaderLock lock;
     FileWatch watch;
     StallWatch stalls;
+    // The last number this reader consumed itself: the number after it cannot have been
+    // touched by an earlier, interrupted read (that read would have consumed this one first).
+    std::optional<int> consumed;
 };
 
 class AutomaticReader {

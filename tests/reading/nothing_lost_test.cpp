@@ -100,9 +100,21 @@ TEST_F(ReaderTest, BothConnectionsComeBackAfterTheServerClosedThem) {
         db::Query(conn, "KILL " + id).execute();
     }
     drop(2, "sale_one_pax_intl.AIR");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // idle, as before a timeout
     const auto read = readOnce();
     EXPECT_EQ(read.result, Result::Read) << app::describe(read);
     EXPECT_EQ(read.ticketsPosted, 1);
+    EXPECT_FALSE(cycle->outage());
+
+    // Closed by the server just after its last use: the next read's first statement, a
+    // select, is sent again on a new connection.
+    for (db::Connection* c : {&engine->MyConnection1, &engine->MyConnection2}) {
+        const auto id = db::Query(*c, "select connection_id() as id").open()->text("id");
+        db::Query(conn, "KILL " + id).execute();
+    }
+    drop(3, "batch_et.AIR");
+    EXPECT_EQ(readOnce().result, Result::Read);
+    EXPECT_FALSE(cycle->outage());
 }
 
 TEST_F(ReaderTest, AFileIsReadOnlyWhenItEndsWithItsEndLine) {
@@ -159,9 +171,14 @@ TEST_F(ReaderTest, OneReaderPerDatabaseWhateverItsMachine) {
     // The foreign-transaction reader is another kind: it may run beside it.
     EXPECT_NE(other.foreignReader().readNext().result, Result::Refused);
 
-    // Once the first reader is gone (its connection with it), the second one reads.
+    // Once the first reader is gone (its connection with it, as soon as the server has seen
+    // it go), the second one reads.
     engine.reset();
-    const auto read = other.automaticReader().readNext();
+    auto read = other.automaticReader().readNext();
+    for (int i = 0; i < 50 && read.result == Result::Refused; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        read = other.automaticReader().readNext();
+    }
     EXPECT_EQ(read.result, Result::Read) << app::describe(read);
     EXPECT_EQ(read.fileNumber, 2);
 }
