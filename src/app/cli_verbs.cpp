@@ -101,30 +101,34 @@ int runHashCode() {
     return kExitOk;
 }
 
-// Parse only: one JSON object per file, in an array, checked as the reader checks a file. Exit
-// 1 when a file has an error or a flag; each such file also gets one line on stderr.
+// Parse only: one JSON object per file and line (JSON Lines), written as each file is parsed,
+// so that memory stays flat whatever the number of files; --pretty indents each object.
+// Checked as the reader checks a file: exit 1 when a file has an error or a flag, each such
+// file also getting one line on stderr.
 int runParse(const std::vector<std::string>& files, bool pretty, const text::Date& today, const std::string& currency) {
     const text::CodePage codePage("CP1256");
-    nlohmann::ordered_json all = nlohmann::ordered_json::array();
     bool failed = false;
     for (const auto& name : files) {
+        nlohmann::ordered_json out;
         try {
             const auto file = air::AirFile::load(name, codePage);
-            all.push_back(parseFileJson(file, name, today, currency));
+            out = parseFileJson(file, name, today, currency);
         } catch (const std::runtime_error& e) {
-            all.push_back({{"file", name},
-                           {"kind", nullptr},
-                           {"error", e.what()},
-                           {"flags", nlohmann::ordered_json::array()},
-                           {"tickets", nlohmann::ordered_json::array()}});
+            out = {{"file", name},
+                   {"kind", nullptr},
+                   {"error", e.what()},
+                   {"flags", nlohmann::ordered_json::array()},
+                   {"tickets", nlohmann::ordered_json::array()}};
         }
-        const std::string problem = parseProblem(all.back());
+        std::cout << out.dump(pretty ? 2 : -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+        const std::string problem = parseProblem(out);
         if (!problem.empty()) {
+            std::cout.flush();  // the stderr line follows its file's line
             std::cerr << name << ": " << problem << "\n";
             failed = true;
         }
     }
-    std::cout << all.dump(pretty ? 2 : -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    std::cout.flush();
     return failed ? kExitFailed : kExitOk;
 }
 

@@ -304,8 +304,7 @@ MYSQL_STMT* Query::prepared(std::size_t parameterCount) {
 }
 
 std::vector<Row> Query::run(std::size_t maxRows, std::uint64_t* affected, bool retryOnNewConnection) {
-    retryOnNewConnection =
-        retryOnNewConnection && connection_.settings().localFailover && !connection_.inTransaction();
+    retryOnNewConnection = retryOnNewConnection && connection_.settings().localFailover && !connection_.inTransaction();
     // Bind values first: a missing value or an unstorable text fails before the server is asked.
     std::vector<Cell> in(placeholders_.size());
     std::vector<MYSQL_BIND> binds(placeholders_.size());
@@ -391,6 +390,7 @@ std::vector<Row> Query::run(std::size_t maxRows, std::uint64_t* affected, bool r
         throw stmtError();
     }
     if (affected != nullptr) *affected = mysql_stmt_affected_rows(s);
+    insertId_ = mysql_stmt_insert_id(s);
 
     std::vector<Row> rows;
     for (;;) {

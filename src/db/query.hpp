@@ -68,6 +68,8 @@ public:
     std::vector<Row> openAll();
     // Runs the statement; returns the number of rows it changed.
     std::uint64_t execute();
+    // The AUTO_INCREMENT value the last execute() of an INSERT gave, read from its answer.
+    std::uint64_t insertId() const noexcept { return insertId_; }
 
     const std::string& sql() const noexcept { return sql_; }
     // The parameter names in the order of their "?" in the prepared text, in lower case.
@@ -91,6 +93,7 @@ private:
     std::string prepared_;
     std::vector<std::string> placeholders_;
     std::vector<Param> params_;
+    std::uint64_t insertId_ = 0;
 };
 
 // Turns ":name" into "?" outside quotes and comments; returns the rewritten text and the

@@ -3,6 +3,7 @@
 
 #include "air/extraction.hpp"
 #include "db/query.hpp"
+#include "posting/row_writer.hpp"
 #include "text/numbers.hpp"
 
 namespace varnok::posting {
@@ -33,42 +34,35 @@ private:
 
 void CashierAndTravelRequests::insert_into_cashier(const CashierLine& c) {
     const int status = air::wholeNumberOf(c.status, "cashier status");
-    db::Query q(connection_,
-                {"insert into cashier (xdate, xtime, custid, servcode, airlineid, ", " docno, paxname, ",
-                 "total, grandtot, officecomm, paidcomm, dueamount, opid, cashierid, Gencompid, genofficeid, "
-                 "genaccno, status, ",
-                 " agentname, extstatus, description, invstatus, tr, docstatus, usn, vendorglaccno, seqsn) ",
-                 " values (:X1, :X2, :X3, :X4, :X5, ", " :X6, :X7, ",
-                 " :X8, :X9, :X10,:X11, :X12, :X13, :X14, :X15, :X16, :x17, :x18, ",
-                 ":x19, :x20, :X21, :x22, :x23, :x24, :x25, :x26, :x27)"});
-    q.setDate("X1", c.xdate);
-    q.setTime("X2", clock_.now().time);
-    q.setInteger("X3", c.custid);
-    q.setInteger("X4", c.servcode);
-    q.setInteger("X5", c.airlineid);
-    q.setText("X6", c.docno);
-    q.setText("X7", c.paxname);
-    q.setReal("X8", c.total);
-    q.setReal("X9", c.grandtot);
-    q.setReal("X10", c.officecomm);
-    q.setReal("X11", c.paidcomm);
-    q.setReal("X12", c.total);
-    q.setText("X13", c.opid);
-    q.setText("X14", c.cashierid);
-    q.setInteger("X15", state_.settings.GenCompID);
-    q.setInteger("X16", state_.ticket.GenOfficeID);
-    q.setText("x17", c.Xgenaccno);
-    q.setInteger("x18", status);
-    q.setText("x19", c.agentname);
-    q.setText("x20", c.extstatus);
-    q.setText("X21", c.description);
-    q.setBoolean("x22", false);
-    q.setText("x23", state_.ticket.GenTr);
-    q.setText("x24", c.docstatus);
-    q.setInteger("x25", c.usn);
-    q.setText("x26", c.vendorgl);
-    q.setInteger("x27", c.SeqSn);
-    q.execute();
+    RowWriter w("cashier");
+    w.date("xdate", c.xdate)
+        .time("xtime", clock_.now().time)
+        .integer("custid", c.custid)
+        .integer("servcode", c.servcode)
+        .integer("airlineid", c.airlineid)
+        .text("docno", c.docno)
+        .text("paxname", c.paxname)
+        .real("total", c.total)
+        .real("grandtot", c.grandtot)
+        .real("officecomm", c.officecomm)
+        .real("paidcomm", c.paidcomm)
+        .real("dueamount", c.total)
+        .text("opid", c.opid)
+        .text("cashierid", c.cashierid)
+        .integer("Gencompid", state_.settings.GenCompID)
+        .integer("genofficeid", state_.ticket.GenOfficeID)
+        .text("genaccno", c.Xgenaccno)
+        .integer("status", status)
+        .text("agentname", c.agentname)
+        .text("extstatus", c.extstatus)
+        .text("description", c.description)
+        .boolean("invstatus", false)
+        .text("tr", state_.ticket.GenTr)
+        .text("docstatus", c.docstatus)
+        .integer("usn", c.usn)
+        .text("vendorglaccno", c.vendorgl)
+        .integer("seqsn", c.SeqSn);
+    w.insert(connection_);
 }
 
 void CashierAndTravelRequests::Insert_In_TRList(const text::Date& xdate, std::string_view xtr,

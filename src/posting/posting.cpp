@@ -198,101 +198,25 @@ Posting::Amounts Posting::amounts() const {
     return a;
 }
 
-int Posting::lastInsertId() {
-    const auto row = db::Query(connection_, "select LAST_INSERT_ID() as sn").open();
-    return row ? row->integer("sn") : 0;
-}
-
-int Posting::insertForeigntrans(std::initializer_list<std::string_view> sql, const ForeigntransRow& r) {
-    db::Query q(connection_, sql);
-    q.setInteger("x0", r.tr);
-    q.setDate("x1", r.xdate);
-    q.setInteger("x2", r.vendglaccno);
-    q.setInteger("x3", r.clientglaccno);
-    q.setText("x4", "1");
-    q.setText("x5", r.docno);
-    q.setText("x6", r.status);
-    q.setText("x7", r.paxage);
-    q.setText("x8", r.Paxname);
-    q.setDate("x9", r.xfrom);
-    q.setDate("x10", r.xto);
-    q.setText("x11", r.remarks);
-    q.setText("x12", r.xcurr);
-    q.setReal("x13", 1);
-    q.setReal("x14", r.fcrvendprice);
-    q.setInteger("x15", r.fcvendctype);
-    q.setReal("x16", r.fcvendcvalue);
-    q.setReal("x17", r.fcvendcamount);
-    q.setInteger("x18", r.fccompctype);
-    q.setReal("x19", r.fccompcvalue);
-    q.setReal("x20", r.fccompcamount);
-    q.setInteger("x21", r.fcagentdtype);
-    q.setReal("X22", r.fcagentdvalue);
-    q.setReal("x23", r.fcagentdamount);
-    q.setReal("x24", r.lccompcamount);
-    q.setReal("x25", r.lcagentdamount);
-    q.setReal("x26", r.clientdue);
-    q.setText("x27", r.description);
-    q.setText("x28", r.usersign);
-    q.setText("x29", r.refno);
-    q.setReal("x30", r.vendtax);
-    q.setReal("x31", r.vdiscount);
-    q.setInteger("x32", r.vdiscountype);
-    q.setReal("x33", r.vdisvalue);
-    q.setText("x34", r.carrier);
-    q.setInteger("x35", 1);
-    q.setText("x36", kLocalCurrency);
-    q.setReal("x37", r.saleaddamount);
-    q.setInteger("x38", r.officeid);
-    q.setReal("x39", r.fmcomm);
-    q.setInteger("x40", r.seqsn);
-    if (r.withExchange) q.setText("x41", r.exchangetkt);
-    q.execute();
+int Posting::postSaleRow(const ForeigntransRow& row) {
+    const int usn = writeForeigntrans(connection_, row);
     wrote_ = true;
-    return lastInsertId();
+    return usn;
 }
 
-void Posting::insertVendorLine(std::initializer_list<std::string_view> sql, const VendorLine& v) {
-    db::Query q(connection_, sql);
-    q.setInteger("X1", v.vendorid);
-    q.setInteger("X2", v.Agentid);
-    q.setInteger("airlineid", v.airlineid);
-    q.setInteger("X3", 1);
-    q.setDate("X4", v.XDate);
-    q.setText("X5", v.Docno);
-    q.setInteger("X6", 0);
-    q.setText("X7", v.status);
-    q.setReal("X8", v.Debit);
-    q.setReal("X9", v.Credit);
-    q.setReal("X10", 0);
-    q.setText("X11", v.Description);
-    q.setText("x12", v.xcurr);
-    q.setReal("x13", 1);
-    q.setReal("x14", v.amount);
-    q.setInteger("x15", v.usn);
-    q.setInteger("x16", v.officeid);
-    q.setInteger("x17", v.seqsn);
-    q.execute();
-}
-
-void Posting::insertForedetails(const std::string& status, const std::array<std::string, air::kRoutePoints>& cells,
-                                int usn) {
+void Posting::writeRoute(const std::string& status, const std::array<std::string, air::kRoutePoints>& cells, int usn) {
     const air::ParsedTicket& t = state_.ticket;
-    db::Query q(connection_, {"insert into foredetails (usn, airlineid, docno, Status, "
-                              "r1,r2,r3,r4,r5,r6,r7,r8,r9,r10,r11,r12,tktype, tktclass, flightno, papertkt, seqsn) ",
-                              " values (:X1, :X2, :X3, :X4, :X5, :X6, :X7, ",
-                              " :X8, :X9, :X10,:X11, :X12, :X13, :X14, :X15, :X16, :x17, :x18, ", ":x19, :x20, :x21)"});
-    q.setInteger("X1", usn);
-    q.setText("X2", t.Aircarriercod);
-    q.setText("X3", t.Airtktno);
-    q.setText("X4", status);
-    for (std::size_t i = 0; i < cells.size(); ++i) q.setText("X" + std::to_string(i + 5), cells[i]);
-    q.setInteger("x17", state_.posting.AirIssueTypeIndex);
-    q.setText("x18", t.AirtktClass);
-    q.setText("x19", t.AirFlightNo);
-    q.setInteger("x20", 0);
-    q.setInteger("x21", state_.posting.SeqSn);
-    q.execute();
+    ForedetailsRow d;
+    d.usn = usn;
+    d.airlineid = t.Aircarriercod;
+    d.docno = t.Airtktno;
+    d.Status = status;
+    d.r = cells;
+    d.tktype = state_.posting.AirIssueTypeIndex;
+    d.tktclass = t.AirtktClass;
+    d.flightno = t.AirFlightNo;
+    d.seqsn = state_.posting.SeqSn;
+    writeForedetails(connection_, d);
 }
 
 void Posting::recordTravelRequest(const char* service) {
@@ -322,19 +246,8 @@ bool Posting::voidBranch() {
     sale.setText("X3", t.Aircarriercod);
     const auto found = sale.open();
 
-    auto zeroForeigntrans = [&](std::string_view line3, std::string_view line4) {
-        db::Query q(connection_, {"update foreigntrans set  ",
-                                  " fcrvendprice= :x1, fcvendcvalue= :x1, fcvendcamount= :x1,fccompcvalue= :x1,"
-                                  "fccompcamount= :x1, fcagentdvalue= :x1,fcagentdamount= :x1, ",
-                                  line3, line4});
-        q.setReal("x1", 0);
-        q.setText("x2", "VIOD");
-        q.setText("x4", p.VendorGLAccno);
-        q.setText("x5", t.Airtktno);
-        q.setText("x6", "NW");
-        q.setText("x7", "VO");
-        q.setText("x8", t.Aircarriercod);
-        wrote_ = q.execute() > 0 || wrote_;
+    auto zeroForeigntrans = [&] {
+        wrote_ = voidSale(connection_, t.Aircarriercod, t.Airtktno, p.VendorGLAccno, true) > 0 || wrote_;
     };
     auto zeroForetax = [&] {
         db::Query q(connection_, {"update foretax set  ",
@@ -353,10 +266,7 @@ bool Posting::voidBranch() {
         trace_.Register_Step_in_Trace_File("Void Ticket", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName,
                                            t.AirAgentID, sn, p.SeqSn);
         wrote_ = true;
-        zeroForeigntrans(
-            "lccompcamount= :x1, lcagentdamount=:x1, saleaddamount= :x1, description=:x2, vendtax= :x1,"
-            "vdiscount= :x1, vdisvalue= :x1, Clientdue= :x1, status= :x7  ",
-            "where srvscode=1 and carrier= :x8 and vendglaccno= :x4 and docno= :x5 and status= :x6");
+        zeroForeigntrans();
         zeroForetax();
         db::Query agent(connection_,
                         "Update agentmove Set Status= :X1, prccomm=0, monycomm=0, debit=0, fare=0, grandtot=0 Where "
@@ -365,15 +275,7 @@ bool Posting::voidBranch() {
         agent.setText("X2", t.Airtktno);
         agent.setText("x3", airlineText(t.Aircarriercod));
         agent.execute();
-        db::Query vendor(connection_,
-                         "Update vendorstatment Set status= :x0, Debit= 0, Credit= 0, amount=0, xrate=1, Description= "
-                         ":x1 where srvstype=1 and vendorid= :x2 and docno= :x3 and status= :x4");
-        vendor.setText("X0", "VO");
-        vendor.setText("X1", "VOID");
-        vendor.setInteger("X2", wholeOf(p.VendorGLAccno, "VendorGLAccno"));
-        vendor.setText("X3", t.Airtktno);
-        vendor.setText("X4", "NW");
-        vendor.execute();
+        voidVendorLines(connection_, wholeOf(p.VendorGLAccno, "VendorGLAccno"), t.Airtktno, "NW", true);
         const int airline = wholeOf(t.Aircarriercod, "Aircarriercod");
         db::Query receipt(connection_, "Select receiptno, status from cashier where airlineid= :x1 and docno= :x2");
         receipt.setInteger("x1", airline);
@@ -406,10 +308,7 @@ bool Posting::voidBranch() {
     cash.docstatus = "VO";
     cash.vendorgl = p.VendorGLAccno;
     cashier_.insert_into_cashier(cash);
-    zeroForeigntrans(
-        "lccompcamount= :x1, lcagentdamount=:x1, saleaddamount= :x1, description=:x2, vendtax= :x1,"
-        "vdiscount= :x1, vdisvalue= :x1, Clientdue= :x1, Status= :x7  ",
-        "where Srvscode=1 and carrier= :x8 and vendglaccno= :x4 and docno= :x5 and status= :x6");
+    zeroForeigntrans();
     zeroForetax();
     const int vendorAccount = wholeOf(p.VendorGLAccno, "VendorGLAccno");
     db::Query refundLine(
@@ -418,26 +317,9 @@ bool Posting::voidBranch() {
     refundLine.setText("X1", "RF");
     refundLine.setInteger("X2", vendorAccount);
     refundLine.setText("X3", t.Airtktno);
-    if (refundLine.open()) {
-        db::Query q(connection_,
-                    "Update vendorstatment Set status= :x0, Credit= 0, amount=0, xrate=1, Description= :x1 where "
-                    "srvstype=1 and vendorid= :x2 and docno= :x3 and status= :x4");
-        q.setText("X0", "VO");
-        q.setText("X1", "VOID");
-        q.setInteger("X2", vendorAccount);
-        q.setText("X3", t.Airtktno);
-        q.setText("X4", "RF");
-        q.execute();
-    } else {
-        db::Query q(connection_,
-                    "Update vendorstatment Set status= :x0, Credit= 0, amount=0, xrate=1, Description= :x1 where "
-                    "srvstype=1 and vendorid= :x2 and docno= :x3");
-        q.setText("X0", "VO");
-        q.setText("X1", "VOID");
-        q.setInteger("X2", vendorAccount);
-        q.setText("X3", t.Airtktno);
-        q.execute();
-    }
+    // The refund's line when the ticket was refunded, else every line of the ticket.
+    voidVendorLines(connection_, vendorAccount, t.Airtktno,
+                    refundLine.open() ? std::optional<std::string>("RF") : std::nullopt, false);
     cashier_.Update_TR(wholeOf(t.GenTr, "GenTr"));
     cashier_.Insert_In_TRList(clock_.today(), t.GenTr, "Void Ticket", t.AirPNRIssueSign, t.Aircarriercod, t.AirAgentID,
                               "1", p.SeqSn);

@@ -14,6 +14,7 @@
 #include "db/connection.hpp"
 #include "posting/cashier.hpp"
 #include "posting/lookups.hpp"
+#include "posting/writers.hpp"
 #include "trace/operation_trace.hpp"
 
 namespace varnok::posting {
@@ -59,8 +60,6 @@ public:
 
 private:
     struct Amounts;
-    struct ForeigntransRow;
-    struct VendorLine;
 
     void postInTransaction();
     bool prologue();
@@ -73,12 +72,11 @@ private:
     Amounts amounts() const;
     // What a new ticket and an exchange write alike.
     ForeigntransRow saleRow(const Amounts& a) const;
-    VendorLine saleVendorLine(const Amounts& a, const ForeigntransRow& r, int usn, const char* status) const;
+    VendorstatmentRow saleVendorLine(const Amounts& a, const ForeigntransRow& r, int usn, const char* status) const;
     CashierLine saleCashierLine(const ForeigntransRow& r, int usn, const char* docstatus) const;
-    int insertForeigntrans(std::initializer_list<std::string_view> sql, const ForeigntransRow& row);
-    void insertVendorLine(std::initializer_list<std::string_view> sql, const VendorLine& line);
-    void insertForedetails(const std::string& status, const std::array<std::string, air::kRoutePoints>& cells, int usn);
-    int lastInsertId();
+    AgentmoveRow agentLine(const ForeigntransRow& r, int usn, const char* status) const;
+    int postSaleRow(const ForeigntransRow& row);
+    void writeRoute(const std::string& status, const std::array<std::string, air::kRoutePoints>& cells, int usn);
     void recordTravelRequest(const char* service);
 
     core::ReaderState& state_;

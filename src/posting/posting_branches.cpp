@@ -20,7 +20,7 @@ std::optional<db::Row> findDocument(db::Connection& c, std::string_view sql, con
 
 }  // namespace
 
-Posting::ForeigntransRow Posting::saleRow(const Amounts& a) const {
+ForeigntransRow Posting::saleRow(const Amounts& a) const {
     const air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
     ForeigntransRow r;
@@ -55,11 +55,11 @@ Posting::ForeigntransRow Posting::saleRow(const Amounts& a) const {
     return r;
 }
 
-Posting::VendorLine Posting::saleVendorLine(const Amounts& a, const ForeigntransRow& r, int usn,
-                                            const char* status) const {
+VendorstatmentRow Posting::saleVendorLine(const Amounts& a, const ForeigntransRow& r, int usn,
+                                          const char* status) const {
     const air::ParsedTicket& t = state_.ticket;
     const double credit = static_cast<double>(a.G - a.F * (a.A + a.O) / 100);
-    VendorLine v;
+    VendorstatmentRow v;
     v.vendorid = r.vendglaccno;
     v.Agentid = r.clientglaccno;
     v.airlineid = wholeOf(t.Aircarriercod, "Aircarriercod");
@@ -74,6 +74,26 @@ Posting::VendorLine Posting::saleVendorLine(const Amounts& a, const Foreigntrans
     v.officeid = t.GenOfficeID;
     v.seqsn = state_.posting.SeqSn;
     return v;
+}
+
+// What every branch writes alike into the customer's statement; the branch adds the rest.
+AgentmoveRow Posting::agentLine(const ForeigntransRow& r, int usn, const char* status) const {
+    const air::ParsedTicket& t = state_.ticket;
+    AgentmoveRow m;
+    m.XDate = r.xdate;
+    m.Docno = t.Airtktno;
+    m.Orderno = std::to_string(state_.file.NextairFile);
+    m.Remarks = t.AirRemarks;
+    m.GenCompID = state_.settings.GenCompID;
+    m.GenOfficeID = t.GenOfficeID;
+    m.Status = status;
+    m.Paxage = t.AirPaxAge;
+    m.paxname = t.AirPaxName;
+    m.airlineid = airlineText(t.Aircarriercod);
+    m.tr = t.GenTr;
+    m.usn = usn;
+    m.seqsn = state_.posting.SeqSn;
+    return m;
 }
 
 CashierLine Posting::saleCashierLine(const ForeigntransRow& r, int usn, const char* docstatus) const {
@@ -129,47 +149,28 @@ void Posting::newTicket() {
     }
 
     const Amounts a = amounts();
-    const core::CompanySettings& s = state_.settings;
-    ForeigntransRow r = saleRow(a);
-    const int usn = insertForeigntrans(
-        {"insert into foreigntrans (tr, xdate,vendglaccno,clientglaccno,srvscode,docno,status,paxage,Paxname,xfrom, "
-         "xto, "
-         "remarks, xcurr, xrate, ",
-         " fcrvendprice, fcvendctype, fcvendcvalue,fcvendcamount,fccompctype,fccompcvalue,fccompcamount,fcagentdtype,"
-         "fcagentdvalue,fcagentdamount, ",
-         "lccompcamount, lcagentdamount, clientdue, description, usersign, refno, vendtax,vdiscount,vdiscountype,"
-         "vdisvalue, carrier, isair, salecurr, saleaddamount, officeid, fmcomm,seqsn  ) ",
-         " values (:x0,:x1,:x2,:x3,:x4,:x5, :x6, :x7,:x8, :x9, :x10, :x11,:x12, :x13,:x14,:x15,:x16,:x17, :x18,:x19,"
-         ":x20,:x21, :X22,:x23,:x24,:x25,:x26, :x27, :x28, :x29, :x30, :x31, :x32,:x33, :x34, :x35, :x36, :x37, :x38, "
-         ":x39, :x40)"},
-        r);
+    const ForeigntransRow r = saleRow(a);
+    const int usn = postSaleRow(r);
 
-    db::Query tax(connection_, {"insert into foretax (usn, airlineid, docno, Status, wv,yr,yq,libya,xt,fare, seqsn) ",
-                                " values (:X1, :X2, :X3, :X4, :X5, ", " :X6, :X7,:X8, :X9, :x10, :x11) "});
-    tax.setInteger("X1", usn);
-    tax.setText("X2", t.Aircarriercod);
-    tax.setText("X3", t.Airtktno);
-    tax.setText("X4", "NW");
-    tax.setReal("X5", static_cast<double>(amountOf(t.AirWV, "AirWV")));
-    tax.setReal("X6", static_cast<double>(amountOf(t.AirYR, "AirYR")));
-    tax.setReal("X7", static_cast<double>(amountOf(t.AirYQ, "AirYQ")));
-    tax.setReal("X8", static_cast<double>(amountOf(t.AirLY, "AirLY")));
-    tax.setReal("X9", static_cast<double>(amountOf(t.Airxt, "Airxt")));
-    tax.setReal("x10", static_cast<double>(a.F));
-    tax.setInteger("x11", p.SeqSn);
-    tax.execute();
+    ForetaxRow tax;
+    tax.usn = usn;
+    tax.airlineid = t.Aircarriercod;
+    tax.docno = t.Airtktno;
+    tax.Status = "NW";
+    tax.wv = static_cast<double>(amountOf(t.AirWV, "AirWV"));
+    tax.yr = static_cast<double>(amountOf(t.AirYR, "AirYR"));
+    tax.yq = static_cast<double>(amountOf(t.AirYQ, "AirYQ"));
+    tax.libya = static_cast<double>(amountOf(t.AirLY, "AirLY"));
+    tax.xt = static_cast<double>(amountOf(t.Airxt, "Airxt"));
+    tax.fare = static_cast<double>(a.F);
+    tax.seqsn = p.SeqSn;
+    writeForetax(connection_, tax);
 
-    insertForedetails("NW", t.AirRouts, usn);
+    writeRoute("NW", t.AirRouts, usn);
     trace_.Register_Step_in_Trace_File("تذكرة جديدة", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, t.AirAgentID,
                                        std::to_string(usn), p.SeqSn);
 
-    const VendorLine v = saleVendorLine(a, r, usn, "NW");
-    insertVendorLine(
-        {"Insert into vendorstatment (vendorid, Agentid,airlineid, srvstype, XDate, ",
-         "Docno, invoiceno, status, Debit, ", "Credit, Balance, Description,xcurr,xrate,amount, usn, officeid,seqsn) ",
-         "values( :X1,:X2, :airlineid,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,",
-         ":X10,:X11,:x12,:x13,:x14, :x15, :x16, :x17) "},
-        v);
+    writeVendorstatment(connection_, saleVendorLine(a, r, usn, "NW"));
 
     CashierLine cash = saleCashierLine(r, usn, "NW");
     cash.total = static_cast<double>(a.W + a.NWFee);
@@ -178,39 +179,18 @@ void Posting::newTicket() {
     cash.paidcomm = static_cast<double>(a.F * a.A / 100);
     cashier_.insert_into_cashier(cash);
 
-    db::Query agent(connection_,
-                    {"Insert into agentmove (agentid, GenAccno, XDate, ", "Docno, Orderno, ",
-                     "PrcComm, MonyComm, Debit, Credit, Balance, ", "Remarks, OpID, GenCompID, GenOfficeID, ",
-                     "Status,Paxage, fare, grandtot, paxname, routex, airlineid, tr, usn, seqsn, xcurr)",
-                     "values( :X1,:X2,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,",
-                     ":X10,:X11,:X12,:X13, :x14, :x15,:X16, :X17, :X18, :X20, :x21, :x22, :x23, :x24, "
-                     ":x25, :xcurr)"});
-    agent.setInteger("X1", cash.custid);
-    agent.setText("X2", t.AirAgentGenAccNo);
-    agent.setDate("X3", r.xdate);
-    agent.setText("X4", t.Airtktno);
-    agent.setText("X5", std::to_string(state_.file.NextairFile));
-    agent.setReal("X6", static_cast<double>(a.A));
-    agent.setReal("X7", static_cast<double>(a.F * a.A / 100));
-    agent.setReal("X8", static_cast<double>(a.W + a.NWFee));
-    agent.setReal("X9", 0);
-    agent.setReal("X10", 0);
-    agent.setText("X11", t.AirRemarks);
-    agent.setInteger("X12", wholeOf(t.AirPNRIssue, "AirPNRIssue"));
-    agent.setInteger("X13", s.GenCompID);
-    agent.setInteger("x14", t.GenOfficeID);
-    agent.setText("x15", "NW");
-    agent.setText("X16", t.AirPaxAge);
-    agent.setReal("X17", static_cast<double>(a.F));
-    agent.setReal("X18", static_cast<double>(a.G + a.NWFee));
-    agent.setText("X20", t.AirPaxName);
-    agent.setText("x21", routeJoined(t.AirRouts));
-    agent.setText("x22", airlineText(t.Aircarriercod));
-    agent.setText("x23", t.GenTr);
-    agent.setInteger("x24", usn);
-    agent.setInteger("x25", p.SeqSn);
-    agent.setText("xcurr", r.xcurr);
-    agent.execute();
+    AgentmoveRow m = agentLine(r, usn, "NW");
+    m.agentid = cash.custid;
+    m.GenAccno = t.AirAgentGenAccNo;
+    m.PrcComm = static_cast<double>(a.A);
+    m.MonyComm = static_cast<double>(a.F * a.A / 100);
+    m.Debit = static_cast<double>(a.W + a.NWFee);
+    m.OpID = wholeOf(t.AirPNRIssue, "AirPNRIssue");
+    m.fare = static_cast<double>(a.F);
+    m.grandtot = static_cast<double>(a.G + a.NWFee);
+    m.routex = routeJoined(t.AirRouts);
+    m.xcurr = r.xcurr;
+    writeAgentmove(connection_, m);
 
     recordTravelRequest("New Ticket");
 }
@@ -244,90 +224,43 @@ void Posting::exchange() {
     r.xcurr = kLocalCurrency;
     r.clientdue = static_cast<double>(a.W + a.EXFee + a.NWFee);
     r.vendtax = static_cast<double>(amountOf(t.AirExTax, "AirExTax") + amountOf(t.AirCP, "AirCP"));
-    r.withExchange = true;
     r.exchangetkt = t.airfo1;
-    const int usn = insertForeigntrans(
-        {"insert into foreigntrans (tr, xdate,vendglaccno,clientglaccno,srvscode,docno,status,paxage,Paxname,xfrom, "
-         "xto, "
-         "remarks, xcurr, xrate, ",
-         " fcrvendprice, fcvendctype, fcvendcvalue,fcvendcamount,fccompctype,fccompcvalue,fccompcamount,fcagentdtype,"
-         "fcagentdvalue,fcagentdamount, ",
-         "lccompcamount, lcagentdamount, clientdue, description, usersign, refno, vendtax,vdiscount,vdiscountype,"
-         "vdisvalue,carrier,isair, salecurr, saleaddamount, Officeid, fmcomm, seqsn, exchangetkt ) ",
-         " values (:x0,:x1,:x2,:x3,:x4,:x5, :x6, :x7,:x8, :x9, :x10, :x11,:x12, :x13,:x14,:x15,:x16,:x17, :x18,:x19,"
-         ":x20,:x21, :X22,:x23,:x24,:x25,:x26, :x27, :x28, :x29, :x30, :x31, :x32,:X33, :x34,:x35, :x36, :x37, :x38, "
-         ":x39, :x40, :x41)"},
-        r);
+    const int usn = postSaleRow(r);
     trace_.Register_Step_in_Trace_File("تبديل تذكرة", t.Aircarriercod + "-" + t.Airtktno, t.airfo1, t.AirAgentID,
                                        std::to_string(usn), p.SeqSn);
 
-    const VendorLine v = saleVendorLine(a, r, usn, "EX");
-    insertVendorLine(
-        {"Insert into vendorstatment (vendorid, Agentid, airlineid,srvstype, XDate, ",
-         "Docno, invoiceno, status, Debit, ", "Credit, Balance, Description,xcurr,xrate,amount, usn, officeid, seqsn) ",
-         "values( :X1,:X2,:airlineid,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,", ":X10,:X11,:x12,:x13,:x14, :x15, :x16, :x17) "},
-        v);
+    writeVendorstatment(connection_, saleVendorLine(a, r, usn, "EX"));
 
     CashierLine cash = saleCashierLine(r, usn, "EX");
     cash.total = static_cast<double>(a.W + a.EXFee);
     cash.grandtot = static_cast<double>(a.G + a.EXFee);
     cashier_.insert_into_cashier(cash);
 
-    db::Query agent(
-        connection_,
-        {"Insert into agentmove (agentid, GenAccno, XDate, ", "Docno, Orderno, ",
-         "PrcComm, MonyComm, Debit, Credit, Balance, ", "Remarks, OpID, GenCompID, GenOfficeID, Status, ",
-         "paxage, exchangetkt, ", "fare, grandtot, paxname, routex, airlineid,exchangeamount,tr, usn, seqsn) ",
-         "values( :X1,:X2,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,", ":X10,:X11,:X12,",
-         ":X13, :x14, :x15,:X16, :x17, :X18, :X19, :X20, :X21, :X22, :x23, :x24, :x25, :x26)"});
-    agent.setInteger("X1", cash.custid);
-    agent.setText("X2", p.ClientGLAccNo);
-    agent.setDate("X3", r.xdate);
-    agent.setText("X4", t.Airtktno);
-    agent.setText("X5", std::to_string(state_.file.NextairFile));
-    agent.setReal("X6", 0);
-    agent.setReal("X7", 0);
-    agent.setReal("X8", static_cast<double>(a.G + a.EXFee));
-    agent.setReal("X9", 0);
-    agent.setReal("X10", 0);
-    agent.setText("X11", t.AirRemarks);
-    agent.setInteger("X12", 0);
-    agent.setInteger("X13", s.GenCompID);
-    agent.setInteger("x14", t.GenOfficeID);
-    agent.setText("x15", "EX");
-    agent.setText("X16", t.AirPaxAge);
-    agent.setText("x17", t.airfo1);
-    agent.setReal("X18", 0);
-    agent.setReal("X19", static_cast<double>(a.G + a.EXFee));
-    agent.setText("X20", t.AirPaxName);
+    AgentmoveRow m = agentLine(r, usn, "EX");
+    m.agentid = cash.custid;
+    m.GenAccno = p.ClientGLAccNo;
+    m.Debit = static_cast<double>(a.G + a.EXFee);
+    m.exchangetkt = t.airfo1;
+    m.grandtot = static_cast<double>(a.G + a.EXFee);
     // The exchange's own route: AirR2 to AirR12 still hold an earlier refund's cells.
-    agent.setText("X21", routeJoined(t.AirRouts));
-    agent.setText("X22", airlineText(t.Aircarriercod));
-    agent.setReal("x23", 0);
-    agent.setText("x24", t.GenTr);
-    agent.setInteger("x25", usn);
-    agent.setInteger("x26", p.SeqSn);
-    agent.execute();
+    m.routex = routeJoined(t.AirRouts);
+    m.exchangeamount = 0.0;
+    writeAgentmove(connection_, m);
 
-    db::Query tax(connection_,
-                  {"insert into foretax (usn, airlineid, docno, Status, wv,yr,yq,libya,xt, cp, penalty, fare, seqsn) ",
-                   " values (:X1, :X2, :X3, :X4, :X5, ", " :X6, :X7,:X8, :X9, :x10, :x11, :x12, :x13) "});
-    tax.setInteger("X1", usn);
-    tax.setText("X2", t.Aircarriercod);
-    tax.setText("X3", t.Airtktno);
-    tax.setText("X4", "EX");
-    tax.setReal("X5", 0);
-    tax.setReal("X6", 0);
-    tax.setReal("X7", 0);
-    tax.setReal("X8", static_cast<double>(amountOf(t.AirLY, "AirLY")));
-    tax.setReal("X9", static_cast<double>(amountOf(t.Airxt, "Airxt")));
-    tax.setReal("x10", 0);
-    tax.setReal("x11", static_cast<double>(amountOf(t.AirCP, "AirCP")));
-    tax.setReal("x12", static_cast<double>(a.F));
-    tax.setInteger("x13", p.SeqSn);
-    tax.execute();
+    ForetaxRow tax;
+    tax.usn = usn;
+    tax.airlineid = t.Aircarriercod;
+    tax.docno = t.Airtktno;
+    tax.Status = "EX";
+    tax.libya = static_cast<double>(amountOf(t.AirLY, "AirLY"));
+    tax.xt = static_cast<double>(amountOf(t.Airxt, "Airxt"));
+    tax.cp = 0.0;
+    tax.penalty = static_cast<double>(amountOf(t.AirCP, "AirCP"));
+    tax.fare = static_cast<double>(a.F);
+    tax.seqsn = p.SeqSn;
+    writeForetax(connection_, tax);
 
-    insertForedetails("EX", t.AirRouts, usn);
+    writeRoute("EX", t.AirRouts, usn);
     recordTravelRequest("Exchange Ticket");
     p.GenOfficeComm = 0;
     p.GenAgentComm = 0;
@@ -400,44 +333,30 @@ void Posting::refund() {
     r.officeid = t.GenOfficeID;
     r.fmcomm = static_cast<double>(amountOf(t.AirFMComm, "AirFMComm"));
     r.seqsn = p.SeqSn;
-    const int usn = insertForeigntrans(
-        {"insert into foreigntrans (tr, xdate,vendglaccno,clientglaccno,srvscode,docno,status,paxage,Paxname,xfrom, "
-         "xto, "
-         "remarks, xcurr, xrate, ",
-         " fcrvendprice, fcvendctype, fcvendcvalue,fcvendcamount,fccompctype,fccompcvalue,fccompcamount,fcagentdtype,"
-         "fcagentdvalue,fcagentdamount, ",
-         "lccompcamount, lcagentdamount, clientdue, description, usersign, refno, vendtax,vdiscount,vdiscountype,"
-         "vdisvalue, carrier,isair, salecurr, saleaddamount, officeid, fmcomm, seqsn ) ",
-         " values (:x0,:x1,:x2,:x3,:x4,:x5, :x6, :x7,:x8, :x9, :x10, :x11,:x12, :x13,:x14,:x15,:x16,:x17, :x18,:x19,"
-         ":x20,:x21, :X22,:x23,:x24,:x25,:x26, :x27, :x28, :x29, :x30, :x31, :x32,:X33, :x34,:x35,:x36, :x37, :x38, "
-         ":x39, :x40)"},
-        r);
+    const int usn = postSaleRow(r);
 
-    db::Query tax(connection_,
-                  {"insert into foretax (usn, airlineid, docno, Status, wv,yr,yq,libya,xt,cp,penalty,fare, seqsn) ",
-                   " values (:X1, :X2, :X3, :X4, :X5, ", " :X6, :X7,:X8, :X9, :x10, :x11,:x12, :x13) "});
-    tax.setInteger("X1", usn);
-    tax.setText("X2", t.Aircarriercod);
-    tax.setText("X3", t.Airtktno);
-    tax.setText("X4", "RF");
-    tax.setReal("X5", static_cast<double>(amountOf(t.AirWV, "AirWV")));
-    tax.setReal("X6", static_cast<double>(amountOf(t.AirYR, "AirYR")));
-    tax.setReal("X7", static_cast<double>(amountOf(t.AirYQ, "AirYQ")));
-    tax.setReal("X8", 0);
-    tax.setReal("X9", static_cast<double>(amountOf(t.Airxt, "Airxt") + amountOf(t.AirLY, "AirLY")));
-    tax.setReal("x10", static_cast<double>(Cx));
-    tax.setReal("x11", 0);
-    tax.setReal("x12", static_cast<double>(Fr));
-    tax.setInteger("x13", p.SeqSn);
-    tax.execute();
+    ForetaxRow tax;
+    tax.usn = usn;
+    tax.airlineid = t.Aircarriercod;
+    tax.docno = t.Airtktno;
+    tax.Status = "RF";
+    tax.wv = static_cast<double>(amountOf(t.AirWV, "AirWV"));
+    tax.yr = static_cast<double>(amountOf(t.AirYR, "AirYR"));
+    tax.yq = static_cast<double>(amountOf(t.AirYQ, "AirYQ"));
+    tax.xt = static_cast<double>(amountOf(t.Airxt, "Airxt") + amountOf(t.AirLY, "AirLY"));
+    tax.cp = static_cast<double>(Cx);
+    tax.penalty = 0.0;
+    tax.fare = static_cast<double>(Fr);
+    tax.seqsn = p.SeqSn;
+    writeForetax(connection_, tax);
 
-    insertForedetails("RF", t.AirR, usn);
+    writeRoute("RF", t.AirR, usn);
     trace_.Register_Step_in_Trace_File("ترجيع تذكرة", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, t.AirAgentID,
                                        std::to_string(usn), p.SeqSn);
 
     const long double N = a.G - commission;
     const text::Date refundDate = dateOf(t.AirRefundDate, "AirRefundDate");
-    VendorLine v;
+    VendorstatmentRow v;
     v.vendorid = r.vendglaccno;
     v.Agentid =
         toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(p.ClientGLAccNo, "ClientGLAccNo");
@@ -452,11 +371,7 @@ void Posting::refund() {
     v.usn = usn;
     v.officeid = t.GenOfficeID;
     v.seqsn = p.SeqSn;
-    insertVendorLine(
-        {"Insert into vendorstatment (vendorid, Agentid,airlineid, srvstype, XDate, ",
-         "Docno, invoiceno, status, Debit, ", "Credit, Balance, Description,xcurr,xrate,amount, usn, officeid,seqsn) ",
-         "values( :X1,:X2,:airlineid,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,", ":X10,:X11,:x12,:x13,:x14, :x15, :x16, :x17) "},
-        v);
+    writeVendorstatment(connection_, v);
 
     const int receiver =
         toRefundAgency ? wholeOf(s.GenRFAccount, "GenRFAccount") : wholeOf(refundAgentId, "refund agent id");
@@ -479,45 +394,21 @@ void Posting::refund() {
     cash.grandtot = static_cast<double>(N);
     cashier_.insert_into_cashier(cash);
 
-    db::Query agent(connection_,
-                    {"Insert into agentmove (agentid, GenAccno, XDate, ", "Docno, Orderno, ",
-                     "PrcComm, MonyComm, Debit, Credit, Balance, ", "Remarks, OpID, GenCompID, GenOfficeID, Status, ",
-                     "Paxage,fare,grandtot, paxname, routex, airlineid,extracomm,RFstatus,penalty,Srvcode, tr, "
-                     "usn, oldagentid, seqsn)",
-                     "values( :X1,:X2,:X3,", ":X4,:X5,:X6,:X7,:X8,:X9,",
-                     ":X10,:X11,:X12,:X13, :x14, :x15, :x16, :X17, :X18, :x20, :x21, :x22, :x23, :x24, "
-                     ":x25, :x26, :x27, :x28, :x29, :x30)"});
-    agent.setInteger("X1", receiver);
-    agent.setInteger(
-        "X2", toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(t.AirAgentAccno, "AirAgentAccno"));
-    agent.setDate("X3", refundDate);
-    agent.setText("X4", t.Airtktno);
-    agent.setText("X5", std::to_string(state_.file.NextairFile));
-    agent.setReal("X6", 0);
-    agent.setReal("X7", 0);
-    agent.setReal("X8", 0);
-    agent.setReal("X9", static_cast<double>(N));
-    agent.setReal("X10", 0);
-    agent.setText("X11", t.AirRemarks);
-    agent.setInteger("X12", 0);
-    agent.setInteger("X13", s.GenCompID);
-    agent.setInteger("x14", t.GenOfficeID);
-    agent.setText("x15", "RF");
-    agent.setText("x16", t.AirPaxAge);
-    agent.setReal("X17", static_cast<double>(-Fr));
-    agent.setReal("X18", static_cast<double>(-a.G));
-    agent.setText("x20", t.AirPaxName);
-    agent.setText("x21", routeJoined(t.AirR));
-    agent.setText("x22", airlineText(t.Aircarriercod));
-    agent.setReal("x23", 0);
-    agent.setInteger("x24", 1);
-    agent.setReal("x25", static_cast<double>(Cx));
-    agent.setInteger("x26", 1);
-    agent.setText("x27", t.GenTr);
-    agent.setInteger("x28", usn);
-    agent.setText("x29", t.AirAgentID);
-    agent.setInteger("x30", p.SeqSn);
-    agent.execute();
+    AgentmoveRow m = agentLine(r, usn, "RF");
+    m.agentid = receiver;
+    m.GenAccno = std::to_string(toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL")
+                                               : wholeOf(t.AirAgentAccno, "AirAgentAccno"));
+    m.XDate = refundDate;
+    m.Credit = static_cast<double>(N);
+    m.fare = static_cast<double>(-Fr);
+    m.grandtot = static_cast<double>(-a.G);
+    m.routex = routeJoined(t.AirR);
+    m.extracomm = 0.0;
+    m.RFstatus = 1;
+    m.penalty = static_cast<double>(Cx);
+    m.Srvcode = 1;
+    m.oldagentid = t.AirAgentID;
+    writeAgentmove(connection_, m);
 
     recordTravelRequest("Refund Ticket");
     p.GenOfficeComm = 0;

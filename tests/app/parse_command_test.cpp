@@ -3,6 +3,7 @@
 
 #include <map>
 #include <random>
+#include <sstream>
 
 #include "app/ticket_json.hpp"
 #include "support/temp_dir.hpp"
@@ -261,11 +262,15 @@ TEST(ParseCommand, ExitStatusAndOutputOfTheProgram) {
                                       out),
               0)
         << out;
-    const Json all = Json::parse(out);
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[1]["kind"], "ET");
+    // One object per file and line, in the order of the files.
+    std::vector<Json> lines;
+    std::istringstream stream(out);
+    for (std::string line; std::getline(stream, line);) lines.push_back(Json::parse(line));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["file"], (kFixtures / "sale_one_pax_intl.AIR").string());
+    EXPECT_EQ(lines[1]["kind"], "ET");
     EXPECT_EQ(testsupport::runCommand(bin + " parse --pretty " + (kFixtures / "error_bad_fare.AIR").string(), out), 1);
-    EXPECT_NE(out.find("\n  {"), std::string::npos);
+    EXPECT_NE(out.find("{\n  \"file\": "), std::string::npos) << out;
     EXPECT_EQ(testsupport::runCommand(bin + " parse /no/such/file.AIR", out), 1);
     EXPECT_NE(out.find("no such file"), std::string::npos);
     // One line on stderr per file that the reader would not post whole.
