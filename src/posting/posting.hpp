@@ -75,6 +75,7 @@ private:
     VendorstatmentRow saleVendorLine(const Amounts& a, const ForeigntransRow& r, int usn, const char* status) const;
     CashierLine saleCashierLine(const ForeigntransRow& r, int usn, const char* docstatus) const;
     AgentmoveRow agentLine(const ForeigntransRow& r, int usn, const char* status) const;
+    ForetaxRow taxRow(int usn, const char* status) const;
     int postSaleRow(const ForeigntransRow& row);
     void writeRoute(const std::string& status, const std::array<std::string, air::kRoutePoints>& cells, int usn);
     void recordTravelRequest(const char* service);

@@ -76,6 +76,18 @@ VendorstatmentRow Posting::saleVendorLine(const Amounts& a, const ForeigntransRo
     return v;
 }
 
+// The part of a ticket's tax row that every branch writes alike.
+ForetaxRow Posting::taxRow(int usn, const char* status) const {
+    const air::ParsedTicket& t = state_.ticket;
+    ForetaxRow tax;
+    tax.usn = usn;
+    tax.airlineid = t.Aircarriercod;
+    tax.docno = t.Airtktno;
+    tax.Status = status;
+    tax.seqsn = state_.posting.SeqSn;
+    return tax;
+}
+
 // What every branch writes alike into the customer's statement; the branch adds the rest.
 AgentmoveRow Posting::agentLine(const ForeigntransRow& r, int usn, const char* status) const {
     const air::ParsedTicket& t = state_.ticket;
@@ -152,18 +164,13 @@ void Posting::newTicket() {
     const ForeigntransRow r = saleRow(a);
     const int usn = postSaleRow(r);
 
-    ForetaxRow tax;
-    tax.usn = usn;
-    tax.airlineid = t.Aircarriercod;
-    tax.docno = t.Airtktno;
-    tax.Status = "NW";
+    ForetaxRow tax = taxRow(usn, "NW");
     tax.wv = static_cast<double>(amountOf(t.AirWV, "AirWV"));
     tax.yr = static_cast<double>(amountOf(t.AirYR, "AirYR"));
     tax.yq = static_cast<double>(amountOf(t.AirYQ, "AirYQ"));
     tax.libya = static_cast<double>(amountOf(t.AirLY, "AirLY"));
     tax.xt = static_cast<double>(amountOf(t.Airxt, "Airxt"));
     tax.fare = static_cast<double>(a.F);
-    tax.seqsn = p.SeqSn;
     writeForetax(connection_, tax);
 
     writeRoute("NW", t.AirRouts, usn);
@@ -247,17 +254,12 @@ void Posting::exchange() {
     m.exchangeamount = 0.0;
     writeAgentmove(connection_, m);
 
-    ForetaxRow tax;
-    tax.usn = usn;
-    tax.airlineid = t.Aircarriercod;
-    tax.docno = t.Airtktno;
-    tax.Status = "EX";
+    ForetaxRow tax = taxRow(usn, "EX");
     tax.libya = static_cast<double>(amountOf(t.AirLY, "AirLY"));
     tax.xt = static_cast<double>(amountOf(t.Airxt, "Airxt"));
     tax.cp = 0.0;
     tax.penalty = static_cast<double>(amountOf(t.AirCP, "AirCP"));
     tax.fare = static_cast<double>(a.F);
-    tax.seqsn = p.SeqSn;
     writeForetax(connection_, tax);
 
     writeRoute("EX", t.AirRouts, usn);
@@ -335,11 +337,7 @@ void Posting::refund() {
     r.seqsn = p.SeqSn;
     const int usn = postSaleRow(r);
 
-    ForetaxRow tax;
-    tax.usn = usn;
-    tax.airlineid = t.Aircarriercod;
-    tax.docno = t.Airtktno;
-    tax.Status = "RF";
+    ForetaxRow tax = taxRow(usn, "RF");
     tax.wv = static_cast<double>(amountOf(t.AirWV, "AirWV"));
     tax.yr = static_cast<double>(amountOf(t.AirYR, "AirYR"));
     tax.yq = static_cast<double>(amountOf(t.AirYQ, "AirYQ"));
@@ -347,7 +345,6 @@ void Posting::refund() {
     tax.cp = static_cast<double>(Cx);
     tax.penalty = 0.0;
     tax.fare = static_cast<double>(Fr);
-    tax.seqsn = p.SeqSn;
     writeForetax(connection_, tax);
 
     writeRoute("RF", t.AirR, usn);
