@@ -109,22 +109,19 @@ int runParse(const std::vector<std::string>& files, bool pretty, const text::Dat
     const text::CodePage codePage("CP1256");
     bool failed = false;
     for (const auto& name : files) {
-        nlohmann::ordered_json out;
+        ParsedFile out;
         try {
-            const auto file = air::AirFile::load(name, codePage);
-            out = parseFileJson(file, name, today, currency);
+            out = parseFileLine(air::AirFile::load(name, codePage), name, today, currency);
         } catch (const std::runtime_error& e) {
-            out = {{"file", name},
-                   {"kind", nullptr},
-                   {"error", e.what()},
-                   {"flags", nlohmann::ordered_json::array()},
-                   {"tickets", nlohmann::ordered_json::array()}};
+            out = unreadableFileLine(name, e.what());
         }
-        std::cout << out.dump(pretty ? 2 : -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-        const std::string problem = parseProblem(out);
-        if (!problem.empty()) {
-            std::cout.flush();  // the stderr line follows its file's line
-            std::cerr << name << ": " << problem << "\n";
+        if (pretty) {
+            std::cout << nlohmann::ordered_json::parse(out.json).dump(2) << '\n';
+        } else {
+            std::cout << out.json << '\n';
+        }
+        if (!out.problem.empty()) {
+            std::cerr << (name + ": " + out.problem + "\n");  // one write, not four
             failed = true;
         }
     }

@@ -2,158 +2,210 @@
 #include "app/ticket_json.hpp"
 
 #include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "air/extraction.hpp"
 #include "air/record_checks.hpp"
+#include "app/json_line.hpp"
 
 namespace varnok::app {
 
-nlohmann::ordered_json ticketJson(const air::ParsedTicket& t) {
-    nlohmann::ordered_json j;
-    j["Aircarriercod"] = t.Aircarriercod;
-    j["Airtktno"] = t.Airtktno;
-    j["AirTktStatus"] = t.AirTktStatus;
-    j["AirTktStatus1"] = t.AirTktStatus1;
-    j["AirTktStatus2"] = t.AirTktStatus2;
-    j["AirTktStatus3"] = t.AirTktStatus3;
-    j["AirPNR"] = t.AirPNR;
-    j["AirPaxName"] = t.AirPaxName;
-    j["AirPaxAge"] = t.AirPaxAge;
-    j["AirtktPorElectronic"] = t.AirtktPorElectronic;
-    j["AirIssueType"] = t.AirIssueType;
-    j["AirDomesticorInter"] = t.AirDomesticorInter;
-    j["AirtktcountInFile"] = t.AirtktcountInFile;
-    j["AirPNRIssue"] = t.AirPNRIssue;
-    j["AirPNRIssueSign"] = t.AirPNRIssueSign;
-    j["Airusersign"] = t.Airusersign;
-    j["AirIssueDate"] = t.AirIssueDate;
-    j["AirFlightDate"] = t.AirFlightDate;
-    j["AirFlightNo"] = t.AirFlightNo;
-    j["AirtktClass"] = t.AirtktClass;
-    j["AirRefundDate"] = t.AirRefundDate;
-    j["AirRefundYear"] = t.AirRefundYear;
-    j["AirEventDate"] = t.AirEventDate;
-    j["AirEventMonth"] = t.AirEventMonth;
-    j["AirRouts"] = t.AirRouts;
-    for (std::size_t i = 0; i < t.AirR.size(); ++i) j["AirR" + std::to_string(i + 1)] = t.AirR[i];
-    j["AirRouteSE"] = t.AirRouteSE;
-    j["AirFare"] = t.AirFare;
-    j["AirGrandTOT"] = t.AirGrandTOT;
-    j["AirTOTAX"] = t.AirTOTAX;
-    j["AirYR"] = t.AirYR;
-    j["AirYQ"] = t.AirYQ;
-    j["AirLY"] = t.AirLY;
-    j["AirWV"] = t.AirWV;
-    j["AirCP"] = t.AirCP;
-    j["Airxt"] = t.Airxt;
-    j["AirExTax"] = t.AirExTax;
-    j["AirFareused"] = t.AirFareused;
-    j["AirFarerefund"] = t.AirFarerefund;
-    j["Aircanx"] = t.Aircanx;
-    j["AirTaxRefund"] = t.AirTaxRefund;
-    j["GenFeeEX"] = t.GenFeeEX;
-    j["GenFeeRF"] = t.GenFeeRF;
-    j["GenFeeNW"] = t.GenFeeNW;
+void writeTicket(JsonLine& j, const air::ParsedTicket& t) {
+    j.beginObject();
+    j.key("Aircarriercod").value(t.Aircarriercod);
+    j.key("Airtktno").value(t.Airtktno);
+    j.key("AirTktStatus").value(t.AirTktStatus);
+    j.key("AirTktStatus1").value(t.AirTktStatus1);
+    j.key("AirTktStatus2").value(t.AirTktStatus2);
+    j.key("AirTktStatus3").value(t.AirTktStatus3);
+    j.key("AirPNR").value(t.AirPNR);
+    j.key("AirPaxName").value(t.AirPaxName);
+    j.key("AirPaxAge").value(t.AirPaxAge);
+    j.key("AirtktPorElectronic").value(t.AirtktPorElectronic);
+    j.key("AirIssueType").value(t.AirIssueType);
+    j.key("AirDomesticorInter").value(t.AirDomesticorInter);
+    j.key("AirtktcountInFile").value(t.AirtktcountInFile);
+    j.key("AirPNRIssue").value(t.AirPNRIssue);
+    j.key("AirPNRIssueSign").value(t.AirPNRIssueSign);
+    j.key("Airusersign").value(t.Airusersign);
+    j.key("AirIssueDate").value(t.AirIssueDate);
+    j.key("AirFlightDate").value(t.AirFlightDate);
+    j.key("AirFlightNo").value(t.AirFlightNo);
+    j.key("AirtktClass").value(t.AirtktClass);
+    j.key("AirRefundDate").value(t.AirRefundDate);
+    j.key("AirRefundYear").value(t.AirRefundYear);
+    j.key("AirEventDate").value(t.AirEventDate);
+    j.key("AirEventMonth").value(t.AirEventMonth);
+    j.key("AirRouts").beginArray();
+    for (const auto& point : t.AirRouts) j.value(point);
+    j.endArray();
+    for (std::size_t i = 0; i < t.AirR.size(); ++i) j.key("AirR" + std::to_string(i + 1)).value(t.AirR[i]);
+    j.key("AirRouteSE").value(t.AirRouteSE);
+    j.key("AirFare").value(t.AirFare);
+    j.key("AirGrandTOT").value(t.AirGrandTOT);
+    j.key("AirTOTAX").value(t.AirTOTAX);
+    j.key("AirYR").value(t.AirYR);
+    j.key("AirYQ").value(t.AirYQ);
+    j.key("AirLY").value(t.AirLY);
+    j.key("AirWV").value(t.AirWV);
+    j.key("AirCP").value(t.AirCP);
+    j.key("Airxt").value(t.Airxt);
+    j.key("AirExTax").value(t.AirExTax);
+    j.key("AirFareused").value(t.AirFareused);
+    j.key("AirFarerefund").value(t.AirFarerefund);
+    j.key("Aircanx").value(t.Aircanx);
+    j.key("AirTaxRefund").value(t.AirTaxRefund);
+    j.key("GenFeeEX").value(t.GenFeeEX);
+    j.key("GenFeeRF").value(t.GenFeeRF);
+    j.key("GenFeeNW").value(t.GenFeeNW);
     for (std::size_t i = 0; i < t.Temptax.size(); ++i) {
-        j[i == 0 ? std::string("Temptax1") : "TempTax" + std::to_string(i + 1)] = t.Temptax[i];
+        j.key(i == 0 ? std::string("Temptax1") : "TempTax" + std::to_string(i + 1)).value(t.Temptax[i]);
     }
-    j["AirFMComm"] = t.AirFMComm;
-    j["AirFMFixAmount"] = t.AirFMFixAmount;
-    j["AirAgentID"] = t.AirAgentID;
-    j["AirAgentName"] = t.AirAgentName;
-    j["AirAgentAccno"] = t.AirAgentAccno;
-    j["airfo1"] = t.airfo1;
-    j["airFo"] = t.airFo;
-    j["AirRemarks"] = t.AirRemarks;
-    return j;
+    j.key("AirFMComm").value(t.AirFMComm);
+    j.key("AirFMFixAmount").value(t.AirFMFixAmount);
+    j.key("AirAgentID").value(t.AirAgentID);
+    j.key("AirAgentName").value(t.AirAgentName);
+    j.key("AirAgentAccno").value(t.AirAgentAccno);
+    j.key("airfo1").value(t.airfo1);
+    j.key("airFo").value(t.airFo);
+    j.key("AirRemarks").value(t.AirRemarks);
+    j.endObject();
 }
 
-nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string& name, const text::Date& today,
-                                     const std::string& currency) {
-    nlohmann::ordered_json out;
-    out["file"] = name;
-    out["kind"] = nullptr;
-    out["error"] = nullptr;
-    out["flags"] = nlohmann::ordered_json::array();
-    out["messages"] = nlohmann::ordered_json::array();
-    out["tickets"] = nlohmann::ordered_json::array();
+ParsedFile parseFileLine(const air::AirFile& file, const std::string& name, const text::Date& today,
+                         const std::string& currency) {
+    std::string kind;
+    std::optional<std::string> error;
+    std::vector<std::pair<std::optional<std::string>, std::string>> flags;  // ticket, reason
+    std::vector<std::string> messages;
+    JsonLine tickets;
+    tickets.beginArray();
     air::ParsedTicket t;
     air::TicketSlots slots;
     t.resetForRead();
     t.resetForFile();
     // The first ticket that fails the gate ends the file, as it ends the reader's read; it is
     // listed with its flag, so that what the record holds can be seen.
-    auto handOver = [&](air::FileKind kind) {
-        out["tickets"].push_back(ticketJson(t));
-        if (!out["flags"].empty()) return false;
+    auto handOver = [&](air::FileKind k) {
+        writeTicket(tickets, t);
+        if (!flags.empty()) return false;
         try {
-            air::checkPlausible(file, kind, t);
+            air::checkPlausible(file, k, t);
         } catch (const air::ImplausibleTicket& e) {
-            out["flags"].push_back({{"ticket", t.Aircarriercod + "-" + t.Airtktno}, {"reason", e.what()}});
+            flags.emplace_back(t.Aircarriercod + "-" + t.Airtktno, e.what());
             return false;
         }
         return true;
     };
     try {
-        const air::FileKind kind = air::recognise(file, t);
-        if (const auto other = air::notATicket(file, kind)) {
-            out["kind"] = other->kind;
-            out["flags"].push_back({{"ticket", nullptr}, {"reason", other->reason}});
-            return out;
-        }
-        // The reader stops here; parse goes on cutting, so that what the record holds is shown.
-        try {
-            air::checkRecordCurrency(file, kind, currency);
-        } catch (const air::ImplausibleTicket& e) {
-            out["flags"].push_back({{"ticket", nullptr}, {"reason", e.what()}});
-        }
-        switch (kind) {
-            case air::FileKind::Void:
-                out["kind"] = "void";
-                air::parseVoid(file, t, slots, today);
-                handOver(kind);
-                break;
-            case air::FileKind::Refund:
-                out["kind"] = "refund";
-                air::parseRefund(file, t, slots, today);
-                handOver(kind);
-                break;
-            case air::FileKind::NoTicketET:
-                out["kind"] = "ET";
-                break;
-            case air::FileKind::NoTicketBT:
-                out["kind"] = "BT";
-                break;
-            case air::FileKind::Sale: {
-                out["kind"] = "sale";
-                air::parseSaleHeader(file, t);
-                std::vector<std::string> messages;
-                const bool hasTickets = air::parseSaleBody(file, t, slots, messages);
-                for (const auto& m : messages) out["messages"].push_back(m);
-                if (!hasTickets) {
-                    out["kind"] = "RF-sale";
+        const air::FileKind fileKind = air::recognise(file, t);
+        if (const auto other = air::notATicket(file, fileKind)) {
+            kind = other->kind;
+            flags.emplace_back(std::nullopt, other->reason);
+        } else {
+            // The reader stops here; parse goes on cutting, so that what the record holds is shown.
+            try {
+                air::checkRecordCurrency(file, fileKind, currency);
+            } catch (const air::ImplausibleTicket& e) {
+                flags.emplace_back(std::nullopt, e.what());
+            }
+            switch (fileKind) {
+                case air::FileKind::Void:
+                    kind = "void";
+                    air::parseVoid(file, t, slots, today);
+                    handOver(fileKind);
+                    break;
+                case air::FileKind::Refund:
+                    kind = "refund";
+                    air::parseRefund(file, t, slots, today);
+                    handOver(fileKind);
+                    break;
+                case air::FileKind::NoTicketET:
+                    kind = "ET";
+                    break;
+                case air::FileKind::NoTicketBT:
+                    kind = "BT";
+                    break;
+                case air::FileKind::Sale: {
+                    kind = "sale";
+                    air::parseSaleHeader(file, t);
+                    const bool hasTickets = air::parseSaleBody(file, t, slots, messages);
+                    if (!hasTickets) {
+                        kind = "RF-sale";
+                        break;
+                    }
+                    const int count = air::saleTicketCount(t);
+                    for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
+                        if (!air::takeSaleTicket(t, slots, slot)) {
+                            try {
+                                air::checkSlotHasName(slots, slot);
+                            } catch (const air::ImplausibleTicket& e) {
+                                flags.emplace_back(std::nullopt, e.what());
+                                break;
+                            }
+                            continue;
+                        }
+                        if (!handOver(fileKind)) break;
+                    }
                     break;
                 }
-                const int count = air::saleTicketCount(t);
-                for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
-                    if (!air::takeSaleTicket(t, slots, slot)) {
-                        try {
-                            air::checkSlotHasName(slots, slot);
-                        } catch (const air::ImplausibleTicket& e) {
-                            out["flags"].push_back({{"ticket", nullptr}, {"reason", e.what()}});
-                            break;
-                        }
-                        continue;
-                    }
-                    if (!handOver(kind)) break;
-                }
-                break;
             }
         }
     } catch (const std::exception& e) {
-        out["error"] = e.what();
+        error = e.what();
+    }
+    tickets.endArray();
+
+    ParsedFile out;
+    JsonLine j;
+    j.beginObject().key("file").value(name).key("kind");
+    if (kind.empty()) {
+        j.null();
+    } else {
+        j.value(kind);
+    }
+    j.key("error");
+    if (error) {
+        j.value(*error);
+    } else {
+        j.null();
+    }
+    j.key("flags").beginArray();
+    for (const auto& [ticket, reason] : flags) {
+        j.beginObject().key("ticket");
+        if (ticket) {
+            j.value(*ticket);
+        } else {
+            j.null();
+        }
+        j.key("reason").value(reason).endObject();
+    }
+    j.endArray().key("messages").beginArray();
+    for (const auto& m : messages) j.value(m);
+    j.endArray().key("tickets").raw(tickets.text()).endObject();
+    out.json = j.text();
+    // A flag comes first: it is why the reader stopped, before any error later cuts would give.
+    if (!flags.empty()) {
+        out.problem = (flags.front().first ? *flags.front().first + ": " : std::string()) + flags.front().second;
+    } else if (error) {
+        out.problem = *error;
     }
     return out;
+}
+
+ParsedFile unreadableFileLine(const std::string& name, const std::string& error) {
+    JsonLine j;
+    j.beginObject().key("file").value(name).key("kind").null().key("error").value(error);
+    j.key("flags").beginArray().endArray().key("messages").beginArray().endArray();
+    j.key("tickets").beginArray().endArray().endObject();
+    return {j.text(), error};
+}
+
+nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string& name, const text::Date& today,
+                                     const std::string& currency) {
+    return nlohmann::ordered_json::parse(parseFileLine(file, name, today, currency).json);
 }
 
 std::string parseProblem(const nlohmann::ordered_json& file) {

@@ -11,13 +11,26 @@
 
 namespace varnok::app {
 
-nlohmann::ordered_json ticketJson(const air::ParsedTicket& t);
+class JsonLine;
+// One ticket's documented fields, as the next value of `out`.
+void writeTicket(JsonLine& out, const air::ParsedTicket& t);
+
+// One file as a line of JSON, and why it would not be (wholly) posted ("" when it would).
+struct ParsedFile {
+    std::string json;
+    std::string problem;
+};
 
 // Reads one file as the automatic reader would, up to the hand-over of each ticket, with a
 // fresh parsed ticket, through the same checks. Never throws: a conversion error ends the
 // file with "error" set, a record that is no ticketing event or a ticket that fails the
 // plausibility gate with "flags"; "tickets" holds those the reader would post before that.
 // `currency` is the books' currency ("" checks none).
+ParsedFile parseFileLine(const air::AirFile& file, const std::string& name, const text::Date& today,
+                         const std::string& currency = "LYD");
+// A file that could not be read at all.
+ParsedFile unreadableFileLine(const std::string& name, const std::string& error);
+// The same as a JSON value, for those who inspect it.
 nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string& name, const text::Date& today,
                                      const std::string& currency = "LYD");
 

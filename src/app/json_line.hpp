@@ -1,0 +1,36 @@
+// A lean JSON writer for the parse command: one object written straight into a string, with
+// no tree in between, so that thousands of files go by at the speed of cutting them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnok::app {
+
+class JsonLine {
+public:
+    JsonLine& beginObject();
+    JsonLine& endObject();
+    JsonLine& beginArray();
+    JsonLine& endArray();
+    JsonLine& key(std::string_view name);
+    // Text as a JSON string; bytes that are no UTF-8 become U+FFFD.
+    JsonLine& value(std::string_view text);
+    JsonLine& value(const char* text) { return value(std::string_view(text)); }
+    JsonLine& value(const std::string& text) { return value(std::string_view(text)); }
+    JsonLine& value(double number);
+    JsonLine& null();
+    // A JSON text written elsewhere, placed as the next value.
+    JsonLine& raw(std::string_view json);
+
+    const std::string& text() const noexcept { return out_; }
+
+private:
+    void separate();
+    std::string out_;
+    std::vector<bool> firstInLevel_;
+    bool afterKey_ = false;
+};
+
+}  // namespace varnok::app
