@@ -7,20 +7,13 @@
 
 namespace varnok::posting {
 
-double Commission::Get_specialComm(int AgentID, int airlineid) {
-    db::Query q(connection_, "Select agencycomm from spcomm where airlineid= :x1 and agencyid= :x2");
+Commission::SpecialRates Commission::Get_specialComm(int AgentID, int airlineid) {
+    // Both special rates of the agreement in one read.
+    db::Query q(connection_, "Select agencycomm, agencydomcom from spcomm where airlineid= :x1 and agencyid= :x2");
     q.setInteger("x1", airlineid);
     q.setInteger("x2", AgentID);
     const auto row = q.open();
-    return row ? row->real("agencycomm") : 0;
-}
-
-double Commission::Get_DomSpecialComm(int AgentID, int airlineid) {
-    db::Query q(connection_, "Select agencydomcom from spcomm where airlineid= :x1 and agencyid= :x2");
-    q.setInteger("x1", airlineid);
-    q.setInteger("x2", AgentID);
-    const auto row = q.open();
-    return row ? row->real("agencydomcom") : 0;
+    return row ? SpecialRates{row->real("agencycomm"), row->real("agencydomcom")} : SpecialRates{};
 }
 
 bool Commission::Get_NoComm(int AgentID) {
@@ -50,8 +43,9 @@ void Commission::Commission_Calc(int airlineid, int AgentID) {
     t.XXZZDomestic = domcomm;
     t.XXZZDomAgentComm = domagentcomm;
 
-    t.XXZZSpecialcomm = Get_specialComm(AgentID, airlineid);
-    t.XXZZSpecialdomcomm = Get_DomSpecialComm(AgentID, airlineid);
+    const SpecialRates special = Get_specialComm(AgentID, airlineid);
+    t.XXZZSpecialcomm = special.international;
+    t.XXZZSpecialdomcomm = special.domestic;
 
     if (t.AirFMFixAmount != "0") {
         t.XXZZComm = t.XXZZSpecialcomm = t.XXZZOfficecomm = t.XXZZAgentcomm = t.XXZZDomestic = t.XXZZSpecialdomcomm = 0;

@@ -12,8 +12,12 @@ public:
     Commission(core::ReaderState& state, db::Connection& connection) : state_(state), connection_(connection) {}
 
     void Commission_Calc(int airlineid, int AgentID);
-    double Get_specialComm(int AgentID, int airlineid);
-    double Get_DomSpecialComm(int AgentID, int airlineid);
+    // The agency's special rates with the airline (agencycomm, agencydomcom); 0 without one.
+    struct SpecialRates {
+        double international = 0;
+        double domestic = 0;
+    };
+    SpecialRates Get_specialComm(int AgentID, int airlineid);
     bool Get_NoComm(int AgentID);
 
 private:

@@ -138,16 +138,19 @@ void Posting::newTicket() {
         tell(kWrongInputMessage);
         return;
     }
-    db::Query voided(connection_,
-                     "Select docno, status From foreigntrans where docno= :X1 and status= :x2 and carrier= :X3");
-    voided.setText("X1", t.Airtktno);
-    voided.setText("x2", "VO");
-    voided.setText("X3", t.Aircarriercod);
-    if (voided.open()) return;
-    if (const auto before = findDocument(
-            connection_, "Select docno From foreigntrans where  carrier= :x3 and status= :x2 and docno= :X1  ", t,
-            "NW");
-        before && before->text("docno") == t.Airtktno) {
+    // A voided ticket is never posted again; one posted before is skipped. One read for both.
+    db::Query earlier(connection_, {"Select docno, status From foreigntrans where docno= :X1 and carrier= :X3 ",
+                                    "and (status= :voided or status= :sold)"});
+    earlier.setText("X1", t.Airtktno);
+    earlier.setText("X3", t.Aircarriercod);
+    earlier.setText("voided", "VO");
+    earlier.setText("sold", "NW");
+    bool sold = false;
+    for (const auto& row : earlier.openAll()) {
+        if (row.text("status") == "VO") return;
+        sold = sold || row.text("docno") == t.Airtktno;
+    }
+    if (sold) {
         t.AirAgentComm = "0";
         t.AirOfficeComm = "0";
         return;
