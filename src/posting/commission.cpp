@@ -23,11 +23,8 @@ bool Commission::Get_NoComm(int AgentID) {
     return row ? row->boolean("NoComm") : false;
 }
 
-void Commission::Commission_Calc(int airlineid, int AgentID) {
-    air::ParsedTicket& t = state_.ticket;
-    t.XXZZComm = t.XXZZOfficecomm = t.XXZZAgentcomm = t.XXZZDomestic = t.XXZZDomAgentComm = t.XXZZSpecialcomm =
-        t.XXZZSpecialdomcomm = 0;
-
+CommissionFigures Commission::compute(int airlineid, int AgentID, const air::ParsedTicket& t) {
+    CommissionFigures f;
     db::Query vendor(connection_,
                      {"Select officecomm, agentcomm, domcomm, domagentcomm ", "From vendors", "where code= :x0"});
     vendor.setInteger("x0", airlineid);
@@ -37,63 +34,99 @@ void Commission::Commission_Calc(int airlineid, int AgentID) {
     const double agentcomm = rates ? rates->real("agentcomm") : 0;
     const double domcomm = rates ? rates->real("domcomm") : 0;
     const double domagentcomm = rates ? rates->real("domagentcomm") : 0;
-    t.XXZZComm = officecomm;
-    t.XXZZOfficecomm = officecomm;
-    t.XXZZAgentcomm = agentcomm;
-    t.XXZZDomestic = domcomm;
-    t.XXZZDomAgentComm = domagentcomm;
+    f.XXZZComm = officecomm;
+    f.XXZZOfficecomm = officecomm;
+    f.XXZZAgentcomm = agentcomm;
+    f.XXZZDomestic = domcomm;
+    f.XXZZDomAgentComm = domagentcomm;
 
     const SpecialRates special = Get_specialComm(AgentID, airlineid);
-    t.XXZZSpecialcomm = special.international;
-    t.XXZZSpecialdomcomm = special.domestic;
+    f.XXZZSpecialcomm = special.international;
+    f.XXZZSpecialdomcomm = special.domestic;
 
     if (t.AirFMFixAmount != "0") {
-        t.XXZZComm = t.XXZZSpecialcomm = t.XXZZOfficecomm = t.XXZZAgentcomm = t.XXZZDomestic = t.XXZZSpecialdomcomm = 0;
+        f.XXZZComm = f.XXZZSpecialcomm = f.XXZZOfficecomm = f.XXZZAgentcomm = f.XXZZDomestic = f.XXZZSpecialdomcomm = 0;
     }
-    if (t.XXZZSpecialcomm != 0) t.XXZZAgentcomm = t.XXZZSpecialcomm;
+    if (f.XXZZSpecialcomm != 0) f.XXZZAgentcomm = f.XXZZSpecialcomm;
     if (t.AirPaxAge == "INF") {
-        t.XXZZOfficecomm = t.XXZZComm;
-        t.XXZZAgentcomm = 0;
-        t.XXZZDomAgentComm = 0;
+        f.XXZZOfficecomm = f.XXZZComm;
+        f.XXZZAgentcomm = 0;
+        f.XXZZDomAgentComm = 0;
     } else {
-        t.XXZZOfficecomm = t.XXZZComm - t.XXZZAgentcomm;
+        f.XXZZOfficecomm = f.XXZZComm - f.XXZZAgentcomm;
     }
-    t.XXZZDomestic = domcomm;
+    f.XXZZDomestic = domcomm;
     if (Get_NoComm(AgentID)) {
-        t.XXZZAgentcomm = 0;
-        t.XXZZOfficecomm = t.XXZZComm;
-        t.XXZZDomAgentComm = 0;
-        t.XXZZSpecialdomcomm = 0;
+        f.XXZZAgentcomm = 0;
+        f.XXZZOfficecomm = f.XXZZComm;
+        f.XXZZDomAgentComm = 0;
+        f.XXZZSpecialdomcomm = 0;
     }
 
     const bool domestic = t.AirDomesticorInter == "LY";
-    t.AirAgentComm = text::formatGeneral(t.XXZZAgentcomm);
+    f.AirAgentComm = text::formatGeneral(f.XXZZAgentcomm);
     if (!domestic) {
-        t.AirOfficeComm = text::formatGeneral(t.XXZZOfficecomm);
+        f.AirOfficeComm = text::formatGeneral(f.XXZZOfficecomm);
     } else {
-        t.AirOfficeComm = text::formatGeneral(t.XXZZDomestic);
-        t.XXZZAgentcomm = t.XXZZDomAgentComm;
-        t.AirAgentComm = text::formatGeneral(t.XXZZDomAgentComm);
+        f.AirOfficeComm = text::formatGeneral(f.XXZZDomestic);
+        f.XXZZAgentcomm = f.XXZZDomAgentComm;
+        f.AirAgentComm = text::formatGeneral(f.XXZZDomAgentComm);
     }
-    t.AirDomesticcomm = text::formatGeneral(t.XXZZDomestic);
+    f.AirDomesticcomm = text::formatGeneral(f.XXZZDomestic);
 
-    const long double total = air::amountOf(t.AirGrandTOT, "AirGrandTOT");
-    const long double fare = air::amountOf(t.AirFare, "AirFare");
-    t.AirGrandTotalWOComm = text::formatAmount(total - fare * static_cast<long double>(t.XXZZAgentcomm) / 100);
+    long double total = 0, fare = 0;
+    try {
+        total = air::amountOf(t.AirGrandTOT, "AirGrandTOT");
+        fare = air::amountOf(t.AirFare, "AirFare");
+    } catch (const std::exception&) {
+        // The percentages stand, the amount without commission stays as it was; then the error.
+        f.failure = std::current_exception();
+        return f;
+    }
+    f.AirGrandTotalWOComm = text::formatAmount(total - fare * static_cast<long double>(f.XXZZAgentcomm) / 100);
 
     if (t.AirTktStatus == "EX") {
-        t.AirOfficeComm = text::formatGeneral(domestic ? t.XXZZDomestic : t.XXZZComm);
-        t.AirAgentComm = "0";
-        t.AirGrandTotalWOComm = text::formatAmount(total);
+        f.AirOfficeComm = text::formatGeneral(domestic ? f.XXZZDomestic : f.XXZZComm);
+        f.AirAgentComm = "0";
+        f.AirGrandTotalWOComm = text::formatAmount(total);
     }
     if (t.AirTktStatus == "RF") {
-        t.AirOfficeComm = "0";
+        f.AirOfficeComm = "0";
         if (!t.AirFMComm.empty()) {
-            t.AirAgentComm = t.AirFMComm;
+            f.AirAgentComm = t.AirFMComm;
         } else {
-            t.AirFMComm = text::formatGeneral(static_cast<long double>(t.XXZZAgentcomm) + t.XXZZOfficecomm);
+            f.AirFMComm = text::formatGeneral(static_cast<long double>(f.XXZZAgentcomm) + f.XXZZOfficecomm);
         }
     }
+    return f;
+}
+
+void applyCommission(air::ParsedTicket& t, const CommissionFigures& f) {
+    t.XXZZComm = f.XXZZComm;
+    t.XXZZOfficecomm = f.XXZZOfficecomm;
+    t.XXZZAgentcomm = f.XXZZAgentcomm;
+    t.XXZZDomestic = f.XXZZDomestic;
+    t.XXZZDomAgentComm = f.XXZZDomAgentComm;
+    t.XXZZSpecialcomm = f.XXZZSpecialcomm;
+    t.XXZZSpecialdomcomm = f.XXZZSpecialdomcomm;
+    t.AirAgentComm = f.AirAgentComm;
+    t.AirOfficeComm = f.AirOfficeComm;
+    t.AirDomesticcomm = f.AirDomesticcomm;
+    if (f.AirGrandTotalWOComm) t.AirGrandTotalWOComm = *f.AirGrandTotalWOComm;
+    if (f.AirFMComm) t.AirFMComm = *f.AirFMComm;
+    if (f.failure) std::rethrow_exception(f.failure);
+}
+
+void clearCommissionRates(air::ParsedTicket& t) {
+    t.XXZZComm = t.XXZZOfficecomm = t.XXZZAgentcomm = t.XXZZDomestic = t.XXZZDomAgentComm = t.XXZZSpecialcomm =
+        t.XXZZSpecialdomcomm = 0;
+}
+
+void Commission::Commission_Calc(int airlineid, int AgentID) {
+    air::ParsedTicket& t = state_.ticket;
+    // Zeroed before anything can fail, as the rates always were: a failed read leaves them so.
+    clearCommissionRates(t);
+    applyCommission(t, compute(airlineid, AgentID, t));
 }
 
 }  // namespace varnok::posting

@@ -2,15 +2,38 @@
 // agreements and the file's own commission line.
 #pragma once
 
+#include <exception>
+#include <optional>
+#include <string>
+
 #include "core/reader_state.hpp"
 #include "db/connection.hpp"
 
 namespace varnok::posting {
 
+// What Commission_Calc computes for a ticket: the rates and the commission texts.
+struct CommissionFigures {
+    double XXZZComm = 0, XXZZOfficecomm = 0, XXZZAgentcomm = 0, XXZZDomestic = 0, XXZZDomAgentComm = 0,
+           XXZZSpecialcomm = 0, XXZZSpecialdomcomm = 0;
+    std::string AirAgentComm, AirOfficeComm, AirDomesticcomm;
+    std::optional<std::string> AirGrandTotalWOComm;  // none when the total or fare is no amount
+    std::optional<std::string> AirFMComm;            // a refund without a commission line gets one
+    std::exception_ptr failure;                      // raised by applyCommission, after the rest
+};
+
+// The one place where the commission figures enter the ticket; rethrows the figures' failure.
+void applyCommission(air::ParsedTicket& t, const CommissionFigures& f);
+// The rates a commission starts from: zero until computed.
+void clearCommissionRates(air::ParsedTicket& t);
+
 class Commission {
 public:
     Commission(core::ReaderState& state, db::Connection& connection) : state_(state), connection_(connection) {}
 
+    // The commission of the ticket `t` would carry, from the airline's rates, the agency's
+    // special rates and the file's own commission line. Writes nothing.
+    CommissionFigures compute(int airlineid, int AgentID, const air::ParsedTicket& t);
+    // Commission_Calc: compute, written into the reader's ticket by applyCommission.
     void Commission_Calc(int airlineid, int AgentID);
     // The agency's special rates with the airline (agencycomm, agencydomcom); 0 without one.
     struct SpecialRates {

@@ -39,7 +39,9 @@ void ForeignPosting::postInTransaction() {
     }
     if (!active) {
         t.AirAgentID = core::kInactiveAgencyId;
-        t.AirAgentName = lookups_.Get_AgencyName(core::kInactiveAgencyId);
+        const AgencyName inactive = lookups_.agencyName(core::kInactiveAgencyId);  // Get_AgencyName
+        t.AirAgentName = inactive.name;
+        if (inactive.account) t.AirAgentGenAccNo = *inactive.account;
         clientAccount_ = s.GenInactiveGLAccNo;
     }
     db::Query vendor(connection_, "Select glaccno From vendors where code = :x2");

@@ -8,28 +8,39 @@
 
 namespace varnok::posting {
 
-std::string AgencyLookups::IS_Subagent(std::string_view subagentsign) {
+std::optional<SubAgent> AgencyLookups::findSubAgent(std::string_view subagentsign) {
     db::Query sub(main_, "Select userid, usersign, rizft, agentpath from subagent where usersign= :x1");
     sub.setText("x1", subagentsign);
     const auto row = sub.open();
-    if (!row) return "";
-    air::ParsedTicket& t = state_.ticket;
-    t.AirAgentID = row->text("rizft");
+    if (!row) return std::nullopt;
+    SubAgent found;
+    found.agencyId = row->text("rizft");
+    found.folder = row->text("agentpath");
     db::Query agency(main_, "Select agencyid, Agency, genaccno from agencies where  agencyid= :x2");
-    agency.setText("x2", t.AirAgentID);
-    if (const auto found = agency.open()) {
-        t.AirAgentAccno = found->text("genaccno");
-        t.AirAgentName = found->text("Agency");
+    agency.setText("x2", found.agencyId);
+    if (const auto listed = agency.open()) {
+        found.account = listed->text("genaccno");
+        found.name = listed->text("Agency");
     }
-    auto& settings = state_.settings;
-    settings.GenAgentFilesPath = row->text("agentpath");
     std::error_code ec;
-    const std::string source = chosenFile_ ? chosenFile_->parent_path().string() : settings.GenAirFilePath;
+    const std::string source = chosenFile_ ? chosenFile_->parent_path().string() : state_.settings.GenAirFilePath;
     const std::string name = chosenFile_ ? chosenFile_->filename().string() : state_.file.Currentfilename;
-    if (!settings.GenAgentFilesPath.empty() && std::filesystem::is_directory(source, ec) &&
-        std::filesystem::is_directory(settings.GenAgentFilesPath, ec)) {
-        Copy_Airfile_To_AgentPath(source, settings.GenAgentFilesPath, name);
+    if (!found.folder.empty() && std::filesystem::is_directory(source, ec) &&
+        std::filesystem::is_directory(found.folder, ec)) {
+        Copy_Airfile_To_AgentPath(source, found.folder, name);
     }
+    return found;
+}
+
+void applySubAgent(air::ParsedTicket& t, core::CompanySettings& settings, const SubAgent& found) {
+    t.AirAgentID = found.agencyId;
+    if (found.account) t.AirAgentAccno = *found.account;
+    if (found.name) t.AirAgentName = *found.name;
+    settings.GenAgentFilesPath = found.folder;
+}
+
+std::string AgencyLookups::IS_Subagent(std::string_view subagentsign) {
+    if (const auto found = findSubAgent(subagentsign)) applySubAgent(state_.ticket, state_.settings, *found);
     return "";
 }
 
@@ -43,14 +54,19 @@ int AgencyLookups::Get_OfficeID(std::string_view UserSign) {
     return row ? row->integer("officeid") : 0;
 }
 
-std::string AgencyLookups::Get_AgencyName(std::string_view AgentID) {
+AgencyName AgencyLookups::agencyName(std::string_view AgentID) {
     const int id = air::wholeNumberOf(AgentID, "AirAgentID");
     db::Query q(main_, "Select Agency, GenAccNo from agencies  where agencyid= :x2");
     q.setInteger("x2", id);
     const auto row = q.open();
-    if (!row) return "";
-    state_.ticket.AirAgentGenAccNo = row->text("GenAccNo");
-    return row->text("Agency");
+    if (!row) return {};
+    return {row->text("Agency"), row->text("GenAccNo")};
+}
+
+std::string AgencyLookups::Get_AgencyName(std::string_view AgentID) {
+    const AgencyName agency = agencyName(AgentID);
+    if (agency.account) state_.ticket.AirAgentGenAccNo = *agency.account;
+    return agency.name;
 }
 
 bool Copy_Airfile_To_AgentPath(const std::string& source, const std::string& target, const std::string& name) {

@@ -12,17 +12,35 @@
 
 namespace varnok::posting {
 
+// What a sub-agent's sign found: its agency (and that agency's account and name when the
+// agency is listed) and the sub-agent's folder.
+struct SubAgent {
+    std::string agencyId;
+    std::optional<std::string> account, name;
+    std::string folder;
+};
+
+// An agency's name and account; the account only when the agency is listed.
+struct AgencyName {
+    std::string name;
+    std::optional<std::string> account;
+};
+
 class AgencyLookups {
 public:
     AgencyLookups(core::ReaderState& state, db::Connection& main, db::Connection& second)
         : state_(state), main_(main), second_(second) {}
 
-    // A sub-agent's sign books the ticket to its agency and copies the AIR file into the
-    // sub-agent's folder. The text result is always empty, as callers never used it.
+    // The sub-agent of a sign, if it is one; the AIR file is copied into its folder.
+    std::optional<SubAgent> findSubAgent(std::string_view subagentsign);
+    // IS_Subagent: findSubAgent, written into the ticket (and the agent folder setting) by
+    // applySubAgent. The text result is always empty, as callers never used it.
     std::string IS_Subagent(std::string_view subagentsign);
     // The office of the operator: operators first, then login; 0 when in neither.
     int Get_OfficeID(std::string_view UserSign);
-    // The agency's name (empty when unknown); sets AirAgentGenAccNo when found.
+    // The agency's name (empty when unknown) and its account.
+    AgencyName agencyName(std::string_view AgentID);
+    // Get_AgencyName: the name, with AirAgentGenAccNo set when the agency is found.
     std::string Get_AgencyName(std::string_view AgentID);
 
     // A manual read copies the file the operator chose, not the automatic reader's last one.
@@ -34,6 +52,9 @@ private:
     db::Connection& main_;
     db::Connection& second_;
 };
+
+// The one place where a sub-agent's findings enter the ticket and the settings.
+void applySubAgent(air::ParsedTicket& t, core::CompanySettings& settings, const SubAgent& found);
 
 // Copies source/name into the target folder, overwriting; a failed copy is ignored. True
 // when the named file exists in the source folder.

@@ -165,7 +165,9 @@ bool Posting::prologue() {
     }
     if (inactive) {
         t.AirAgentID = core::kInactiveAgencyId;
-        t.AirAgentName = lookups_.Get_AgencyName(core::kInactiveAgencyId);
+        const AgencyName stopped = lookups_.agencyName(core::kInactiveAgencyId);  // Get_AgencyName
+        t.AirAgentName = stopped.name;
+        if (stopped.account) t.AirAgentGenAccNo = *stopped.account;
         p.ClientGLAccNo = s.GenInactiveGLAccNo;
     }
 

@@ -110,6 +110,21 @@ void FileHandOver::reject(const std::string& path, const std::string& reason, Re
     recordFailure(out);
 }
 
+void FileHandOver::takeSubAgent(const std::string& sign) {
+    // IS_Subagent: what the sign finds, copied into the ticket here.
+    if (const auto found = s_.lookups.findSubAgent(sign))
+        posting::applySubAgent(s_.state.ticket, s_.state.settings, *found);
+}
+
+void FileHandOver::takeCommission() {
+    // Commission_Calc: computed from the ticket as it stands, then copied into it here.
+    air::ParsedTicket& t = s_.state.ticket;
+    const int carrier = air::wholeNumberOf(t.Aircarriercod, "Aircarriercod");
+    const int agent = air::wholeNumberOf(t.AirAgentID, "AirAgentID");
+    posting::clearCommissionRates(t);
+    posting::applyCommission(t, s_.commission.compute(carrier, agent, t));
+}
+
 std::string FileHandOver::gateCurrency() const {
     // The manual reader books a ticket in the currency it reads; the others in the agency's.
     return kind_ == ReaderKind::Manual ? std::string() : s_.currency;
@@ -166,7 +181,7 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
     air::TicketSlots& slots = s_.state.slots;
     const core::CompanySettings& settings = s_.state.settings;
     air::parseSaleHeader(file, t);
-    s_.lookups.IS_Subagent(t.AirPNRIssueSign);
+    takeSubAgent(t.AirPNRIssueSign);
     std::vector<std::string> messages;
     const bool handOver =
         air::parseSaleBody(file, t, slots, messages, kind_ == ReaderKind::Manual ? &manual_ : nullptr);
@@ -188,7 +203,7 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
             savePerson(slot);
             saveSegments();
         }
-        s_.lookups.IS_Subagent(t.AirPNRIssueSign);
+        takeSubAgent(t.AirPNRIssueSign);
         if (t.AirAgentID.empty() || !isWholeNumber(t.AirAgentID)) t.AirAgentID = core::kNoAgencyId;
         if (kind_ == ReaderKind::Foreign) {
             // The foreign-transaction reader keeps the account the sub-agent check left.
@@ -205,9 +220,10 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
                 t.AirAgentAccno = settings.GenNOFTGLAccNo;
             }
         }
-        s_.commission.Commission_Calc(air::wholeNumberOf(t.Aircarriercod, "Aircarriercod"),
-                                      air::wholeNumberOf(t.AirAgentID, "AirAgentID"));
-        t.AirAgentName = s_.lookups.Get_AgencyName(t.AirAgentID);
+        takeCommission();
+        const posting::AgencyName agency = s_.lookups.agencyName(t.AirAgentID);  // Get_AgencyName
+        t.AirAgentName = agency.name;
+        if (agency.account) t.AirAgentGenAccNo = *agency.account;
         t.GenOfficeID = s_.lookups.Get_OfficeID(t.AirPNRIssueSign);
         const bool registers = kind_ != ReaderKind::Manual;
         postTicket(out,
@@ -307,7 +323,7 @@ void FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
     }
 
     const bool subAgentFirst = kind_ != ReaderKind::Automatic;
-    if (subAgentFirst) s_.lookups.IS_Subagent(t.Airusersign);
+    if (subAgentFirst) takeSubAgent(t.Airusersign);
     db::Query byAccount(s_.connection, "Select agencyid, Agency, genaccno from agencies where  genaccno= :x2");
     byAccount.setText("x2", t.AirAgentAccno);
     if (const auto agency = byAccount.open()) {
@@ -324,13 +340,12 @@ void FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
         const auto row = none.open();
         t.AirAgentName = row ? row->text("Agency") : "";
     }
-    if (!subAgentFirst) s_.lookups.IS_Subagent(t.Airusersign);
+    if (!subAgentFirst) takeSubAgent(t.Airusersign);
 
     // The registration is written with the posting (below), after the travel-request number
     // is drawn: that draw locks a table, which ends any open transaction.
     t.GenTr = s_.cashier.Get_TR();
-    s_.commission.Commission_Calc(air::wholeNumberOf(t.Aircarriercod, "Aircarriercod"),
-                                  air::wholeNumberOf(t.AirAgentID, "AirAgentID"));
+    takeCommission();
     t.GenOfficeID = s_.lookups.Get_OfficeID(t.Airusersign);
     postTicket(out, [this, crrid = t.Aircarriercod, tktno = t.Airtktno,
                      fileno = std::to_string(s_.state.file.NextairFile), status = t.AirTktStatus, date = t.AirEventDate,
@@ -353,7 +368,7 @@ void FileHandOver::readVoid(const air::AirFile& file, ReadOutcome& out) {
     const std::string date = t.AirEventDate;
     t.GenTr = s_.cashier.Get_TR();
     t.AirFMComm = "0";
-    s_.lookups.IS_Subagent(t.Airusersign);
+    takeSubAgent(t.Airusersign);
     t.GenOfficeID = s_.lookups.Get_OfficeID(t.Airusersign);
     postTicket(out, [this, registration, date, fileno = std::to_string(s_.state.file.NextairFile),
                      detail = carrierTicket(t), agent = t.AirAgentID, seqsn = s_.state.posting.SeqSn] {

@@ -77,6 +77,8 @@ private:
     bool readEarlier(const air::ParsedTicket& t);
     void consumeNumber();
     std::string gateCurrency() const;
+    void takeSubAgent(const std::string& sign);
+    void takeCommission();
     void settleFailure(const std::exception& e, ReadOutcome& out);
     void recordFailure(ReadOutcome& out);
     void saveSegments();

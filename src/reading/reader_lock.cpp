@@ -17,15 +17,25 @@ std::optional<std::string> ReaderLock::ensure() {
     connection_.ensureOpen();
     if (heldOn_ != 0 && heldOn_ == connection_.generation()) return std::nullopt;
     const std::string lock = name();
-    db::Query take(connection_, "select GET_LOCK(:x1, 0) as got, IS_USED_LOCK(:x1) as holder");
+    db::Query take(connection_, "select GET_LOCK(:x1, 0) as got, IS_USED_LOCK(:x1) as holder, CONNECTION_ID() as me");
     take.setText("x1", lock);
-    const auto row = take.open();
+    auto row = take.open();
+    std::string holder = row ? row->text("holder") : "";
+    if (row && row->integer("got") != 1 && !holder.empty() && holder == ownSession_) {
+        // Our own earlier connection, closed a moment ago: the server lets its lock go as soon
+        // as it has seen it leave.
+        db::Query wait(connection_,
+                       "select GET_LOCK(:x1, 5) as got, IS_USED_LOCK(:x1) as holder, CONNECTION_ID() as me");
+        wait.setText("x1", lock);
+        row = wait.open();
+        holder = row ? row->text("holder") : "";
+    }
     if (row && row->integer("got") == 1) {
         heldOn_ = connection_.generation();
+        ownSession_ = row->text("me");
         return std::nullopt;
     }
     heldOn_ = 0;
-    const std::string holder = row ? row->text("holder") : "";
     std::string who = "connection " + holder;
     if (!holder.empty()) {
         // Seeing another user's connection needs the PROCESS privilege; without it the

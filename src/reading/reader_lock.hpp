@@ -25,6 +25,7 @@ private:
     db::Connection& connection_;
     std::string kind_;
     std::uint64_t heldOn_ = 0;  // the connection's generation the lock was taken on
+    std::string ownSession_;    // the server's id of the connection that took it
 };
 
 }  // namespace varnok::reading
