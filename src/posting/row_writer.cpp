@@ -15,6 +15,7 @@ std::uint64_t RowWriter::insert(db::Connection& connection) const {
         columns += column;
         parameters += ":" + column;
     }
+    // Table and column names are the writers' own constants; every value is a bound parameter.
     db::Query q(connection, "insert into " + table_ + " (" + columns + ") values (" + parameters + ")");
     for (const auto& [column, value] : values_) {
         if (std::find(booleans_.begin(), booleans_.end(), column) != booleans_.end()) {
