@@ -87,7 +87,7 @@ protected:
         ReaderTest::SetUpTestSuite();
     }
     static void TearDownTestSuite() {
-        server->revive();
+        if (server != nullptr) server->revive();
         ReaderTest::TearDownTestSuite();
         delete server;
         server = nullptr;

@@ -25,7 +25,10 @@ protected:
         delete database;
         database = nullptr;
     }
-    void SetUp() override { start(); }
+    void SetUp() override {
+        ASSERT_NE(database, nullptr) << "the suite's database could not be set up";
+        start();
+    }
 
     void start(
         const std::string& readerSection = "settle_seconds = 0\nautomatic_mode = \"A1\"\nforeign_mode = \"F7\"\n") {
@@ -82,7 +85,8 @@ protected:
     core::FixedClock clock{text::DateTime{{2026, 12, 13}, {9, 15, 30}}};
     std::unique_ptr<app::Engine> engine;
     std::unique_ptr<app::PollingCycle> cycle;
-    db::Connection conn{"check", database->settings()};
+    // No database when the suite could not set one up: the test then fails, it never crashes.
+    db::Connection conn{"check", database != nullptr ? database->settings() : db::ConnectionSettings{}};
 };
 
 inline TestDatabase* ReaderTest::database = nullptr;

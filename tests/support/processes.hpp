@@ -77,11 +77,16 @@ private:
 class ScratchServer {
 public:
     explicit ScratchServer(bool durable = true) : dir_("vtsrv") {
-        env_ = "VARNOK_DB_DIR=" + (dir_.path() / "db").string() +
-               " VARNOK_DB_PORT=" + std::to_string(34000 + ::getpid() % 2000) + (durable ? " VARNOK_DB_DURABLE=1" : "");
+        // Ports below the kernel's ephemeral range (32768 and up), where no client connection
+        // of the other tests can be holding the port just picked; a taken one is tried again.
         std::string out;
-        if (runCommand(env_ + " " + (sourceDir() / "scripts" / "test-db").string() + " start", out) != 0) {
-            throw std::runtime_error("the scratch server did not start: " + out);
+        for (int attempt = 0;; ++attempt) {
+            const int port = 20000 + static_cast<int>((::getpid() * 7 + attempt * 101) % 9000);
+            env_ = "VARNOK_DB_DIR=" + (dir_.path() / "db").string() + " VARNOK_DB_PORT=" + std::to_string(port) +
+                   (durable ? " VARNOK_DB_DURABLE=1" : "");
+            if (runCommand(env_ + " " + (sourceDir() / "scripts" / "test-db").string() + " start", out) == 0) break;
+            if (attempt == 4) throw std::runtime_error("the scratch server did not start: " + out);
+            runCommand(env_ + " " + (sourceDir() / "scripts" / "test-db").string() + " stop", out);
         }
         std::istringstream lines(out);
         for (std::string line; std::getline(lines, line);) {
