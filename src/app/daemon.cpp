@@ -110,7 +110,7 @@ private:
 };
 
 // What systemd shows in "systemctl status": the last file read and the number waited for.
-std::string statusLine(const Engine& engine, const PollingCycle::Tick& tick, std::string& lastRead) {
+std::string statusLine(const PollingCycle::Tick& tick, std::string& lastRead) {
     int waitingFor = -1;
     for (const auto& read : tick.reads) {
         if (read.consumedAFile()) {
@@ -121,7 +121,6 @@ std::string statusLine(const Engine& engine, const PollingCycle::Tick& tick, std
     }
     std::string line = lastRead.empty() ? "no file read yet" : "last: " + lastRead;
     if (waitingFor >= 0) line += "; waiting for file " + std::to_string(waitingFor);
-    (void)engine;
     return line;
 }
 
@@ -161,7 +160,7 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
             if (engine.state.controls.Timer1) {
                 const auto tick = cycle.Timer1Timer();
                 lookAgainIn = tick.lookAgainIn;
-                notify("WATCHDOG=1\nSTATUS=" + statusLine(engine, tick, lastRead));
+                notify("WATCHDOG=1\nSTATUS=" + statusLine(tick, lastRead));
             }
             next = Clock::now() + kTimer1Interval;
             if (lookAgainIn) next = std::min(next, Clock::now() + *lookAgainIn);

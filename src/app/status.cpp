@@ -18,8 +18,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr int kLastFiles = 10;
-
 std::string kindOf(const std::vector<db::Row>& registrations) {
     for (const auto& r : registrations) {
         const std::string status = r.text("status");
@@ -65,6 +63,7 @@ Json nextFile(const core::CompanySettings& s, int number, double settleSeconds) 
 Json lastFiles(db::Connection& c, const core::CompanySettings& s, bool foreign) {
     Json files = Json::array();
     const auto numbers =
+        // The last ten files read.
         db::Query(c, foreign ? "select airfileid, null as xdate from airfileseqforetrans order by id desc limit 10"
                              : "select airfileid, xdate from airfileseqsn order by id desc limit 10")
             .openAll();
@@ -95,7 +94,6 @@ Json lastFiles(db::Connection& c, const core::CompanySettings& s, bool foreign) 
         if (failed) file["failed_at"] = failed->text("Details");
         files.push_back(file);
     }
-    (void)kLastFiles;
     return files;
 }
 
