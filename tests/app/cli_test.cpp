@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/single_instance.hpp"
+#include "db/query.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_database.hpp"
 
@@ -43,7 +44,10 @@ TEST(Cli, CheckPrintsTheSettingsLoadedFromTheDatabase) {
     TempDir air("vkair");
     std::string stored = air.path().string() + "/";
     for (auto& c : stored) c = c == '/' ? '_' : c;
-    database.sql("UPDATE geninfo SET airfilepath = '" + stored + "';");
+    db::Connection conn("check", database.settings());
+    db::Query folder(conn, "UPDATE geninfo SET airfilepath = :x1");
+    folder.setText("x1", stored);
+    folder.execute();
     EXPECT_EQ(runCommand(kBin + " check --profile-dir " + profile.path().string(), out), 0) << out;
     EXPECT_NE(out.find("شركة الواحة"), std::string::npos) << out;
     EXPECT_NE(out.find(air.path().string() + "/"), std::string::npos) << out;

@@ -44,6 +44,7 @@ TEST_F(ReaderTest, AFaultAtEveryStatementOfAReadEndsInOneRecordedOutcome) {
             const std::string signal =
                 infrastructure ? "SIGNAL SQLSTATE 'HY000' SET MYSQL_ERRNO = 1205, MESSAGE_TEXT = 'injected lock wait'"
                                : "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected fault'";
+            // A table name cannot be a parameter; it comes from the list above.
             conn.execute(std::string("CREATE TRIGGER inject BEFORE INSERT ON ") + table +
                          " FOR EACH ROW BEGIN IF (SELECT COUNT(*) FROM foreigntrans) >= 1 OR '" + table +
                          "' IN ('airfileseqsn', 'trsn', 'trlist') THEN " + signal + "; END IF; END;");
