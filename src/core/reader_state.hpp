@@ -7,6 +7,7 @@
 
 #include "air/parsed_ticket.hpp"
 #include "core/company_settings.hpp"
+#include "core/ticket_rows.hpp"
 
 namespace varnok::core {
 
@@ -47,6 +48,7 @@ struct ReaderState {
     air::TicketSlots slots;
     FilePosition file;
     PostingValues posting;
+    TicketRows rows;  // of the ticket being read; forgotten between tickets
     Controls controls;
 };
 

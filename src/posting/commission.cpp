@@ -3,6 +3,7 @@
 
 #include "air/extraction.hpp"
 #include "db/query.hpp"
+#include "posting/ticket_rows.hpp"
 #include "text/numbers.hpp"
 
 namespace varnok::posting {
@@ -17,23 +18,18 @@ Commission::SpecialRates Commission::Get_specialComm(int AgentID, int airlineid)
 }
 
 bool Commission::Get_NoComm(int AgentID) {
-    db::Query q(connection_, "Select NoComm from agencies where agencyid= :x2");
-    q.setInteger("x2", AgentID);
-    const auto row = q.open();
-    return row ? row->boolean("NoComm") : false;
+    const auto& agency = agencyRow(state_, connection_, AgentID);
+    return agency ? agency->NoComm : false;
 }
 
 CommissionFigures Commission::compute(int airlineid, int AgentID, const air::ParsedTicket& t) {
     CommissionFigures f;
-    db::Query vendor(connection_,
-                     {"Select officecomm, agentcomm, domcomm, domagentcomm ", "From vendors", "where code= :x0"});
-    vendor.setInteger("x0", airlineid);
-    const auto rates = vendor.open();
     // A missing airline reads as zero rates.
-    const double officecomm = rates ? rates->real("officecomm") : 0;
-    const double agentcomm = rates ? rates->real("agentcomm") : 0;
-    const double domcomm = rates ? rates->real("domcomm") : 0;
-    const double domagentcomm = rates ? rates->real("domagentcomm") : 0;
+    const core::VendorRow rates = vendorRow(state_, connection_, airlineid).value_or(core::VendorRow{});
+    const double officecomm = rates.officecomm;
+    const double agentcomm = rates.agentcomm;
+    const double domcomm = rates.domcomm;
+    const double domagentcomm = rates.domagentcomm;
     f.XXZZComm = officecomm;
     f.XXZZOfficecomm = officecomm;
     f.XXZZAgentcomm = agentcomm;

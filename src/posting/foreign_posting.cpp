@@ -5,11 +5,13 @@
 
 #include "db/query.hpp"
 #include "posting/posting_internal.hpp"
+#include "posting/ticket_rows.hpp"
 #include "text/numbers.hpp"
 
 namespace varnok::posting {
 
 void ForeignPosting::post(const PostingHooks& hooks) {
+    const ForgetTicketRows forget(state_);  // the next ticket reads its own rows
     wrote_ = false;
     postInOneTransaction(connection_, pending_, channel_, [&] {
         if (hooks.first) hooks.first();
@@ -27,13 +29,11 @@ void ForeignPosting::postInTransaction() {
         pending_.push_back(kWrongStatusMessage);
         return;
     }
-    db::Query client(connection_, "Select Comp_Status, genaccno From agencies where agencyid = :x2");
-    client.setText("X2", t.AirAgentID);
     bool active = true;
-    if (const auto row = client.open()) {
-        clientAccount_ = row->text("genaccno");
+    if (const auto client = agencyRowByText(state_, connection_, t.AirAgentID)) {
+        clientAccount_ = client->genaccno;
         // Here the flag means active; the full posting reads it the other way round.
-        active = row->boolean("Comp_Status");
+        active = client->Comp_Status;
     } else {
         clientAccount_ = "0";
     }
@@ -44,10 +44,8 @@ void ForeignPosting::postInTransaction() {
         if (inactive.account) t.AirAgentGenAccNo = *inactive.account;
         clientAccount_ = s.GenInactiveGLAccNo;
     }
-    db::Query vendor(connection_, "Select glaccno From vendors where code = :x2");
-    vendor.setInteger("X2", wholeOf(t.Aircarriercod, "Aircarriercod"));
-    const auto airline = vendor.open();
-    p.VendorGLAccno = airline ? airline->text("glaccno") : "0";
+    const auto& airline = vendorRow(state_, connection_, wholeOf(t.Aircarriercod, "Aircarriercod"));
+    p.VendorGLAccno = airline ? airline->glaccno : "0";
 
     db::Query before(connection_, {"Select Docno from foreigntrans",
                                    "where srvscode=1 and carrier= :x1  and docno= :x2 and status= :x3"});

@@ -5,6 +5,7 @@
 
 #include "air/extraction.hpp"
 #include "db/query.hpp"
+#include "posting/ticket_rows.hpp"
 
 namespace varnok::posting {
 
@@ -16,11 +17,9 @@ std::optional<SubAgent> AgencyLookups::findSubAgent(std::string_view subagentsig
     SubAgent found;
     found.agencyId = row->text("rizft");
     found.folder = row->text("agentpath");
-    db::Query agency(main_, "Select agencyid, Agency, genaccno from agencies where  agencyid= :x2");
-    agency.setText("x2", found.agencyId);
-    if (const auto listed = agency.open()) {
-        found.account = listed->text("genaccno");
-        found.name = listed->text("Agency");
+    if (const auto listed = agencyRowByText(state_, main_, found.agencyId)) {
+        found.account = listed->genaccno;
+        found.name = listed->Agency;
     }
     std::error_code ec;
     const std::string source = chosenFile_ ? chosenFile_->parent_path().string() : state_.settings.GenAirFilePath;
@@ -56,11 +55,9 @@ int AgencyLookups::Get_OfficeID(std::string_view UserSign) {
 
 AgencyName AgencyLookups::agencyName(std::string_view AgentID) {
     const int id = air::wholeNumberOf(AgentID, "AirAgentID");
-    db::Query q(main_, "Select Agency, GenAccNo from agencies  where agencyid= :x2");
-    q.setInteger("x2", id);
-    const auto row = q.open();
-    if (!row) return {};
-    return {row->text("Agency"), row->text("GenAccNo")};
+    const auto& agency = agencyRow(state_, main_, id);
+    if (!agency) return {};
+    return {agency->Agency, agency->genaccno};
 }
 
 std::string AgencyLookups::Get_AgencyName(std::string_view AgentID) {

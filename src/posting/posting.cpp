@@ -3,6 +3,7 @@
 
 #include "db/query.hpp"
 #include "posting/posting_internal.hpp"
+#include "posting/ticket_rows.hpp"
 #include "text/ascii.hpp"
 #include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
@@ -84,6 +85,7 @@ std::string routeJoined(const std::array<std::string, air::kRoutePoints>& cells)
 }
 
 void Posting::post(const PostingHooks& hooks) {
+    const ForgetTicketRows forget(state_);  // the next ticket reads its own rows
     wrote_ = false;
     const air::ParsedTicket& t = state_.ticket;
     const bool excluded = std::find(std::begin(kExcludedCarriers), std::end(kExcludedCarriers), t.Aircarriercod) !=
@@ -154,12 +156,10 @@ bool Posting::prologue() {
         t.AirAgentComm = text::formatGeneral(t.XXZZDomAgentComm);
     }
 
-    db::Query client(connection_, "Select Comp_Status, genaccno From agencies where agencyid = :x2");
-    client.setText("X2", text::trim(t.AirAgentID));
     bool inactive = false;
-    if (const auto row = client.open()) {
-        p.ClientGLAccNo = row->text("genaccno");
-        inactive = row->boolean("comp_Status");
+    if (const auto client = agencyRowByText(state_, connection_, text::trim(t.AirAgentID))) {
+        p.ClientGLAccNo = client->genaccno;
+        inactive = client->Comp_Status;
     } else {
         p.ClientGLAccNo = s.GenNOFTGLAccNo;
     }
@@ -173,15 +173,11 @@ bool Posting::prologue() {
 
     p.RFAgencyName.clear();
     if (!s.GenRFAccount.empty()) {
-        db::Query rf(connection_, "Select agency  From agencies where agencyid = :x2");
-        rf.setText("X2", s.GenRFAccount);
-        if (const auto row = rf.open()) p.RFAgencyName = row->text("agency");
+        if (const auto rf = agencyRowByText(state_, connection_, s.GenRFAccount)) p.RFAgencyName = rf->Agency;
     }
 
-    db::Query vendor(connection_, "Select glaccno From vendors where code = :x2");
-    vendor.setInteger("X2", wholeOf(t.Aircarriercod, "Aircarriercod"));
-    const auto airline = vendor.open();
-    p.VendorGLAccno = airline ? airline->text("glaccno") : "0";
+    const auto& airline = vendorRow(state_, connection_, wholeOf(t.Aircarriercod, "Aircarriercod"));
+    p.VendorGLAccno = airline ? airline->glaccno : "0";
 
     p.RouteText = routeText(t.AirRouts);
     return true;

@@ -8,6 +8,7 @@
 #include "air/record_checks.hpp"
 #include "db/query.hpp"
 #include "posting/details.hpp"
+#include "posting/ticket_rows.hpp"
 #include "reading/sequence.hpp"
 #include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
@@ -59,6 +60,7 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
     air::ParsedTicket& t = s_.state.ticket;
     try {
         t.resetForFile();
+        s_.state.rows.forget();  // whatever a failed read looked up is not this file's
         const air::AirFile file = air::AirFile::load(path, s_.codePage);
         const air::FileKind kind = air::recognise(file, t);
         if (const auto other = air::notATicket(file, kind)) {
@@ -193,6 +195,7 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
     t.GenTr = s_.cashier.Get_TR();
     const int count = air::saleTicketCount(t);
     for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
+        s_.state.rows.forget();  // each ticket of the file reads its own agency and airline
         if (!air::takeSaleTicket(t, slots, slot)) {
             air::checkSlotHasName(slots, slot);
             continue;
@@ -207,14 +210,12 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
         if (t.AirAgentID.empty() || !isWholeNumber(t.AirAgentID)) t.AirAgentID = core::kNoAgencyId;
         if (kind_ == ReaderKind::Foreign) {
             // The foreign-transaction reader keeps the account the sub-agent check left.
-            db::Query agency(s_.connection, "Select Agency from agencies where agencyid= :x1");
-            agency.setInteger("x1", text::toInteger(t.AirAgentID));
-            if (!agency.open()) t.AirAgentID = core::kNoAgencyId;
+            if (!posting::agencyRow(s_.state, s_.connection, text::toInteger(t.AirAgentID))) {
+                t.AirAgentID = core::kNoAgencyId;
+            }
         } else {
-            db::Query agency(s_.connection, "Select Agency, GenAccNo from agencies where agencyid= :x1");
-            agency.setInteger("x1", text::toInteger(t.AirAgentID));
-            if (const auto row = agency.open()) {
-                t.AirAgentAccno = row->text("GenAccNo");
+            if (const auto& agency = posting::agencyRow(s_.state, s_.connection, text::toInteger(t.AirAgentID))) {
+                t.AirAgentAccno = agency->genaccno;
             } else {
                 t.AirAgentID = core::kNoAgencyId;
                 t.AirAgentAccno = settings.GenNOFTGLAccNo;
@@ -335,10 +336,8 @@ void FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
         t.AirAgentID = core::kNoAgencyId;
         t.AirAgentAccno = settings.GenNOFTGLAccNo;
         // Its own name, not the one the previous ticket left.
-        db::Query none(s_.connection, "Select Agency from agencies where agencyid= :x1");
-        none.setText("x1", core::kNoAgencyId);
-        const auto row = none.open();
-        t.AirAgentName = row ? row->text("Agency") : "";
+        const auto none = posting::agencyRowByText(s_.state, s_.connection, core::kNoAgencyId);
+        t.AirAgentName = none ? none->Agency : "";
     }
     if (!subAgentFirst) takeSubAgent(t.Airusersign);
 

@@ -1,0 +1,34 @@
+// The agency's and the airline's row of the ticket being read, each read once per ticket
+// (see core/ticket_rows.hpp for why that is safe).
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "core/reader_state.hpp"
+#include "db/connection.hpp"
+
+namespace varnok::posting {
+
+// The agency with this id; empty when it is not listed.
+const std::optional<core::AgencyRow>& agencyRow(core::ReaderState& state, db::Connection& connection, int agencyid);
+// The same, for an id as the ticket or a setting carries it. A text that is not plainly an
+// agency number is compared by the server as before and not kept.
+std::optional<core::AgencyRow> agencyRowByText(core::ReaderState& state, db::Connection& connection,
+                                               std::string_view agencyid);
+// The airline (vendor) with this code; empty when it is not listed.
+const std::optional<core::VendorRow>& vendorRow(core::ReaderState& state, db::Connection& connection, int code);
+
+// Forgets the rows when it goes out of scope, however the posting ended.
+class ForgetTicketRows {
+public:
+    explicit ForgetTicketRows(core::ReaderState& state) : state_(state) {}
+    ForgetTicketRows(const ForgetTicketRows&) = delete;
+    ForgetTicketRows& operator=(const ForgetTicketRows&) = delete;
+    ~ForgetTicketRows() { state_.rows.forget(); }
+
+private:
+    core::ReaderState& state_;
+};
+
+}  // namespace varnok::posting
