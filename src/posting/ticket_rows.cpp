@@ -8,7 +8,8 @@
 namespace varnok::posting {
 namespace {
 
-constexpr std::string_view kAgencySql = "Select Agency, genaccno, NoComm, Comp_Status from agencies where agencyid= :agencyid";
+constexpr std::string_view kAgencySql =
+    "Select Agency, genaccno, NoComm, Comp_Status from agencies where agencyid= :agencyid";
 
 core::AgencyRow agencyOf(const db::Row& row) {
     return {row.text("Agency"), row.text("genaccno"), row.boolean("NoComm"), row.boolean("Comp_Status")};

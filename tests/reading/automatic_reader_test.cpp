@@ -266,3 +266,25 @@ TEST_F(ReaderTest, NoCompanySettingsNoReading) {
     EXPECT_EQ(readOnce().result, Result::NoFile);
     EXPECT_EQ(count("airfileseqsn"), 0);
 }
+
+TEST_F(ReaderTest, EachTicketSeesTheAgencyAndAirlineAsTheyAreWhenItIsRead) {
+    // The hand-over, the commission and the posting share one read of these rows per ticket;
+    // a change made between two files must reach the second file's books.
+    drop(1, "sale_one_pax_intl.AIR");
+    drop(2, "sale_eleven_segments.AIR");
+    ASSERT_EQ(readOnce().ticketsPosted, 1);
+    const std::string agency = row("select agentid from agentmove where docno = '1234567890'")->text("agentid");
+    const auto before =
+        row("select clientglaccno, vendglaccno, fcagentdvalue from foreigntrans where docno = '1234567890'");
+    database->sql("UPDATE agencies SET genaccno = '1209999' WHERE agencyid = " + agency +
+                  "; UPDATE vendors SET glaccno = '2109999', agentcomm = agentcomm + 1 WHERE code = 235;");
+
+    ASSERT_EQ(readOnce().ticketsPosted, 1);
+    const auto after =
+        row("select clientglaccno, vendglaccno, fcagentdvalue from foreigntrans where docno = '1234500011'");
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(after->text("clientglaccno"), "1209999");
+    EXPECT_EQ(after->text("vendglaccno"), "2109999");
+    EXPECT_EQ(after->real("fcagentdvalue"), before->real("fcagentdvalue") + 1);
+    EXPECT_NE(before->text("clientglaccno"), "1209999");
+}
