@@ -1,10 +1,13 @@
 // Named parameters to server prepared statements, and the first row of a result.
 #include "db/query.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "db/handle.hpp"
 #include "text/ascii.hpp"
@@ -217,31 +220,173 @@ std::optional<text::Date> Row::date(std::string_view name) const {
 
 // ------------------------------------------------------------------------------ Query
 
-Query::Query(Connection& connection, std::initializer_list<std::string_view> lines) : connection_(connection) {
-    for (const auto line : lines) {
-        if (!sql_.empty()) sql_ += '\n';
-        sql_ += line;
-    }
-    std::tie(prepared_, placeholders_) = translateNamedParameters(sql_);
+namespace {
+
+// The program's statement texts are few and fixed: each is translated once per process.
+std::shared_ptr<const Translation> translationOf(std::string_view sql) {
+    static std::mutex guard;
+    static std::unordered_map<std::string, std::shared_ptr<const Translation>> known;
+    constexpr std::size_t kMostTexts = 1024;  // texts built with values in them would grow it
+    const std::lock_guard lock(guard);
+    if (const auto it = known.find(std::string(sql)); it != known.end()) return it->second;
+    auto [prepared, names] = translateNamedParameters(sql);
+    auto made = std::make_shared<const Translation>(Translation{std::move(prepared), std::move(names)});
+    if (known.size() >= kMostTexts) known.clear();
+    known.emplace(std::string(sql), made);
+    return made;
 }
 
-Query::Query(Connection& connection, std::string_view sql) : connection_(connection), sql_(sql) {
-    std::tie(prepared_, placeholders_) = translateNamedParameters(sql_);
+std::string joinLines(std::initializer_list<std::string_view> lines) {
+    std::string sql;
+    for (const auto line : lines) {
+        if (!sql.empty()) sql += '\n';
+        sql += line;
+    }
+    return sql;
+}
+
+void bindTime(MYSQL_BIND& b, Cell& cell, enum_field_types type, enum_mysql_timestamp_type kind) {
+    cell.time.time_type = kind;
+    b.buffer_type = type;
+    b.buffer = &cell.time;
+}
+
+void bindValue(MYSQL_BIND& b, Cell& cell, const Value& v, bool boolean, const text::CodePage& codePage) {
+    std::memset(&b, 0, sizeof b);
+    if (std::holds_alternative<Null>(v)) {
+        b.buffer_type = MYSQL_TYPE_NULL;
+    } else if (boolean) {
+        cell.tiny = static_cast<signed char>(std::get<std::int64_t>(v) != 0 ? 1 : 0);
+        b.buffer_type = MYSQL_TYPE_TINY;
+        b.buffer = &cell.tiny;
+    } else if (const auto* iv = std::get_if<std::int64_t>(&v)) {
+        cell.integer = *iv;
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        b.buffer = &cell.integer;
+    } else if (const auto* dv = std::get_if<double>(&v)) {
+        cell.real = *dv;
+        b.buffer_type = MYSQL_TYPE_DOUBLE;
+        b.buffer = &cell.real;
+    } else if (const auto* sv = std::get_if<std::string>(&v)) {
+        cell.bytes = codePage.encode(*sv);
+        cell.length = static_cast<unsigned long>(cell.bytes.size());
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = cell.bytes.data();
+        b.buffer_length = cell.length;
+        b.length = &cell.length;
+    } else if (const auto* date = std::get_if<text::Date>(&v)) {
+        cell.time.year = static_cast<unsigned>(date->year);
+        cell.time.month = static_cast<unsigned>(date->month);
+        cell.time.day = static_cast<unsigned>(date->day);
+        bindTime(b, cell, MYSQL_TYPE_DATE, MYSQL_TIMESTAMP_DATE);
+    } else if (const auto* tod = std::get_if<text::Time>(&v)) {
+        cell.time.hour = static_cast<unsigned>(tod->hour);
+        cell.time.minute = static_cast<unsigned>(tod->minute);
+        cell.time.second = static_cast<unsigned>(tod->second);
+        bindTime(b, cell, MYSQL_TYPE_TIME, MYSQL_TIMESTAMP_TIME);
+    } else {
+        const auto& dtt = std::get<text::DateTime>(v);
+        cell.time.year = static_cast<unsigned>(dtt.date.year);
+        cell.time.month = static_cast<unsigned>(dtt.date.month);
+        cell.time.day = static_cast<unsigned>(dtt.date.day);
+        cell.time.hour = static_cast<unsigned>(dtt.time.hour);
+        cell.time.minute = static_cast<unsigned>(dtt.time.minute);
+        cell.time.second = static_cast<unsigned>(dtt.time.second);
+        bindTime(b, cell, MYSQL_TYPE_DATETIME, MYSQL_TIMESTAMP_DATETIME);
+    }
+}
+
+// Where one result column lands, by the type the server reports.
+void bindColumn(MYSQL_BIND& b, Cell& cell, const MYSQL_FIELD& field) {
+    std::memset(&b, 0, sizeof b);
+    b.is_null = &cell.isNull;
+    b.error = &cell.error;
+    b.length = &cell.length;
+    switch (field.type) {
+        case MYSQL_TYPE_TINY:
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_LONG:
+        case MYSQL_TYPE_INT24:
+        case MYSQL_TYPE_LONGLONG:
+        case MYSQL_TYPE_YEAR:
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &cell.integer;
+            b.is_unsigned = (field.flags & UNSIGNED_FLAG) != 0;
+            break;
+        case MYSQL_TYPE_FLOAT:
+        case MYSQL_TYPE_DOUBLE:
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &cell.real;
+            break;
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_NEWDATE:
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_TIMESTAMP:
+        case MYSQL_TYPE_TIME:
+            b.buffer_type = field.type == MYSQL_TYPE_TIME ? MYSQL_TYPE_TIME : MYSQL_TYPE_DATETIME;
+            b.buffer = &cell.time;
+            break;
+        default:
+            cell.bytes.resize(field.max_length + 1);
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = cell.bytes.data();
+            b.buffer_length = static_cast<unsigned long>(cell.bytes.size());
+            break;
+    }
+}
+
+// The value a fetched column holds.
+Value columnValue(const MYSQL_BIND& b, const Cell& cell, const MYSQL_FIELD& field, const text::CodePage& codePage) {
+    if (cell.isNull) return Null{};
+    const auto& t = cell.time;
+    switch (b.buffer_type) {
+        case MYSQL_TYPE_LONGLONG:
+            return static_cast<std::int64_t>(cell.integer);
+        case MYSQL_TYPE_DOUBLE:
+            return cell.real;
+        case MYSQL_TYPE_TIME:
+            return text::Time{static_cast<int>(t.hour), static_cast<int>(t.minute), static_cast<int>(t.second)};
+        case MYSQL_TYPE_DATETIME: {
+            const text::Date d{static_cast<int>(t.year), static_cast<int>(t.month), static_cast<int>(t.day)};
+            if (field.type == MYSQL_TYPE_DATE || field.type == MYSQL_TYPE_NEWDATE) return d;
+            return text::DateTime{
+                d, text::Time{static_cast<int>(t.hour), static_cast<int>(t.minute), static_cast<int>(t.second)}};
+        }
+        default:
+            return codePage.decode(
+                std::string_view(cell.bytes.data(), std::min<std::size_t>(cell.length, cell.bytes.size())));
+    }
+}
+
+}  // namespace
+
+// The parameters of one run, in the order of their "?".
+struct Query::Bound {
+    std::vector<Cell> cells;
+    std::vector<MYSQL_BIND> binds;
+};
+
+Query::Query(Connection& connection, std::initializer_list<std::string_view> lines)
+    : Query(connection, std::string_view(joinLines(lines))) {}
+
+Query::Query(Connection& connection, std::string_view sql)
+    : connection_(connection), sql_(sql), translation_(translationOf(sql)) {
+    params_.reserve(translation_->names.size());
 }
 
 void Query::set(std::string_view name, Value value, bool boolean) {
-    const std::string key = lower(name);
-    bool known = false;
-    for (const auto& p : placeholders_) known = known || p == key;
-    if (!known) throw Error(0, "the statement has no parameter :" + std::string(name), firstLine());
+    const auto& names = translation_->names;
+    const auto known = std::find_if(names.begin(), names.end(),
+                                    [&](const std::string& p) { return text::asciiEqualIgnoringCase(p, name); });
+    if (known == names.end()) throw Error(0, "the statement has no parameter :" + std::string(name), firstLine());
     for (auto& p : params_) {
-        if (p.name == key) {
+        if (p.name == *known) {
             p.value = std::move(value);
             p.boolean = boolean;
             return;
         }
     }
-    params_.push_back(Param{key, std::move(value), boolean});
+    params_.push_back(Param{*known, std::move(value), boolean});
 }
 
 void Query::setText(std::string_view name, std::string_view value) { set(name, std::string(value)); }
@@ -273,12 +418,13 @@ std::uint64_t Query::execute() {
 }
 
 MYSQL_STMT* Query::prepared(std::size_t parameterCount) {
+    const std::string& text = translation_->prepared;
     for (int attempt = 0;; ++attempt) {
         Connection::Handle& handle = connection_.handle();
-        if (const auto it = handle.statements.find(prepared_); it != handle.statements.end()) return it->second;
+        if (const auto it = handle.statements.find(text); it != handle.statements.end()) return it->second;
         StmtPtr stmt(mysql_stmt_init(handle.mysql));
         if (!stmt) throw connection_.fail(Error(mysql_errno(handle.mysql), mysql_error(handle.mysql), firstLine()));
-        if (mysql_stmt_prepare(stmt.get(), prepared_.data(), prepared_.size()) == 0) {
+        if (mysql_stmt_prepare(stmt.get(), text.data(), text.size()) == 0) {
             if (mysql_stmt_param_count(stmt.get()) != parameterCount) {
                 throw connection_.fail(Error(0,
                                              "the server counts " + std::to_string(mysql_stmt_param_count(stmt.get())) +
@@ -286,9 +432,11 @@ MYSQL_STMT* Query::prepared(std::size_t parameterCount) {
                                              firstLine()));
             }
             my_bool updateMaxLength = 1;
-            mysql_stmt_attr_set(stmt.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
+            if (mysql_stmt_attr_set(stmt.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength) != 0) {
+                throw connection_.fail(Error(mysql_stmt_errno(stmt.get()), mysql_stmt_error(stmt.get()), firstLine()));
+            }
             if (handle.statements.size() >= Connection::Handle::kMostStatements) handle.forgetStatements();
-            return handle.statements.emplace(prepared_, stmt.release()).first->second;
+            return handle.statements.emplace(text, stmt.release()).first->second;
         }
         Error error(mysql_stmt_errno(stmt.get()), mysql_stmt_error(stmt.get()), firstLine());
         stmt.reset();
@@ -303,198 +451,87 @@ MYSQL_STMT* Query::prepared(std::size_t parameterCount) {
     }
 }
 
+Error Query::statementFailed(MYSQL_STMT* stmt) {
+    Error error(mysql_stmt_errno(stmt), mysql_stmt_error(stmt), firstLine());
+    // A statement that failed may be left in any state: it is prepared afresh next time.
+    if (connection_.connected()) connection_.handle().forget(translation_->prepared);
+    return connection_.fail(std::move(error));
+}
+
+Query::Bound Query::bindValues() const {
+    const auto& names = translation_->names;
+    Bound bound{std::vector<Cell>(names.size()), std::vector<MYSQL_BIND>(names.size())};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto param =
+            std::find_if(params_.begin(), params_.end(), [&](const Param& p) { return p.name == names[i]; });
+        if (param == params_.end()) {
+            throw connection_.fail(Error(0, "parameter :" + names[i] + " has no value", firstLine()));
+        }
+        bindValue(bound.binds[i], bound.cells[i], param->value, param->boolean, connection_.codePage());
+    }
+    return bound;
+}
+
 std::vector<Row> Query::run(std::size_t maxRows, std::uint64_t* affected, bool retryOnNewConnection) {
     retryOnNewConnection = retryOnNewConnection && connection_.settings().localFailover && !connection_.inTransaction();
-    // Bind values first: a missing value or an unstorable text fails before the server is asked.
-    std::vector<Cell> in(placeholders_.size());
-    std::vector<MYSQL_BIND> binds(placeholders_.size());
-    for (std::size_t i = 0; i < placeholders_.size(); ++i) {
-        const Param* param = nullptr;
-        for (const auto& p : params_) {
-            if (p.name == placeholders_[i]) param = &p;
-        }
-        if (param == nullptr) {
-            throw connection_.fail(Error(0, "parameter :" + placeholders_[i] + " has no value", firstLine()));
-        }
-        MYSQL_BIND& b = binds[i];
-        std::memset(&b, 0, sizeof b);
-        Cell& cell = in[i];
-        const Value& v = param->value;
-        if (std::holds_alternative<Null>(v)) {
-            b.buffer_type = MYSQL_TYPE_NULL;
-        } else if (param->boolean) {
-            cell.tiny = static_cast<signed char>(std::get<std::int64_t>(v) != 0 ? 1 : 0);
-            b.buffer_type = MYSQL_TYPE_TINY;
-            b.buffer = &cell.tiny;
-        } else if (const auto* iv = std::get_if<std::int64_t>(&v)) {
-            cell.integer = *iv;
-            b.buffer_type = MYSQL_TYPE_LONGLONG;
-            b.buffer = &cell.integer;
-        } else if (const auto* dv = std::get_if<double>(&v)) {
-            cell.real = *dv;
-            b.buffer_type = MYSQL_TYPE_DOUBLE;
-            b.buffer = &cell.real;
-        } else if (const auto* sv = std::get_if<std::string>(&v)) {
-            cell.bytes = connection_.codePage().encode(*sv);
-            cell.length = static_cast<unsigned long>(cell.bytes.size());
-            b.buffer_type = MYSQL_TYPE_STRING;
-            b.buffer = cell.bytes.data();
-            b.buffer_length = cell.length;
-            b.length = &cell.length;
-        } else if (const auto* date = std::get_if<text::Date>(&v)) {
-            cell.time.year = static_cast<unsigned>(date->year);
-            cell.time.month = static_cast<unsigned>(date->month);
-            cell.time.day = static_cast<unsigned>(date->day);
-            cell.time.time_type = MYSQL_TIMESTAMP_DATE;
-            b.buffer_type = MYSQL_TYPE_DATE;
-            b.buffer = &cell.time;
-        } else if (const auto* tod = std::get_if<text::Time>(&v)) {
-            cell.time.hour = static_cast<unsigned>(tod->hour);
-            cell.time.minute = static_cast<unsigned>(tod->minute);
-            cell.time.second = static_cast<unsigned>(tod->second);
-            cell.time.time_type = MYSQL_TIMESTAMP_TIME;
-            b.buffer_type = MYSQL_TYPE_TIME;
-            b.buffer = &cell.time;
-        } else {
-            const auto& dtt = std::get<text::DateTime>(v);
-            cell.time.year = static_cast<unsigned>(dtt.date.year);
-            cell.time.month = static_cast<unsigned>(dtt.date.month);
-            cell.time.day = static_cast<unsigned>(dtt.date.day);
-            cell.time.hour = static_cast<unsigned>(dtt.time.hour);
-            cell.time.minute = static_cast<unsigned>(dtt.time.minute);
-            cell.time.second = static_cast<unsigned>(dtt.time.second);
-            cell.time.time_type = MYSQL_TIMESTAMP_DATETIME;
-            b.buffer_type = MYSQL_TYPE_DATETIME;
-            b.buffer = &cell.time;
-        }
-    }
-
-    MYSQL_STMT* s = prepared(binds.size());
-    // A statement that failed may be left in any state: it is prepared afresh next time.
-    auto stmtError = [&]() {
-        Error error(mysql_stmt_errno(s), mysql_stmt_error(s), firstLine());
-        if (connection_.connected()) connection_.handle().forget(prepared_);
-        return connection_.fail(std::move(error));
-    };
-    if (!binds.empty() && mysql_stmt_bind_param(s, binds.data()) != 0) throw stmtError();
-    if (mysql_stmt_execute(s) != 0) {
+    // Values first: a missing value or an unstorable text fails before the server is asked.
+    Bound bound = bindValues();
+    MYSQL_STMT* stmt = prepared(bound.binds.size());
+    if (!bound.binds.empty() && mysql_stmt_bind_param(stmt, bound.binds.data()) != 0) throw statementFailed(stmt);
+    if (mysql_stmt_execute(stmt) != 0) {
         // "Gone away" is found on sending, before the server saw the statement: with fail-over
         // on and no transaction open, it is sent again on a new connection.
         // A read may also be sent again after the connection broke while it was answered.
-        const unsigned code = mysql_stmt_errno(s);
-        const bool read = text::asciiLower(std::string_view(prepared_).substr(0, 6)) == "select";
+        const unsigned code = mysql_stmt_errno(stmt);
+        const bool read = text::asciiLower(std::string_view(translation_->prepared).substr(0, 6)) == "select";
         if ((code == 2006 || code == 4031 || (code == 2013 && read)) && retryOnNewConnection) {
             connection_.close();
             return run(maxRows, affected, false);
         }
-        throw stmtError();
+        throw statementFailed(stmt);
     }
-    if (affected != nullptr) *affected = mysql_stmt_affected_rows(s);
-    insertId_ = mysql_stmt_insert_id(s);
+    if (affected != nullptr) *affected = mysql_stmt_affected_rows(stmt);
+    insertId_ = mysql_stmt_insert_id(stmt);
+    return readResults(stmt, maxRows);
+}
 
+std::vector<Row> Query::readResults(MYSQL_STMT* stmt, std::size_t maxRows) {
     std::vector<Row> rows;
     for (;;) {
-        ResPtr meta(mysql_stmt_result_metadata(s));
+        ResPtr meta(mysql_stmt_result_metadata(stmt));
         if (meta) {
-            if (mysql_stmt_store_result(s) != 0) throw stmtError();
-            if (rows.size() < maxRows && rows.empty()) {
-                const unsigned n = mysql_num_fields(meta.get());
-                MYSQL_FIELD* fields = mysql_fetch_fields(meta.get());
-                std::vector<Cell> out(n);
-                std::vector<MYSQL_BIND> outBinds(n);
-                for (unsigned i = 0; i < n; ++i) {
-                    MYSQL_BIND& b = outBinds[i];
-                    std::memset(&b, 0, sizeof b);
-                    Cell& cell = out[i];
-                    b.is_null = &cell.isNull;
-                    b.error = &cell.error;
-                    b.length = &cell.length;
-                    switch (fields[i].type) {
-                        case MYSQL_TYPE_TINY:
-                        case MYSQL_TYPE_SHORT:
-                        case MYSQL_TYPE_LONG:
-                        case MYSQL_TYPE_INT24:
-                        case MYSQL_TYPE_LONGLONG:
-                        case MYSQL_TYPE_YEAR:
-                            b.buffer_type = MYSQL_TYPE_LONGLONG;
-                            b.buffer = &cell.integer;
-                            b.is_unsigned = (fields[i].flags & UNSIGNED_FLAG) != 0;
-                            break;
-                        case MYSQL_TYPE_FLOAT:
-                        case MYSQL_TYPE_DOUBLE:
-                            b.buffer_type = MYSQL_TYPE_DOUBLE;
-                            b.buffer = &cell.real;
-                            break;
-                        case MYSQL_TYPE_DATE:
-                        case MYSQL_TYPE_NEWDATE:
-                        case MYSQL_TYPE_DATETIME:
-                        case MYSQL_TYPE_TIMESTAMP:
-                        case MYSQL_TYPE_TIME:
-                            b.buffer_type = fields[i].type == MYSQL_TYPE_TIME ? MYSQL_TYPE_TIME : MYSQL_TYPE_DATETIME;
-                            b.buffer = &cell.time;
-                            break;
-                        default:
-                            cell.bytes.resize(fields[i].max_length + 1);
-                            b.buffer_type = MYSQL_TYPE_STRING;
-                            b.buffer = cell.bytes.data();
-                            b.buffer_length = static_cast<unsigned long>(cell.bytes.size());
-                            break;
-                    }
-                }
-                if (mysql_stmt_bind_result(s, outBinds.data()) != 0) throw stmtError();
-                while (rows.size() < maxRows) {
-                    const int rc = mysql_stmt_fetch(s);
-                    if (rc == 1) throw stmtError();
-                    if (rc == MYSQL_NO_DATA) break;
-                    std::vector<Row::Column> columns;
-                    columns.reserve(n);
-                    for (unsigned i = 0; i < n; ++i) {
-                        Cell& cell = out[i];
-                        Value v = Null{};
-                        if (!cell.isNull) {
-                            switch (outBinds[i].buffer_type) {
-                                case MYSQL_TYPE_LONGLONG:
-                                    v = static_cast<std::int64_t>(cell.integer);
-                                    break;
-                                case MYSQL_TYPE_DOUBLE:
-                                    v = cell.real;
-                                    break;
-                                case MYSQL_TYPE_TIME:
-                                    v = text::Time{static_cast<int>(cell.time.hour), static_cast<int>(cell.time.minute),
-                                                   static_cast<int>(cell.time.second)};
-                                    break;
-                                case MYSQL_TYPE_DATETIME: {
-                                    const text::Date d{static_cast<int>(cell.time.year),
-                                                       static_cast<int>(cell.time.month),
-                                                       static_cast<int>(cell.time.day)};
-                                    const text::Time t{static_cast<int>(cell.time.hour),
-                                                       static_cast<int>(cell.time.minute),
-                                                       static_cast<int>(cell.time.second)};
-                                    if (fields[i].type == MYSQL_TYPE_DATE || fields[i].type == MYSQL_TYPE_NEWDATE) {
-                                        v = d;
-                                    } else {
-                                        v = text::DateTime{d, t};
-                                    }
-                                    break;
-                                }
-                                default:
-                                    v = connection_.codePage().decode(std::string_view(
-                                        cell.bytes.data(), std::min<std::size_t>(cell.length, cell.bytes.size())));
-                                    break;
-                            }
-                        }
-                        columns.push_back(Row::Column{fields[i].name, std::move(v)});
-                    }
-                    rows.emplace_back(std::move(columns));
-                }
-            }
-            mysql_stmt_free_result(s);
+            if (mysql_stmt_store_result(stmt) != 0) throw statementFailed(stmt);
+            if (rows.empty() && maxRows > 0) readRows(stmt, meta.get(), maxRows, rows);
+            if (mysql_stmt_free_result(stmt) != 0) throw statementFailed(stmt);
         }
-        const int more = mysql_stmt_next_result(s);
-        if (more > 0) throw stmtError();
-        if (more < 0) break;
+        // Every further result is drained: a CALL ends with a status result of its own.
+        const int more = mysql_stmt_next_result(stmt);
+        if (more > 0) throw statementFailed(stmt);
+        if (more < 0) return rows;
     }
-    return rows;
+}
+
+void Query::readRows(MYSQL_STMT* stmt, MYSQL_RES* meta, std::size_t maxRows, std::vector<Row>& rows) {
+    const unsigned n = mysql_num_fields(meta);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+    std::vector<Cell> cells(n);
+    std::vector<MYSQL_BIND> binds(n);
+    for (unsigned i = 0; i < n; ++i) bindColumn(binds[i], cells[i], fields[i]);
+    if (mysql_stmt_bind_result(stmt, binds.data()) != 0) throw statementFailed(stmt);
+    while (rows.size() < maxRows) {
+        const int rc = mysql_stmt_fetch(stmt);
+        if (rc == MYSQL_NO_DATA) return;
+        // A truncated column cannot happen (each buffer is the column's longest value);
+        // anything else is an error.
+        if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) throw statementFailed(stmt);
+        std::vector<Row::Column> columns;
+        columns.reserve(n);
+        for (unsigned i = 0; i < n; ++i) {
+            columns.push_back(
+                Row::Column{fields[i].name, columnValue(binds[i], cells[i], fields[i], connection_.codePage())});
+        }
+        rows.emplace_back(std::move(columns));
+    }
 }
 
 }  // namespace varnok::db

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 // The client library's statement, known here by name only.
 struct st_mysql_stmt;
+struct st_mysql_res;
 
 namespace varnok::db {
 
@@ -46,6 +48,12 @@ private:
     std::vector<Column> columns_;
 };
 
+// A statement text with its ":name" parameters turned into "?", and the names in order.
+struct Translation {
+    std::string prepared;
+    std::vector<std::string> names;  // lower case
+};
+
 class Query {
 public:
     // The statement is its lines joined by line breaks.
@@ -73,7 +81,7 @@ public:
 
     const std::string& sql() const noexcept { return sql_; }
     // The parameter names in the order of their "?" in the prepared text, in lower case.
-    const std::vector<std::string>& placeholders() const noexcept { return placeholders_; }
+    const std::vector<std::string>& placeholders() const noexcept { return translation_->names; }
 
 private:
     struct Param {
@@ -81,17 +89,24 @@ private:
         Value value;
         bool boolean = false;
     };
+    struct Bound;
     void set(std::string_view name, Value value, bool boolean = false);
     // Binds, executes on the connection's prepared statement and reads up to `maxRows` rows.
     std::vector<Row> run(std::size_t maxRows, std::uint64_t* affected, bool retryOnNewConnection);
+    // The values in the order of the statement's "?"; fails for a name left without one.
+    Bound bindValues() const;
     // The statement prepared on this connection (once; again after a reconnect).
     ::st_mysql_stmt* prepared(std::size_t parameterCount);
+    // Every result the statement gave, the first up to `maxRows` rows of it kept.
+    std::vector<Row> readResults(::st_mysql_stmt* stmt, std::size_t maxRows);
+    void readRows(::st_mysql_stmt* stmt, ::st_mysql_res* meta, std::size_t maxRows, std::vector<Row>& rows);
+    // The error of a failed call on the statement, which is then prepared afresh next time.
+    Error statementFailed(::st_mysql_stmt* stmt);
     std::string firstLine() const;
 
     Connection& connection_;
     std::string sql_;
-    std::string prepared_;
-    std::vector<std::string> placeholders_;
+    std::shared_ptr<const Translation> translation_;
     std::vector<Param> params_;
     std::uint64_t insertId_ = 0;
 };

@@ -9,12 +9,8 @@
 namespace varnok::posting {
 
 Commission::SpecialRates Commission::Get_specialComm(int AgentID, int airlineid) {
-    // Both special rates of the agreement in one read.
-    db::Query q(connection_, "Select agencycomm, agencydomcom from spcomm where airlineid= :x1 and agencyid= :x2");
-    q.setInteger("x1", airlineid);
-    q.setInteger("x2", AgentID);
-    const auto row = q.open();
-    return row ? SpecialRates{row->real("agencycomm"), row->real("agencydomcom")} : SpecialRates{};
+    const auto& special = specialRow(state_, connection_, airlineid, AgentID);
+    return special ? SpecialRates{special->agencycomm, special->agencydomcom} : SpecialRates{};
 }
 
 bool Commission::Get_NoComm(int AgentID) {
@@ -24,6 +20,7 @@ bool Commission::Get_NoComm(int AgentID) {
 
 CommissionFigures Commission::compute(int airlineid, int AgentID, const air::ParsedTicket& t) {
     CommissionFigures f;
+    lookUpTicket(state_, connection_, airlineid, AgentID);
     // A missing airline reads as zero rates.
     const core::VendorRow rates = vendorRow(state_, connection_, airlineid).value_or(core::VendorRow{});
     const double officecomm = rates.officecomm;

@@ -15,6 +15,13 @@ core::AgencyRow agencyOf(const db::Row& row) {
     return {row.text("Agency"), row.text("genaccno"), row.boolean("NoComm"), row.boolean("Comp_Status")};
 }
 
+core::VendorRow vendorOf(const db::Row& row) {
+    return {row.text("glaccno"), row.real("officecomm"), row.real("agentcomm"), row.real("domcomm"),
+            row.real("domagentcomm")};
+}
+
+core::SpecialRow specialOf(const db::Row& row) { return {row.real("agencycomm"), row.real("agencydomcom")}; }
+
 // The id of a text the server would compare as exactly that number: digits with no leading
 // zero, sign or blank. Anything else goes to the server as text, as it always did.
 std::optional<int> plainAgencyNumber(std::string_view text) {
@@ -54,12 +61,47 @@ const std::optional<core::VendorRow>& vendorRow(core::ReaderState& state, db::Co
                 "Select glaccno, officecomm, agentcomm, domcomm, domagentcomm From vendors where code= :code");
     q.setInteger("code", code);
     const auto row = q.open();
-    std::optional<core::VendorRow> vendor;
-    if (row) {
-        vendor = core::VendorRow{row->text("glaccno"), row->real("officecomm"), row->real("agentcomm"),
-                                 row->real("domcomm"), row->real("domagentcomm")};
+    return known.emplace(code, row ? std::optional(vendorOf(*row)) : std::nullopt).first->second;
+}
+
+const std::optional<core::SpecialRow>& specialRow(core::ReaderState& state, db::Connection& connection, int airlineid,
+                                                  int agencyid) {
+    auto& known = state.rows.specials;
+    const std::pair key{airlineid, agencyid};
+    if (const auto found = known.find(key); found != known.end()) return found->second;
+    db::Query q(connection,
+                "Select agencycomm, agencydomcom from spcomm where airlineid= :airlineid and agencyid= :agencyid");
+    q.setInteger("airlineid", airlineid);
+    q.setInteger("agencyid", agencyid);
+    const auto row = q.open();
+    return known.emplace(key, row ? std::optional(specialOf(*row)) : std::nullopt).first->second;
+}
+
+void lookUpTicket(core::ReaderState& state, db::Connection& connection, int airlineid, int agencyid) {
+    core::TicketRows& rows = state.rows;
+    const std::pair key{airlineid, agencyid};
+    if (rows.agencies.count(agencyid) != 0 && rows.vendors.count(airlineid) != 0 && rows.specials.count(key) != 0) {
+        return;
     }
-    return known.emplace(code, std::move(vendor)).first->second;
+    // One row when both the agency and the airline are listed (the usual case); the agreement
+    // is the first the pair's own lookup would return, through the same index.
+    db::Query q(connection, {"Select a.Agency, a.genaccno, a.NoComm, a.Comp_Status,",
+                             " v.glaccno, v.officecomm, v.agentcomm, v.domcomm, v.domagentcomm,",
+                             " s.id as special, s.agencycomm, s.agencydomcom", "From agencies a join vendors v",
+                             " left join spcomm s on s.airlineid= v.code and s.agencyid= a.agencyid",
+                             "where a.agencyid= :agencyid and v.code= :airlineid limit 1"});
+    q.setInteger("agencyid", agencyid);
+    q.setInteger("airlineid", airlineid);
+    if (const auto row = q.open()) {
+        rows.agencies.try_emplace(agencyid, agencyOf(*row));
+        rows.vendors.try_emplace(airlineid, vendorOf(*row));
+        rows.specials.try_emplace(key, row->isNull("special") ? std::nullopt : std::optional(specialOf(*row)));
+        return;
+    }
+    // An agency or an airline that is not listed: each is looked up on its own.
+    agencyRow(state, connection, agencyid);
+    vendorRow(state, connection, airlineid);
+    specialRow(state, connection, airlineid, agencyid);
 }
 
 }  // namespace varnok::posting

@@ -1,5 +1,5 @@
-// The agency's and the airline's row of the ticket being read, each read once per ticket
-// (see core/ticket_rows.hpp for why that is safe).
+// The agency's, the airline's and their special agreement's row of the ticket being read, each
+// read once per ticket (see core/ticket_rows.hpp for why that is safe).
 #pragma once
 
 #include <optional>
@@ -18,6 +18,12 @@ std::optional<core::AgencyRow> agencyRowByText(core::ReaderState& state, db::Con
                                                std::string_view agencyid);
 // The airline (vendor) with this code; empty when it is not listed.
 const std::optional<core::VendorRow>& vendorRow(core::ReaderState& state, db::Connection& connection, int code);
+// The agency's special agreement with the airline; empty when there is none.
+const std::optional<core::SpecialRow>& specialRow(core::ReaderState& state, db::Connection& connection, int airlineid,
+                                                  int agencyid);
+// Reads the agency, the airline and their agreement in one round trip, unless all three are
+// known already; the three lookups above then find them.
+void lookUpTicket(core::ReaderState& state, db::Connection& connection, int airlineid, int agencyid);
 
 // Forgets the rows when it goes out of scope, however the posting ended.
 class ForgetTicketRows {

@@ -208,6 +208,11 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
         }
         takeSubAgent(t.AirPNRIssueSign);
         if (t.AirAgentID.empty() || !isWholeNumber(t.AirAgentID)) t.AirAgentID = core::kNoAgencyId;
+        if (isWholeNumber(t.Aircarriercod)) {
+            // The airline and the agreement come with the agency, for the commission below.
+            posting::lookUpTicket(s_.state, s_.connection, text::toInteger(t.Aircarriercod),
+                                  text::toInteger(t.AirAgentID));
+        }
         if (kind_ == ReaderKind::Foreign) {
             // The foreign-transaction reader keeps the account the sub-agent check left.
             if (!posting::agencyRow(s_.state, s_.connection, text::toInteger(t.AirAgentID))) {
