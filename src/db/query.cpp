@@ -230,7 +230,13 @@ std::shared_ptr<const Translation> translationOf(std::string_view sql) {
     const std::lock_guard lock(guard);
     if (const auto it = known.find(std::string(sql)); it != known.end()) return it->second;
     auto [prepared, names] = translateNamedParameters(sql);
-    auto made = std::make_shared<const Translation>(Translation{std::move(prepared), std::move(names)});
+    Translation t{std::move(prepared), std::move(names), {}, {}};
+    for (const auto& name : t.names) {
+        const auto at = std::find(t.distinct.begin(), t.distinct.end(), name);
+        t.slots.push_back(static_cast<std::size_t>(at - t.distinct.begin()));
+        if (at == t.distinct.end()) t.distinct.push_back(name);
+    }
+    auto made = std::make_shared<const Translation>(std::move(t));
     if (known.size() >= kMostTexts) known.clear();
     known.emplace(std::string(sql), made);
     return made;
@@ -371,22 +377,21 @@ Query::Query(Connection& connection, std::initializer_list<std::string_view> lin
 
 Query::Query(Connection& connection, std::string_view sql)
     : connection_(connection), sql_(sql), translation_(translationOf(sql)) {
-    params_.reserve(translation_->names.size());
+    params_.resize(translation_->distinct.size());
 }
 
 void Query::set(std::string_view name, Value value, bool boolean) {
-    const auto& names = translation_->names;
-    const auto known = std::find_if(names.begin(), names.end(),
-                                    [&](const std::string& p) { return text::asciiEqualIgnoringCase(p, name); });
-    if (known == names.end()) throw Error(0, "the statement has no parameter :" + std::string(name), firstLine());
-    for (auto& p : params_) {
-        if (p.name == *known) {
-            p.value = std::move(value);
-            p.boolean = boolean;
-            return;
-        }
+    const auto& names = translation_->distinct;
+    auto named = [&](std::size_t at) { return text::asciiEqualIgnoringCase(names[at], name); };
+    // Writers name their values in the statement's order: the next name is tried first.
+    std::size_t at = nextName_;
+    if (at >= names.size() || !named(at)) {
+        at = 0;
+        while (at < names.size() && !named(at)) ++at;
+        if (at == names.size()) throw Error(0, "the statement has no parameter :" + std::string(name), firstLine());
     }
-    params_.push_back(Param{*known, std::move(value), boolean});
+    params_[at] = Param{std::move(value), boolean};
+    nextName_ = at + 1;
 }
 
 void Query::setText(std::string_view name, std::string_view value) { set(name, std::string(value)); }
@@ -462,11 +467,8 @@ Query::Bound Query::bindValues() const {
     const auto& names = translation_->names;
     Bound bound{std::vector<Cell>(names.size()), std::vector<MYSQL_BIND>(names.size())};
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto param =
-            std::find_if(params_.begin(), params_.end(), [&](const Param& p) { return p.name == names[i]; });
-        if (param == params_.end()) {
-            throw connection_.fail(Error(0, "parameter :" + names[i] + " has no value", firstLine()));
-        }
+        const auto& param = params_[translation_->slots[i]];
+        if (!param) throw connection_.fail(Error(0, "parameter :" + names[i] + " has no value", firstLine()));
         bindValue(bound.binds[i], bound.cells[i], param->value, param->boolean, connection_.codePage());
     }
     return bound;

@@ -51,7 +51,9 @@ private:
 // A statement text with its ":name" parameters turned into "?", and the names in order.
 struct Translation {
     std::string prepared;
-    std::vector<std::string> names;  // lower case
+    std::vector<std::string> names;     // lower case, one per "?"
+    std::vector<std::string> distinct;  // each name once, in order of first use
+    std::vector<std::size_t> slots;     // for each "?", its name's place in `distinct`
 };
 
 class Query {
@@ -68,6 +70,8 @@ public:
     void setTime(std::string_view name, text::Time value);
     void setBoolean(std::string_view name, bool value);
     void setNull(std::string_view name);
+    // Any value; a boolean is sent as a one-byte integer.
+    void setValue(std::string_view name, Value value, bool boolean = false) { set(name, std::move(value), boolean); }
 
     // Runs the statement and returns its first row, or nothing for an empty result.
     // Every further row and result (a CALL leaves a status result) is drained.
@@ -85,7 +89,6 @@ public:
 
 private:
     struct Param {
-        std::string name;  // lower case
         Value value;
         bool boolean = false;
     };
@@ -107,7 +110,8 @@ private:
     Connection& connection_;
     std::string sql_;
     std::shared_ptr<const Translation> translation_;
-    std::vector<Param> params_;
+    std::vector<std::optional<Param>> params_;  // by the name's place in `distinct`
+    std::size_t nextName_ = 0;                  // where the next name is looked for first
     std::uint64_t insertId_ = 0;
 };
 
