@@ -1,5 +1,6 @@
-// Draining a backlog: 500 numbered sale files of two tickets each, read and posted in one
-// process with files_per_tick unlimited, against the private server (scripts/test-db).
+// Draining a backlog: 1,000 numbered sale files, every other one with two tickets (1,500
+// tickets), read and posted in one process with files_per_tick unlimited, against the
+// private server (scripts/test-db).
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
@@ -24,7 +25,8 @@ using varnok::bench::run;
 
 namespace {
 
-constexpr int kFiles = 500;
+constexpr int kFiles = 1000;
+constexpr int kTickets = kFiles + kFiles / 2;
 
 void replaceAll(std::string& s, const std::string& from, const std::string& to) {
     for (auto p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
@@ -48,7 +50,8 @@ struct Workspace {
         const std::string sale((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (int n = 1; n <= kFiles; ++n) {
             std::string content = sale;
-            replaceAll(content, "008;0103;", "008;0102;");  // two of the three passengers ticketed
+            // One or two of the three passengers ticketed.
+            replaceAll(content, "008;0103;", n % 2 == 1 ? "008;0102;" : "008;0101;");
             for (int k = 1; k <= 3; ++k) {
                 char from[16];
                 char to[16];
@@ -93,14 +96,19 @@ void BM_DrainBacklog(benchmark::State& state) {
         app::Engine engine(channel, clock);
         if (!engine.startup(ws.profile).settingsLoaded) throw std::runtime_error("start-up failed");
         app::PollingCycle cycle(engine);
+        db::Connection counters("counters", bench::testServer("vk_drain"));
+        const bench::ServerCounters before = bench::serverCounters(counters);
         state.ResumeTiming();
 
         const app::DrainSummary d = app::drain(cycle);
         const int files = d.files;
         const int tickets = d.tickets;
-        if (files != kFiles || tickets != 2 * kFiles) throw std::runtime_error("the backlog was not drained whole");
+        if (files != kFiles || tickets != kTickets) throw std::runtime_error("the backlog was not drained whole");
         state.counters["files_per_second"] = benchmark::Counter(files, benchmark::Counter::kIsRate);
         state.counters["tickets_per_second"] = benchmark::Counter(tickets, benchmark::Counter::kIsRate);
+        state.PauseTiming();
+        bench::reportServerCounters(state, counters, before, tickets, "ticket");
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_DrainBacklog)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

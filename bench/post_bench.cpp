@@ -26,27 +26,8 @@ using namespace varnok;
 
 namespace {
 
-// What the server counted while a case ran: its log flushes and the commits it was sent.
-struct ServerCounters {
-    double fsyncs = 0;
-    double commits = 0;
-};
-
-ServerCounters serverCounters(db::Connection& conn) {
-    ServerCounters c;
-    for (const auto& row :
-         db::Query(conn, "SHOW GLOBAL STATUS WHERE Variable_name IN ('Innodb_os_log_fsyncs', 'Com_commit')").openAll()) {
-        const double value = std::stod(row.text("Value"));
-        (row.text("Variable_name") == "Com_commit" ? c.commits : c.fsyncs) = value;
-    }
-    return c;
-}
-
-void reportPerPosting(benchmark::State& state, db::Connection& conn, const ServerCounters& before) {
-    const ServerCounters after = serverCounters(conn);
-    const double n = static_cast<double>(state.iterations());
-    state.counters["log_flushes_per_posting"] = (after.fsyncs - before.fsyncs) / n;
-    state.counters["commits_per_posting"] = (after.commits - before.commits) / n;
+void reportPerPosting(benchmark::State& state, db::Connection& conn, const bench::ServerCounters& before) {
+    bench::reportServerCounters(state, conn, before, static_cast<double>(state.iterations()), "posting");
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -64,7 +45,7 @@ void BM_NewTicketPosting(benchmark::State& state) {
     posting::Commission commission(rs, conn);
     posting::Posting posting(rs, conn, lookups, cashier, trace, channel, clock);
     long ticket = 3000000000;
-    const ServerCounters before = serverCounters(conn);
+    const bench::ServerCounters before = bench::serverCounters(conn);
     for (auto _ : state) {
         air::ParsedTicket& t = rs.ticket;
         t.resetForRead();
@@ -233,7 +214,7 @@ void BM_FloorSameStatementsPreparedOnce(benchmark::State& state) {
     std::map<std::string, std::unique_ptr<Prepared>> st;
     for (const auto& [name, sql] : kFloorSql) st[name] = std::make_unique<Prepared>(mysql.get(), sql);
     db::Connection counters("counters", s);
-    const ServerCounters before = serverCounters(counters);
+    const bench::ServerCounters before = bench::serverCounters(counters);
 
     const MYSQL_TIME issued = dateValue(2026, 12, 12);
     const MYSQL_TIME until = dateValue(2027, 12, 11);
@@ -328,8 +309,8 @@ void BM_FloorSameStatementsPreparedOnce(benchmark::State& state) {
                                 n});
         st["traceop"]->run({std::string(), today, now, newTicket, "148-" + docno, std::string(), pax,
                             std::string("100234"), std::string("7"), n, n});
-        st["vendorstatment"]->run({2101148LL, 1202034LL, 148LL, 1LL, issued, docno, 0LL, std::string("NW"), 0.0,
-                                   1238.0, 0.0, pax + " / " + usnText, std::string("LYD"), 1.0, 1238.0, n, 0LL, n});
+        st["vendorstatment"]->run({2101148LL, 1202034LL, 148LL, 1LL, issued, docno, 0LL, std::string("NW"), 0.0, 1238.0,
+                                   0.0, pax + " / " + usnText, std::string("LYD"), 1.0, 1238.0, n, 0LL, n});
         st["cashier"]->run({issued,
                             now,
                             100234LL,

@@ -19,6 +19,9 @@ struct FilePosition {
 
 struct PostingValues {
     int SeqSn = 0;  // posting serial number of the last posting
+    // The posting that failed last drew a serial and rolled it back: the record of that
+    // failure draws one of its own rather than share the last posting's.
+    bool SeqSnReturned = false;
     std::string ClientGLAccNo;
     std::string VendorGLAccno;
     std::string RouteText;

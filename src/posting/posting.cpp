@@ -90,24 +90,44 @@ void Posting::post(const PostingHooks& hooks) {
     const air::ParsedTicket& t = state_.ticket;
     const bool excluded = std::find(std::begin(kExcludedCarriers), std::end(kExcludedCarriers), t.Aircarriercod) !=
                           std::end(kExcludedCarriers);
-    if (!excluded && !t.AirTktStatus.empty()) {
-        // Outside the transaction: spGetGenUSN's counter row commits at once, so a posting
-        // that rolls back leaves a gap, never a serial that the next posting gets again.
-        db::Query usn(connection_, "CALL spGetGenUSN(:p1,@pusn)");
-        usn.setInteger("p1", 1);
-        const auto serial = usn.open();
-        if (!serial) throw db::Error(0, "spGetGenUSN returned no serial number", "CALL spGetGenUSN(:p1,@pusn)");
-        serial_ = serial->integer("@Pusn");
-    }
-    postInOneTransaction(connection_, pending_, channel_, [&] {
-        if (hooks.first) hooks.first();
-        if (!excluded) {
-            postInTransaction();
-        } else if (hooks.stopsHere) {
-            hooks.stopsHere();
+    const bool numbered = !excluded && !t.AirTktStatus.empty();
+    core::PostingValues& p = state_.posting;
+    const int lastSerial = p.SeqSn;
+    p.SeqSnReturned = false;
+    bool drawn = false;
+    try {
+        postInOneTransaction(connection_, pending_, channel_, [&] {
+            // Drawn inside the transaction, so the counter commits with the posting (one flush
+            // per ticket) and a rollback hands the serial back instead of leaving a gap.
+            if (numbered) {
+                serial_ = drawSerial(connection_);
+                drawn = true;
+            }
+            if (hooks.first) hooks.first();
+            if (!excluded) {
+                postInTransaction();
+            } else if (hooks.stopsHere) {
+                hooks.stopsHere();
+            }
+        });
+    } catch (...) {
+        if (drawn) {
+            // The last posting in the books is still the one before; whoever records this
+            // failure draws a serial of its own (see SeqSnReturned).
+            p.SeqSn = lastSerial;
+            p.SeqSnReturned = true;
         }
-    });
+        throw;
+    }
     if (excluded) throw SilentAbort();
+}
+
+std::int32_t drawSerial(db::Connection& connection) {
+    db::Query usn(connection, "CALL spGetGenUSN(:p1,@pusn)");
+    usn.setInteger("p1", 1);
+    const auto serial = usn.open();
+    if (!serial) throw db::Error(0, "spGetGenUSN returned no serial number", usn.sql());
+    return serial->integer("@Pusn");
 }
 
 void Posting::postInTransaction() {

@@ -51,8 +51,8 @@ public:
     // Posts the ticket in one transaction: it is written wholly or not at all. Throws
     // SilentAbort for an excluded carrier (after committing the hooks' rows), and passes
     // conversion and database errors on after the rollback. Operator messages are given
-    // once the transaction has ended. The serial number is drawn before the transaction
-    // and committed at once, so that a rollback never hands it out a second time.
+    // once the transaction has ended. The serial number is drawn inside the transaction;
+    // after a rollback SeqSn is the last posted serial again and SeqSnReturned is set.
     void post(const PostingHooks& hooks = {});
 
     // What the last post() wrote, for the readers' log lines.
@@ -91,6 +91,10 @@ private:
     bool wrote_ = false;
     std::int32_t serial_ = 0;
 };
+
+// The next posting serial number (spGetGenUSN); it counts once the caller's transaction
+// commits.
+std::int32_t drawSerial(db::Connection& connection);
 
 // Route texts: cells joined by "-" with doubled dashes taken out (and an even-length
 // result shortened by one), or joined without separators.

@@ -386,12 +386,17 @@ void FileHandOver::recordFailure(ReadOutcome& out) {
     // the failing ticket had before its posting, and the consumed number stand or fall together.
     const std::string detail = out.ticket.empty() ? std::filesystem::path(out.path).filename().string() : out.ticket;
     try {
+        core::PostingValues& p = s_.state.posting;
         db::Transaction tx(s_.connection);
         if (unitRows_ && unitRowsWritten_) unitRows_();
+        // A posting that rolled back handed its serial back: the record takes it (or the next).
+        const int seqsn = p.SeqSnReturned ? posting::drawSerial(s_.connection) : p.SeqSn;
         s_.trace.Register_Step_in_Trace_File("Reader Error", detail, readerErrorText(out.error),
-                                             s_.state.ticket.AirAgentID, "0", s_.state.posting.SeqSn);
+                                             s_.state.ticket.AirAgentID, "0", seqsn);
         consumeNumber();
         tx.commit();
+        p.SeqSn = seqsn;
+        p.SeqSnReturned = false;
     } catch (const std::exception& e) {
         // Without its record the file must not count as read: it is read again later.
         out.result = ReadOutcome::Result::Outage;

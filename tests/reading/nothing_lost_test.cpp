@@ -89,6 +89,9 @@ TEST_F(ReaderTest, SerialNumbersAreNeverHandedOutTwice) {
     EXPECT_EQ(readOnce().result, Result::Read);
     EXPECT_EQ(count("(select seqsn from foreigntrans group by seqsn having count(*) > 1) d"), 0);
     EXPECT_EQ(count("traceop e join foreigntrans f on f.seqsn = e.seqsn where e.Operation = 'Reader Error'"), 0);
+    // The serial the failed posting handed back is its record's, as if it had been drawn for it.
+    EXPECT_EQ(row("select seqsn from traceop where Operation = 'Reader Error'")->integer("seqsn"),
+              row("select seqsn from foreigntrans where docno = '2000000001'")->integer("seqsn") + 1);
 }
 
 // Idle timeouts and server restarts close both connections; the next read opens them again
