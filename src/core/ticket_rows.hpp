@@ -32,16 +32,24 @@ struct SpecialRow {
     double agencydomcom = 0;
 };
 
+// A sub-agent's sign (subagent).
+struct SubagentRow {
+    std::string rizft;      // its agency
+    std::string agentpath;  // its folder
+};
+
 struct TicketRows {
     std::map<int, std::optional<AgencyRow>> agencies;                   // by agencyid; empty when not listed
     std::map<int, std::optional<VendorRow>> vendors;                    // by code; empty when not listed
     std::map<std::pair<int, int>, std::optional<SpecialRow>> specials;  // by airlineid and agencyid
+    std::map<std::string, std::optional<SubagentRow>> subagents;        // by the sign as written
 
     // A new ticket starts here: the rows are read again when it first needs them.
     void forget() {
         agencies.clear();
         vendors.clear();
         specials.clear();
+        subagents.clear();
     }
 };
 

@@ -10,13 +10,11 @@
 namespace varnok::posting {
 
 std::optional<SubAgent> AgencyLookups::findSubAgent(std::string_view subagentsign) {
-    db::Query sub(main_, "Select userid, usersign, rizft, agentpath from subagent where usersign= :x1");
-    sub.setText("x1", subagentsign);
-    const auto row = sub.open();
+    const auto& row = subagentRow(state_, main_, subagentsign);
     if (!row) return std::nullopt;
     SubAgent found;
-    found.agencyId = row->text("rizft");
-    found.folder = row->text("agentpath");
+    found.agencyId = row->rizft;
+    found.folder = row->agentpath;
     if (const auto listed = agencyRowByText(state_, main_, found.agencyId)) {
         found.account = listed->genaccno;
         found.name = listed->Agency;

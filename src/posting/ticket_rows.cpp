@@ -77,6 +77,18 @@ const std::optional<core::SpecialRow>& specialRow(core::ReaderState& state, db::
     return known.emplace(key, row ? std::optional(specialOf(*row)) : std::nullopt).first->second;
 }
 
+const std::optional<core::SubagentRow>& subagentRow(core::ReaderState& state, db::Connection& connection,
+                                                    std::string_view usersign) {
+    auto& known = state.rows.subagents;
+    if (const auto found = known.find(std::string(usersign)); found != known.end()) return found->second;
+    db::Query q(connection, "Select userid, usersign, rizft, agentpath from subagent where usersign= :x1");
+    q.setText("x1", usersign);
+    const auto row = q.open();
+    std::optional<core::SubagentRow> sub;
+    if (row) sub = core::SubagentRow{row->text("rizft"), row->text("agentpath")};
+    return known.emplace(std::string(usersign), std::move(sub)).first->second;
+}
+
 void lookUpTicket(core::ReaderState& state, db::Connection& connection, int airlineid, int agencyid) {
     core::TicketRows& rows = state.rows;
     const std::pair key{airlineid, agencyid};

@@ -21,6 +21,9 @@ const std::optional<core::VendorRow>& vendorRow(core::ReaderState& state, db::Co
 // The agency's special agreement with the airline; empty when there is none.
 const std::optional<core::SpecialRow>& specialRow(core::ReaderState& state, db::Connection& connection, int airlineid,
                                                   int agencyid);
+// The sub-agent with this sign; empty when the sign is no sub-agent's.
+const std::optional<core::SubagentRow>& subagentRow(core::ReaderState& state, db::Connection& connection,
+                                                    std::string_view usersign);
 // Reads the agency, the airline and their agreement in one round trip, unless all three are
 // known already; the three lookups above then find them.
 void lookUpTicket(core::ReaderState& state, db::Connection& connection, int airlineid, int agencyid);

@@ -195,7 +195,8 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
     t.GenTr = s_.cashier.Get_TR();
     const int count = air::saleTicketCount(t);
     for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
-        s_.state.rows.forget();  // each ticket of the file reads its own agency and airline
+        // Each further ticket of the file reads its own rows; the first shares the header's.
+        if (slot > 1) s_.state.rows.forget();
         if (!air::takeSaleTicket(t, slots, slot)) {
             air::checkSlotHasName(slots, slot);
             continue;
