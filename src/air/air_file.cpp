@@ -25,13 +25,14 @@ AirFile::AirFile(std::string bytes, const text::CodePage& codePage) : codePage_(
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const auto end = bytes.find_first_of("\r\n", i);
-        const std::size_t stop = end == std::string::npos ? bytes.size() : end;
+        // A plain loop: find_first_of with a set looks each byte up in the set, one call apiece.
+        std::size_t stop = i;
+        while (stop < bytes.size() && bytes[stop] != '\n' && bytes[stop] != '\r') ++stop;
         spans.emplace_back(whole_.size(), stop - i);
         whole_.append(bytes, i, stop - i);
         whole_ += '\n';
-        if (end == std::string::npos) break;
-        i = end + ((bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1);
+        if (stop == bytes.size()) break;
+        i = stop + ((bytes[stop] == '\r' && stop + 1 < bytes.size() && bytes[stop + 1] == '\n') ? 2 : 1);
     }
     lines_.reserve(spans.size());
     for (const auto& [offset, length] : spans) lines_.emplace_back(whole_.data() + offset, length);

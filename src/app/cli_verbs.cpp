@@ -108,6 +108,14 @@ int runHashCode() {
 int runParse(const std::vector<std::string>& files, bool pretty, const text::Date& today, const std::string& currency) {
     const text::CodePage codePage("CP1256");
     bool failed = false;
+    // Lines leave in blocks of about 64 KB: a write per file would cost more than its parse.
+    std::string block;
+    constexpr std::size_t kBlock = 1 << 16;
+    auto emit = [&](bool last) {
+        if (block.size() < kBlock && !last) return;
+        std::cout.write(block.data(), static_cast<std::streamsize>(block.size()));
+        block.clear();
+    };
     for (const auto& name : files) {
         ParsedFile out;
         try {
@@ -115,16 +123,16 @@ int runParse(const std::vector<std::string>& files, bool pretty, const text::Dat
         } catch (const std::runtime_error& e) {
             out = unreadableFileLine(name, e.what());
         }
-        if (pretty) {
-            std::cout << nlohmann::ordered_json::parse(out.json).dump(2) << '\n';
-        } else {
-            std::cout << out.json << '\n';
-        }
+        block += pretty ? nlohmann::ordered_json::parse(out.json).dump(2) : out.json;
+        block += '\n';
         if (!out.problem.empty()) {
+            emit(true);  // the file's line before its complaint, as a reader of both expects
             std::cerr << (name + ": " + out.problem + "\n");  // one write, not four
             failed = true;
         }
+        emit(false);
     }
+    emit(true);
     std::cout.flush();
     return failed ? kExitFailed : kExitOk;
 }

@@ -1,8 +1,10 @@
 // The parse command's JSON.
 #include "app/ticket_json.hpp"
 
+#include <array>
 #include <exception>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -41,7 +43,12 @@ void writeTicket(JsonLine& j, const air::ParsedTicket& t) {
     j.key("AirRouts").beginArray();
     for (const auto& point : t.AirRouts) j.value(point);
     j.endArray();
-    for (std::size_t i = 0; i < t.AirR.size(); ++i) j.key("AirR" + std::to_string(i + 1)).value(t.AirR[i]);
+    static const auto routeKeys = [] {
+        std::array<std::string, std::tuple_size_v<decltype(t.AirR)>> keys;
+        for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = "AirR" + std::to_string(i + 1);
+        return keys;
+    }();
+    for (std::size_t i = 0; i < t.AirR.size(); ++i) j.key(routeKeys[i]).value(t.AirR[i]);
     j.key("AirRouteSE").value(t.AirRouteSE);
     j.key("AirFare").value(t.AirFare);
     j.key("AirGrandTOT").value(t.AirGrandTOT);
