@@ -17,7 +17,7 @@ namespace varnok::air {
 // I/O error) from one the same name will keep (removed, a folder or a pipe by that name).
 class FileError : public std::runtime_error {
 public:
-    FileError(std::string message, bool retryLater) : std::runtime_error(std::move(message)), retry_(retryLater) {}
+    FileError(const std::string& message, bool retryLater) : std::runtime_error(message), retry_(retryLater) {}
     bool retryLater() const noexcept { return retry_; }
 
 private:

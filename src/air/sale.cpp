@@ -136,9 +136,10 @@ void parseSaleHeader(const AirFile& file, ParsedTicket& t) {
     t.AirPNRIssueSign = file.cut(7, 22, 23);
 }
 
-bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std::vector<std::string>& messages,
-                   ManualSaleDetails* manual) {
-    if (manual != nullptr) *manual = ManualSaleDetails{};
+namespace {
+
+// The issue date, the origin and the first flight.
+void cutDates(const AirFile& file, ParsedTicket& t, std::vector<std::string>& messages) {
     // Issue date, written YYMMDD at positions 17-22 of the D- line.
     t.AirIssueDate = file.cut(8, 21, 22) + "/" + file.cut(8, 19, 20) + "/20" + file.cut(8, 17, 18);
     if (file.lineCount() < 9) {
@@ -157,7 +158,10 @@ bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std
     t.AirFlightNo = file.cut(f, 61, 64);
     t.AirtktClass = file.cut(f, 66, 66);
     t.AirFlightDate = t.AirEventDate;
+}
 
+// The passenger type, the segments and the fare line; returns the fare line's number (0 without one).
+std::size_t cutSegmentsAndFare(const AirFile& file, ParsedTicket& t, TicketSlots& slots, ManualSaleDetails* manual) {
     t.AirPaxAge = file.whole().find("(CHD)") != std::string::npos   ? "CHD"
                   : file.whole().find("(INF)") != std::string::npos ? "INF"
                                                                     : "ADT";
@@ -211,8 +215,11 @@ bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std
     t.AirGrandTOT = std::string(text::trim(t.AirGrandTOT));
     t.AirRouts[std::min<std::size_t>(segments, kRoutePoints - 1)] = lastArrival;
 
-    // Taxes, from the line after the fare line.
-    const std::string_view taxLine = fareLine == 0 ? std::string_view{} : file.line(fareLine + 1);
+    return fareLine;
+}
+
+// The taxes on the line after the fare line.
+void cutTaxes(const AirFile& file, ParsedTicket& t, std::string_view taxLine) {
     auto tax = [&](std::string_view code) { return file.decode(amountBeforeTaxCode(taxLine, code)); };
     t.AirCP = tax("CP ");
     t.AirYR = tax("YR ");
@@ -224,53 +231,48 @@ bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std
     t.Airxt = text::formatGeneral(amountOf(t.AirTOTAX, "AirTOTAX") -
                                   (amountOf(t.AirWV, "AirWV") + amountOf(t.AirYR, "AirYR") +
                                    amountOf(t.AirYQ, "AirYQ") + amountOf(t.AirLY, "AirLY")));
+}
 
-    if (t.AirTktStatus2 == "EX") {
-        // The LYD taxes collected on the reissue: the amounts after "; LYD".
-        std::size_t from = 5;
-        bool exhausted = false;
-        for (auto& amount : t.Temptax) {
-            const std::size_t q = exhausted ? 0 : findFrom(taxLine, "; LYD", from);
-            if (q == 0) {
-                exhausted = true;
-                amount = "0.000";
-                continue;
-            }
-            amount = std::string(text::trim(file.decode(cutView(taxLine, q + 5, q + 12))));
-            from = q + 8;
+// What an exchange collects: the LYD taxes of the reissue, and the fare they leave.
+void cutExchangeTaxes(const AirFile& file, ParsedTicket& t, std::string_view taxLine) {
+    // The LYD taxes collected on the reissue: the amounts after "; LYD".
+    std::size_t from = 5;
+    bool exhausted = false;
+    for (auto& amount : t.Temptax) {
+        const std::size_t q = exhausted ? 0 : findFrom(taxLine, "; LYD", from);
+        if (q == 0) {
+            exhausted = true;
+            amount = "0.000";
+            continue;
         }
-        // An "LY " tax marked "O" (paid on the original ticket) is not due again.
-        const std::size_t p = findFrom(taxLine, "LY ", 1);
-        if (p == 0) {
-            t.AirLY = "0.000";
-        } else if (p <= 13 || taxLine[p - 13 - 1] != 'O') {
-            t.AirLY = "1.000";
-        } else {
-            t.AirLY = findFrom(taxLine, "LY ", p + 6) != 0 ? "1.000" : "0.000";
-        }
-        long double sum = 0;
-        for (const auto& amount : t.Temptax) sum += amountOf(amount, "Temptax");
-        t.AirExTax = text::formatAmount(sum);
-        t.AirExTax = text::formatAmount(amountOf(t.AirExTax, "AirExTax") - amountOf(t.AirCP, "AirCP"));
-        t.Airxt = text::formatAmount(amountOf(t.AirExTax, "AirExTax") - amountOf(t.AirLY, "AirLY"));
-        t.AirFare = text::formatAmount(amountOf(t.AirGrandTOT, "AirGrandTOT") - amountOf(t.AirExTax, "AirExTax") -
-                                       amountOf(t.AirCP, "AirCP"));
-        if (amountOf(t.AirGrandTOT, "AirGrandTOT") == 1 && t.AirExTax == "0.000") {
-            t.AirExTax = "1.000";
-            t.AirFare = "0.000";
-            t.AirGrandTOT = "1.000";
-        }
+        amount = std::string(text::trim(file.decode(cutView(taxLine, q + 5, q + 12))));
+        from = q + 8;
     }
-
-    if (t.AirTktStatus2 == "EX") {
-        t.AirTktStatus = "EX";
-    } else if (!text::trim(t.AirTktStatus3).empty()) {
-        t.AirTktStatus = "RF";
+    // An "LY " tax marked "O" (paid on the original ticket) is not due again.
+    const std::size_t p = findFrom(taxLine, "LY ", 1);
+    if (p == 0) {
+        t.AirLY = "0.000";
+    } else if (p <= 13 || taxLine[p - 13 - 1] != 'O') {
+        t.AirLY = "1.000";
     } else {
-        t.AirTktStatus = "NW";
+        t.AirLY = findFrom(taxLine, "LY ", p + 6) != 0 ? "1.000" : "0.000";
     }
-    if (t.AirTktStatus == "RF") return false;
+    long double sum = 0;
+    for (const auto& amount : t.Temptax) sum += amountOf(amount, "Temptax");
+    t.AirExTax = text::formatAmount(sum);
+    t.AirExTax = text::formatAmount(amountOf(t.AirExTax, "AirExTax") - amountOf(t.AirCP, "AirCP"));
+    t.Airxt = text::formatAmount(amountOf(t.AirExTax, "AirExTax") - amountOf(t.AirLY, "AirLY"));
+    t.AirFare = text::formatAmount(amountOf(t.AirGrandTOT, "AirGrandTOT") - amountOf(t.AirExTax, "AirExTax") -
+                                   amountOf(t.AirCP, "AirCP"));
+    if (amountOf(t.AirGrandTOT, "AirGrandTOT") == 1 && t.AirExTax == "0.000") {
+        t.AirExTax = "1.000";
+        t.AirFare = "0.000";
+        t.AirGrandTOT = "1.000";
+    }
+}
 
+// The names, tickets, commission, sub-agent remarks and exchanged tickets of the passengers.
+void cutPassengerLines(const AirFile& file, ParsedTicket& t, TicketSlots& slots, ManualSaleDetails* manual) {
     slots.clear();
     for (std::size_t n = 10; n <= file.lineCount(); ++n) {
         const std::string_view line = file.line(n);
@@ -306,6 +308,30 @@ bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std
             ++slots.counterfo;
         }
     }
+}
+
+}  // namespace
+
+bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std::vector<std::string>& messages,
+                   ManualSaleDetails* manual) {
+    if (manual != nullptr) *manual = ManualSaleDetails{};
+    cutDates(file, t, messages);
+    const std::size_t fareLine = cutSegmentsAndFare(file, t, slots, manual);
+    // Taxes, from the line after the fare line.
+    const std::string_view taxLine = fareLine == 0 ? std::string_view{} : file.line(fareLine + 1);
+    cutTaxes(file, t, taxLine);
+    if (t.AirTktStatus2 == "EX") cutExchangeTaxes(file, t, taxLine);
+
+    if (t.AirTktStatus2 == "EX") {
+        t.AirTktStatus = "EX";
+    } else if (!text::trim(t.AirTktStatus3).empty()) {
+        t.AirTktStatus = "RF";
+    } else {
+        t.AirTktStatus = "NW";
+    }
+    if (t.AirTktStatus == "RF") return false;
+
+    cutPassengerLines(file, t, slots, manual);
     return true;
 }
 

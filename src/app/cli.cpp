@@ -59,6 +59,139 @@ void applyMode(const std::string& mode, Engine& engine, PollingCycle& cycle) {
     }
 }
 
+// What the command line said: the values and which verb.
+struct CommandLine {
+    std::string profileDir = defaultProfileDir().string();
+    std::string mode;
+    bool headless = false;
+    std::string screenshot;
+    bool json = false;
+    int days = 7;
+    std::string readFile;
+    std::vector<std::string> parseFiles;
+    bool pretty = false;
+    std::string parseCurrency = "LYD";
+    CLI::App* check = nullptr;
+    CLI::App* status = nullptr;
+    CLI::App* once = nullptr;
+    CLI::App* drain = nullptr;
+    CLI::App* read = nullptr;
+    CLI::App* parse = nullptr;
+    CLI::App* hashCode = nullptr;
+};
+
+void defineVerbs(CLI::App& cli, CommandLine& c) {
+    const std::string profileHelp =
+        "folder of VKS.txt / Varnok.txt and reader.conf (default /etc/varnok/, or $VARNOK_PROFILE_DIR)";
+    const std::string modeHelp =
+        "which reader: auto (the default), foreign (the foreign-transaction reader), or a mode-box code";
+    auto withProfile = [&](CLI::App* app) { app->add_option("--profile-dir", c.profileDir, profileHelp); };
+    auto withMode = [&](CLI::App* app) { app->add_option("--mode", c.mode, modeHelp); };
+    withProfile(&cli);
+    withMode(&cli);
+    cli.add_flag("--headless", c.headless, "run the unattended daemon: polling cycle, log lines on stderr");
+    cli.add_option("--screenshot", c.screenshot, "render the window offscreen to this PNG file and exit");
+
+    c.check = cli.add_subcommand("check", "start up against the database, print the settings, test the AIR folder");
+    withProfile(c.check);
+    c.status =
+        cli.add_subcommand("status", "what was read, what failed and why, and what the reader waits for (reads only)");
+    withProfile(c.status);
+    withMode(c.status);
+    c.status->add_flag("--json", c.json, "one JSON object instead of text");
+    c.status->add_option("--days", c.days, "how many days the counts go back")
+        ->check(CLI::Range(1, 366))
+        ->capture_default_str();
+    c.once = cli.add_subcommand("once",
+                                "run one polling cycle, then exit (status 0: a file was read, "
+                                "2: no file was waiting, 1: the read failed)");
+    withProfile(c.once);
+    withMode(c.once);
+    c.drain = cli.add_subcommand("drain", "run polling cycles back to back until no next file is there");
+    withProfile(c.drain);
+    withMode(c.drain);
+    c.read = cli.add_subcommand("read", "read and post one chosen AIR file by hand");
+    c.read->add_option("FILE", c.readFile, "the AIR file; its number is the digits before the extension")->required();
+    withProfile(c.read);
+    c.parse = cli.add_subcommand("parse", "parse AIR files and print their tickets as JSON (no database)");
+    c.parse->add_option("FILE", c.parseFiles, "AIR files")->required();
+    c.parse->add_flag("--pretty", c.pretty, "indent the JSON");
+    c.parse->add_option("--currency", c.parseCurrency, "the books' currency: a total in another one is flagged")
+        ->capture_default_str();
+    c.hashCode = cli.add_subcommand(
+        "hash-code", "read an operator unlock code from standard input and print the reader.conf lines that hold it");
+    cli.require_subcommand(0, 1);
+}
+
+// check and status write nothing: no lock, so both can run beside the daemon.
+int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock& clock) {
+    Engine engine(channel, clock);
+    const StartupResult started = engine.startup(c.profileDir);
+    if (started.end == StartupResult::End::Quit) return kExitFailed;
+    if (c.status->parsed()) {
+        if (!started.settingsLoaded) return kExitFailed;
+        return runStatus(engine, c.json, c.days, c.mode == "foreign");
+    }
+    printSettings(started, engine, c.profileDir);
+    if (!started.settingsLoaded) return kExitFailed;
+    if (const auto problem = reading::folderProblem(engine.state.settings.GenAirFilePath)) {
+        spdlog::error("{}; the reader could read nothing", *problem);
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int runManualRead(const CommandLine& c, Engine& engine, const StartupResult& started) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(c.readFile, ec)) {
+        spdlog::error("{}: no such file", c.readFile);
+        return kExitFailed;
+    }
+    if (!started.profileApplied) {
+        spdlog::error("no database to post into; see the messages above");
+        return kExitFailed;
+    }
+    const auto outcome = engine.manualReader().read(std::filesystem::absolute(c.readFile).string());
+    const std::string line = describe(outcome);
+    if (outcome.result != reading::ReadOutcome::Result::Read &&
+        outcome.result != reading::ReadOutcome::Result::Stopped) {
+        spdlog::error("{}", line);
+        return kExitFailed;
+    }
+    spdlog::info("{}", line);
+    return kExitOk;
+}
+
+// Every other verb reads and posts: only one copy may do that on a machine.
+int runPostingVerb(const CommandLine& c, LogChannel& channel, core::SystemClock& clock) {
+    std::unique_ptr<SingleInstanceGuard> guard;
+    try {
+        guard = SingleInstanceGuard::acquire();
+    } catch (const std::runtime_error& e) {
+        spdlog::error("{}", e.what());
+        return kExitFailed;
+    }
+    if (!guard) {
+        channel.systemError("Error", kOneCopyMessage);
+        return kExitFailed;
+    }
+    Engine engine(channel, clock);
+    const StartupResult started = engine.startup(c.profileDir);
+    if (started.end == StartupResult::End::Quit) return kExitFailed;
+    if (c.read->parsed()) return runManualRead(c, engine, started);
+
+    // Unattended, a reader without its company settings could only look in the wrong place.
+    if (!started.settingsLoaded) {
+        spdlog::error("the company settings could not be loaded from the database; nothing is read");
+        return kExitFailed;
+    }
+    PollingCycle cycle(engine);
+    applyMode(c.mode, engine, cycle);
+    if (c.once->parsed()) return runOnce(cycle, engine);
+    if (c.drain->parsed()) return runDrain(cycle, engine);
+    return runDaemon(engine, cycle, c.profileDir, c.mode.empty() ? "auto" : c.mode);
+}
+
 }  // namespace
 
 int runCli(int argc, char** argv, const WindowHooks& hooks) {
@@ -71,57 +204,8 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
         "With no verb and without --headless the window opens (varnok-reader-window), where a display is.\n"
         "Exit status: 0 done as asked, 1 failed (one line on stderr says why), 2 a mistake on the command line "
         "(and for once: no file was waiting).");
-    std::string profileDir = defaultProfileDir().string();
-    std::string mode;
-    const std::string profileHelp =
-        "folder of VKS.txt / Varnok.txt and reader.conf (default /etc/varnok/, or $VARNOK_PROFILE_DIR)";
-    const std::string modeHelp =
-        "which reader: auto (the default), foreign (the foreign-transaction reader), or a mode-box code";
-    auto withProfile = [&](CLI::App* app) { app->add_option("--profile-dir", profileDir, profileHelp); };
-    auto withMode = [&](CLI::App* app) { app->add_option("--mode", mode, modeHelp); };
-    withProfile(&cli);
-    withMode(&cli);
-    bool headless = false;
-    cli.add_flag("--headless", headless, "run the unattended daemon: polling cycle, log lines on stderr");
-    std::string screenshot;
-    cli.add_option("--screenshot", screenshot, "render the window offscreen to this PNG file and exit");
-
-    auto* check = cli.add_subcommand("check", "start up against the database, print the settings, test the AIR folder");
-    withProfile(check);
-    bool json = false;
-    int days = 7;
-    auto* status =
-        cli.add_subcommand("status", "what was read, what failed and why, and what the reader waits for (reads only)");
-    withProfile(status);
-    withMode(status);
-    status->add_flag("--json", json, "one JSON object instead of text");
-    status->add_option("--days", days, "how many days the counts go back")
-        ->check(CLI::Range(1, 366))
-        ->capture_default_str();
-    auto* once = cli.add_subcommand("once",
-                                    "run one polling cycle, then exit (status 0: a file was read, "
-                                    "2: no file was waiting, 1: the read failed)");
-    withProfile(once);
-    withMode(once);
-    auto* drain = cli.add_subcommand("drain", "run polling cycles back to back until no next file is there");
-    withProfile(drain);
-    withMode(drain);
-    std::string readFile;
-    auto* read = cli.add_subcommand("read", "read and post one chosen AIR file by hand");
-    read->add_option("FILE", readFile, "the AIR file; its number is the digits before the extension")->required();
-    withProfile(read);
-    std::vector<std::string> parseFiles;
-    bool pretty = false;
-    auto* parse = cli.add_subcommand("parse", "parse AIR files and print their tickets as JSON (no database)");
-    parse->add_option("FILE", parseFiles, "AIR files")->required();
-    parse->add_flag("--pretty", pretty, "indent the JSON");
-    std::string parseCurrency = "LYD";
-    parse->add_option("--currency", parseCurrency, "the books' currency: a total in another one is flagged")
-        ->capture_default_str();
-    auto* hashCode = cli.add_subcommand(
-        "hash-code", "read an operator unlock code from standard input and print the reader.conf lines that hold it");
-    cli.require_subcommand(0, 1);
-
+    CommandLine c;
+    defineVerbs(cli, c);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -138,78 +222,15 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
     LogChannel channel;
     core::SystemClock clock;
 
-    if (parse->parsed()) return runParse(parseFiles, pretty, clock.today(), parseCurrency);
-    if (hashCode->parsed()) return runHashCode();
-    if (!screenshot.empty()) {
-        return hooks.screenshot ? hooks.screenshot(argc, argv, screenshot) : launchWindow(argv, false);
+    if (c.parse->parsed()) return runParse(c.parseFiles, c.pretty, clock.today(), c.parseCurrency);
+    if (c.hashCode->parsed()) return runHashCode();
+    if (!c.screenshot.empty()) {
+        return hooks.screenshot ? hooks.screenshot(argc, argv, c.screenshot) : launchWindow(argv, false);
     }
-    const bool windowed = !headless && cli.get_subcommands().empty();
-    if (windowed) return hooks.runWindow ? hooks.runWindow(argc, argv, profileDir) : launchWindow(argv, true);
-
-    if (check->parsed() || status->parsed()) {
-        // Neither writes: no lock, so both can run beside the daemon.
-        Engine engine(channel, clock);
-        const StartupResult started = engine.startup(profileDir);
-        if (started.end == StartupResult::End::Quit) return kExitFailed;
-        if (status->parsed()) {
-            if (!started.settingsLoaded) return kExitFailed;
-            return runStatus(engine, json, days, mode == "foreign");
-        }
-        printSettings(started, engine, profileDir);
-        if (!started.settingsLoaded) return kExitFailed;
-        if (const auto problem = reading::folderProblem(engine.state.settings.GenAirFilePath)) {
-            spdlog::error("{}; the reader could read nothing", *problem);
-            return kExitFailed;
-        }
-        return kExitOk;
-    }
-
-    // Every other verb reads and posts: only one copy may do that on a machine.
-    std::unique_ptr<SingleInstanceGuard> guard;
-    try {
-        guard = SingleInstanceGuard::acquire();
-    } catch (const std::runtime_error& e) {
-        spdlog::error("{}", e.what());
-        return kExitFailed;
-    }
-    if (!guard) {
-        channel.systemError("Error", kOneCopyMessage);
-        return kExitFailed;
-    }
-    Engine engine(channel, clock);
-    const StartupResult started = engine.startup(profileDir);
-    if (started.end == StartupResult::End::Quit) return kExitFailed;
-    if (read->parsed()) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(readFile, ec)) {
-            spdlog::error("{}: no such file", readFile);
-            return kExitFailed;
-        }
-        if (!started.profileApplied) {
-            spdlog::error("no database to post into; see the messages above");
-            return kExitFailed;
-        }
-        const auto outcome = engine.manualReader().read(std::filesystem::absolute(readFile).string());
-        const std::string line = describe(outcome);
-        if (outcome.result != reading::ReadOutcome::Result::Read &&
-            outcome.result != reading::ReadOutcome::Result::Stopped) {
-            spdlog::error("{}", line);
-            return kExitFailed;
-        }
-        spdlog::info("{}", line);
-        return kExitOk;
-    }
-
-    // Unattended, a reader without its company settings could only look in the wrong place.
-    if (!started.settingsLoaded) {
-        spdlog::error("the company settings could not be loaded from the database; nothing is read");
-        return kExitFailed;
-    }
-    PollingCycle cycle(engine);
-    applyMode(mode, engine, cycle);
-    if (once->parsed()) return runOnce(cycle, engine);
-    if (drain->parsed()) return runDrain(cycle, engine);
-    return runDaemon(engine, cycle, profileDir, mode.empty() ? "auto" : mode);
+    const bool windowed = !c.headless && cli.get_subcommands().empty();
+    if (windowed) return hooks.runWindow ? hooks.runWindow(argc, argv, c.profileDir) : launchWindow(argv, true);
+    if (c.check->parsed() || c.status->parsed()) return runReadOnlyVerb(c, channel, clock);
+    return runPostingVerb(c, channel, clock);
 }
 
 }  // namespace varnok::app

@@ -22,7 +22,7 @@ std::string sinceText(PollingCycle::SteadyClock::time_point since) {
 
 std::string describe(const reading::ReadOutcome& r) {
     using Result = reading::ReadOutcome::Result;
-    const std::string file = "file " + std::to_string(r.fileNumber) + " (" + r.path + ")";
+    std::string file = "file " + std::to_string(r.fileNumber) + " (" + r.path + ")";
     const std::string again = r.reread ? " (read again after an interrupted read; " + std::to_string(r.ticketsSkipped) +
                                              " ticket(s) already in the books were skipped)"
                                        : "";

@@ -65,25 +65,7 @@ void rejectUnknownKeys(const toml::table& table, std::initializer_list<std::stri
     }
 }
 
-}  // namespace
-
-ReaderConf loadReaderConf(const std::filesystem::path& file) {
-    ReaderConf conf;
-    conf.file = file;
-    const std::string name = file.string();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        throw ConfigError(name + " does not exist; it must hold the database password as [database] password");
-    }
-    toml::table root;
-    try {
-        root = toml::parse_file(name);
-    } catch (const toml::parse_error& e) {
-        const auto& where = e.source().begin;
-        throw ConfigError(name + " line " + std::to_string(where.line) + ": " + std::string(e.description()));
-    }
-
-    rejectUnknownKeys(root, {"database", "site", "reader", "operator"}, name);
+void readDatabase(const toml::table& root, const std::string& name, ReaderConf& conf) {
     const toml::table* database = root["database"].as_table();
     if (database == nullptr || database->get("password") == nullptr) {
         throw ConfigError(name +
@@ -110,73 +92,103 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
     conf.readTimeout = static_cast<unsigned>(seconds(*database, "read_timeout", conf.readTimeout, 3600, where));
     conf.writeTimeout = static_cast<unsigned>(seconds(*database, "write_timeout", conf.writeTimeout, 3600, where));
     if (conf.connectTimeout == 0) throw ConfigError(where + ": 'connect_timeout' must be at least 1 second");
+}
 
-    if (const toml::node* sites = root.get("site")) {
-        const toml::array* rows = sites->as_array();
-        if (rows == nullptr) throw ConfigError(name + ": [[site]] must be written as a list of [[site]] blocks");
-        std::size_t index = 0;
-        for (const auto& row : *rows) {
-            ++index;
-            const toml::table* t = row.as_table();
-            const std::string at = name + " [[site]] number " + std::to_string(index);
-            if (t == nullptr) throw ConfigError(at + " is not a block of settings");
-            rejectUnknownKeys(*t, {"key", "database", "user", "server"}, at);
-            SiteRow site;
-            site.key = optionalText(*t, "key", "", at);
-            site.database = optionalText(*t, "database", "", at);
-            site.user = optionalText(*t, "user", "", at);
-            site.server = optionalText(*t, "server", "", at);
-            if (site.key.empty()) throw ConfigError(at + ": 'key' is missing");
-            conf.sites.push_back(std::move(site));
+void readSites(const toml::table& root, const std::string& name, ReaderConf& conf) {
+    const toml::node* sites = root.get("site");
+    if (sites == nullptr) return;
+    const toml::array* rows = sites->as_array();
+    if (rows == nullptr) throw ConfigError(name + ": [[site]] must be written as a list of [[site]] blocks");
+    std::size_t index = 0;
+    for (const auto& row : *rows) {
+        ++index;
+        const toml::table* t = row.as_table();
+        const std::string at = name + " [[site]] number " + std::to_string(index);
+        if (t == nullptr) throw ConfigError(at + " is not a block of settings");
+        rejectUnknownKeys(*t, {"key", "database", "user", "server"}, at);
+        SiteRow site;
+        site.key = optionalText(*t, "key", "", at);
+        site.database = optionalText(*t, "database", "", at);
+        site.user = optionalText(*t, "user", "", at);
+        site.server = optionalText(*t, "server", "", at);
+        if (site.key.empty()) throw ConfigError(at + ": 'key' is missing");
+        conf.sites.push_back(std::move(site));
+    }
+}
+
+void readReader(const toml::table& root, const std::string& name, ReaderConf& conf) {
+    const toml::table* reader = root["reader"].as_table();
+    if (reader == nullptr) return;
+    const std::string at = name + " [reader]";
+    rejectUnknownKeys(*reader,
+                      {"automatic_mode", "foreign_mode", "settle_seconds", "files_per_tick", "watch_folder",
+                       "air_codepage", "incomplete_after", "outage_wait", "currency"},
+                      at);
+    conf.automaticMode = optionalText(*reader, "automatic_mode", "", at);
+    conf.foreignMode = optionalText(*reader, "foreign_mode", "", at);
+    conf.airCodepage = optionalText(*reader, "air_codepage", conf.airCodepage, at);
+    conf.currency = optionalText(*reader, "currency", conf.currency, at);
+    if (conf.currency.size() != 3) throw ConfigError(at + ": 'currency' must be a three-letter code such as \"LYD\"");
+    if (const toml::node* settle = reader->get("settle_seconds")) {
+        const auto value = settle->value<double>();
+        if (!value || *value < 0 || *value > 3600) {
+            throw ConfigError(at + ": 'settle_seconds' must be a number of seconds from 0 to 3600");
         }
+        conf.settleSeconds = *value;
+    }
+    conf.incompleteAfter = seconds(*reader, "incomplete_after", conf.incompleteAfter, 86400 * 7, at);
+    conf.outageWait = seconds(*reader, "outage_wait", conf.outageWait, 86400, at);
+    if (const toml::node* files = reader->get("files_per_tick")) {
+        const auto value = files->value<std::int64_t>();
+        if (!value || *value < 0 || *value > 100000) {
+            throw ConfigError(at + ": 'files_per_tick' must be a whole number, 0 for no limit");
+        }
+        conf.filesPerTick = static_cast<int>(*value);
+    }
+    if (const toml::node* watch = reader->get("watch_folder")) {
+        const auto value = watch->value<bool>();
+        if (!value) throw ConfigError(at + ": 'watch_folder' must be true or false");
+        conf.watchFolder = *value;
+    }
+    if (!conf.automaticMode.empty() && conf.automaticMode == conf.foreignMode) {
+        throw ConfigError(at + ": 'automatic_mode' and 'foreign_mode' must differ");
+    }
+}
+
+void readOperator(const toml::table& root, const std::string& name, ReaderConf& conf) {
+    const toml::table* op = root["operator"].as_table();
+    if (op == nullptr) return;
+    const std::string at = name + " [operator]";
+    rejectUnknownKeys(*op, {"unlock_code"}, at);
+    conf.unlockCodeHash = optionalText(*op, "unlock_code", "", at);
+    if (!conf.unlockCodeHash.empty() && !wellFormedUnlockHash(conf.unlockCodeHash)) {
+        throw ConfigError(at + ": 'unlock_code' is not a line written by `varnok-reader hash-code`");
+    }
+}
+
+}  // namespace
+
+ReaderConf loadReaderConf(const std::filesystem::path& file) {
+    ReaderConf conf;
+    conf.file = file;
+    const std::string name = file.string();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        throw ConfigError(name + " does not exist; it must hold the database password as [database] password");
+    }
+    toml::table root;
+    try {
+        root = toml::parse_file(name);
+    } catch (const toml::parse_error& e) {
+        const auto& where = e.source().begin;
+        throw ConfigError(name + " line " + std::to_string(where.line) + ": " + std::string(e.description()));
     }
 
-    if (const toml::table* reader = root["reader"].as_table()) {
-        const std::string at = name + " [reader]";
-        rejectUnknownKeys(*reader,
-                          {"automatic_mode", "foreign_mode", "settle_seconds", "files_per_tick", "watch_folder",
-                           "air_codepage", "incomplete_after", "outage_wait", "currency"},
-                          at);
-        conf.automaticMode = optionalText(*reader, "automatic_mode", "", at);
-        conf.foreignMode = optionalText(*reader, "foreign_mode", "", at);
-        conf.airCodepage = optionalText(*reader, "air_codepage", conf.airCodepage, at);
-        conf.currency = optionalText(*reader, "currency", conf.currency, at);
-        if (conf.currency.size() != 3)
-            throw ConfigError(at + ": 'currency' must be a three-letter code such as \"LYD\"");
-        if (const toml::node* settle = reader->get("settle_seconds")) {
-            const auto value = settle->value<double>();
-            if (!value || *value < 0 || *value > 3600) {
-                throw ConfigError(at + ": 'settle_seconds' must be a number of seconds from 0 to 3600");
-            }
-            conf.settleSeconds = *value;
-        }
-        conf.incompleteAfter = seconds(*reader, "incomplete_after", conf.incompleteAfter, 86400 * 7, at);
-        conf.outageWait = seconds(*reader, "outage_wait", conf.outageWait, 86400, at);
-        if (const toml::node* files = reader->get("files_per_tick")) {
-            const auto value = files->value<std::int64_t>();
-            if (!value || *value < 0 || *value > 100000) {
-                throw ConfigError(at + ": 'files_per_tick' must be a whole number, 0 for no limit");
-            }
-            conf.filesPerTick = static_cast<int>(*value);
-        }
-        if (const toml::node* watch = reader->get("watch_folder")) {
-            const auto value = watch->value<bool>();
-            if (!value) throw ConfigError(at + ": 'watch_folder' must be true or false");
-            conf.watchFolder = *value;
-        }
-        if (!conf.automaticMode.empty() && conf.automaticMode == conf.foreignMode) {
-            throw ConfigError(at + ": 'automatic_mode' and 'foreign_mode' must differ");
-        }
-    }
-
-    if (const toml::table* op = root["operator"].as_table()) {
-        const std::string at = name + " [operator]";
-        rejectUnknownKeys(*op, {"unlock_code"}, at);
-        conf.unlockCodeHash = optionalText(*op, "unlock_code", "", at);
-        if (!conf.unlockCodeHash.empty() && !wellFormedUnlockHash(conf.unlockCodeHash)) {
-            throw ConfigError(at + ": 'unlock_code' is not a line written by `varnok-reader hash-code`");
-        }
-    }
+    rejectUnknownKeys(root, {"database", "site", "reader", "operator"}, name);
+    readDatabase(root, name, conf);
+    readSites(root, name, conf);
+    readReader(root, name, conf);
+    readOperator(root, name, conf);
 
 #ifndef _WIN32
     struct stat st {};

@@ -22,7 +22,7 @@ std::string fromEnvironment(const char* name) {
 // A folder in the shared temporary folder that only this user can write: anyone else could
 // otherwise create the lock first and hold it, or plant a link in its place.
 std::filesystem::path privateFolder() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("varnok-" + std::to_string(::getuid()));
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("varnok-" + std::to_string(::getuid()));
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         throw std::runtime_error("cannot create the lock folder " + dir.string() + ": " + std::strerror(errno));
     }

@@ -20,7 +20,7 @@ using Json = nlohmann::ordered_json;
 
 std::string kindOf(const std::vector<db::Row>& registrations) {
     for (const auto& r : registrations) {
-        const std::string status = r.text("status");
+        std::string status = r.text("status");
         if (status == "NW" || status == "EX") return "sale";
         if (status == "RF") return "refund";
         if (status == "VO") return "void";

@@ -81,123 +81,150 @@ void writeTicket(JsonLine& j, const air::ParsedTicket& t) {
     j.endObject();
 }
 
-ParsedFile parseFileLine(const air::AirFile& file, const std::string& name, const text::Date& today,
-                         const std::string& currency) {
+namespace {
+
+using Flag = std::pair<std::optional<std::string>, std::string>;  // ticket, reason
+
+// One file cut as the reader cuts it, its tickets written as they are handed over.
+class FileCut {
+public:
+    FileCut(const air::AirFile& file, const text::Date& today) : file_(file), today_(today) {
+        tickets.beginArray();
+        t_.resetForRead();
+        t_.resetForFile();
+    }
+
+    void run(const std::string& currency) {
+        try {
+            const air::FileKind fileKind = air::recognise(file_, t_);
+            if (const auto other = air::notATicket(file_, fileKind)) {
+                kind = other->kind;
+                flags.emplace_back(std::nullopt, other->reason);
+            } else {
+                // The reader stops here; parse goes on cutting, so that what the record holds is shown.
+                try {
+                    air::checkRecordCurrency(file_, fileKind, currency);
+                } catch (const air::ImplausibleTicket& e) {
+                    flags.emplace_back(std::nullopt, e.what());
+                }
+                cut(fileKind);
+            }
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        tickets.endArray();
+    }
+
     std::string kind;
     std::optional<std::string> error;
-    std::vector<std::pair<std::optional<std::string>, std::string>> flags;  // ticket, reason
+    std::vector<Flag> flags;
     std::vector<std::string> messages;
     JsonLine tickets;
-    tickets.beginArray();
-    air::ParsedTicket t;
-    air::TicketSlots slots;
-    t.resetForRead();
-    t.resetForFile();
+
+private:
+    void cut(air::FileKind fileKind) {
+        switch (fileKind) {
+            case air::FileKind::Void:
+                kind = "void";
+                air::parseVoid(file_, t_, slots_, today_);
+                handOver(fileKind);
+                break;
+            case air::FileKind::Refund:
+                kind = "refund";
+                air::parseRefund(file_, t_, slots_, today_);
+                handOver(fileKind);
+                break;
+            case air::FileKind::NoTicketET:
+                kind = "ET";
+                break;
+            case air::FileKind::NoTicketBT:
+                kind = "BT";
+                break;
+            case air::FileKind::Sale:
+                kind = "sale";
+                cutSale();
+                break;
+        }
+    }
+
+    void cutSale() {
+        air::parseSaleHeader(file_, t_);
+        if (!air::parseSaleBody(file_, t_, slots_, messages)) {
+            kind = "RF-sale";
+            return;
+        }
+        const int count = air::saleTicketCount(t_);
+        for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
+            if (air::takeSaleTicket(t_, slots_, slot)) {
+                if (!handOver(air::FileKind::Sale)) return;
+                continue;
+            }
+            try {
+                air::checkSlotHasName(slots_, slot);
+            } catch (const air::ImplausibleTicket& e) {
+                flags.emplace_back(std::nullopt, e.what());
+                return;
+            }
+        }
+    }
+
     // The first ticket that fails the gate ends the file, as it ends the reader's read; it is
     // listed with its flag, so that what the record holds can be seen.
-    auto handOver = [&](air::FileKind k) {
-        writeTicket(tickets, t);
+    bool handOver(air::FileKind k) {
+        writeTicket(tickets, t_);
         if (!flags.empty()) return false;
         try {
-            air::checkPlausible(file, k, t);
+            air::checkPlausible(file_, k, t_);
         } catch (const air::ImplausibleTicket& e) {
-            flags.emplace_back(t.Aircarriercod + "-" + t.Airtktno, e.what());
+            flags.emplace_back(t_.Aircarriercod + "-" + t_.Airtktno, e.what());
             return false;
         }
         return true;
-    };
-    try {
-        const air::FileKind fileKind = air::recognise(file, t);
-        if (const auto other = air::notATicket(file, fileKind)) {
-            kind = other->kind;
-            flags.emplace_back(std::nullopt, other->reason);
-        } else {
-            // The reader stops here; parse goes on cutting, so that what the record holds is shown.
-            try {
-                air::checkRecordCurrency(file, fileKind, currency);
-            } catch (const air::ImplausibleTicket& e) {
-                flags.emplace_back(std::nullopt, e.what());
-            }
-            switch (fileKind) {
-                case air::FileKind::Void:
-                    kind = "void";
-                    air::parseVoid(file, t, slots, today);
-                    handOver(fileKind);
-                    break;
-                case air::FileKind::Refund:
-                    kind = "refund";
-                    air::parseRefund(file, t, slots, today);
-                    handOver(fileKind);
-                    break;
-                case air::FileKind::NoTicketET:
-                    kind = "ET";
-                    break;
-                case air::FileKind::NoTicketBT:
-                    kind = "BT";
-                    break;
-                case air::FileKind::Sale: {
-                    kind = "sale";
-                    air::parseSaleHeader(file, t);
-                    const bool hasTickets = air::parseSaleBody(file, t, slots, messages);
-                    if (!hasTickets) {
-                        kind = "RF-sale";
-                        break;
-                    }
-                    const int count = air::saleTicketCount(t);
-                    for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
-                        if (!air::takeSaleTicket(t, slots, slot)) {
-                            try {
-                                air::checkSlotHasName(slots, slot);
-                            } catch (const air::ImplausibleTicket& e) {
-                                flags.emplace_back(std::nullopt, e.what());
-                                break;
-                            }
-                            continue;
-                        }
-                        if (!handOver(fileKind)) break;
-                    }
-                    break;
-                }
-            }
-        }
-    } catch (const std::exception& e) {
-        error = e.what();
     }
-    tickets.endArray();
 
-    ParsedFile out;
+    const air::AirFile& file_;
+    const text::Date& today_;
+    air::ParsedTicket t_;
+    air::TicketSlots slots_;
+};
+
+void textOrNull(JsonLine& j, const std::optional<std::string>& text) {
+    if (text) {
+        j.value(*text);
+    } else {
+        j.null();
+    }
+}
+
+}  // namespace
+
+ParsedFile parseFileLine(const air::AirFile& file, const std::string& name, const text::Date& today,
+                         const std::string& currency) {
+    FileCut c(file, today);
+    c.run(currency);
+
     JsonLine j;
     j.beginObject().key("file").value(name).key("kind");
-    if (kind.empty()) {
-        j.null();
-    } else {
-        j.value(kind);
-    }
+    textOrNull(j, c.kind.empty() ? std::nullopt : std::optional(c.kind));
     j.key("error");
-    if (error) {
-        j.value(*error);
-    } else {
-        j.null();
-    }
+    textOrNull(j, c.error);
     j.key("flags").beginArray();
-    for (const auto& [ticket, reason] : flags) {
+    for (const auto& [ticket, reason] : c.flags) {
         j.beginObject().key("ticket");
-        if (ticket) {
-            j.value(*ticket);
-        } else {
-            j.null();
-        }
+        textOrNull(j, ticket);
         j.key("reason").value(reason).endObject();
     }
     j.endArray().key("messages").beginArray();
-    for (const auto& m : messages) j.value(m);
-    j.endArray().key("tickets").raw(tickets.text()).endObject();
+    for (const auto& m : c.messages) j.value(m);
+    j.endArray().key("tickets").raw(c.tickets.text()).endObject();
+
+    ParsedFile out;
     out.json = j.text();
     // A flag comes first: it is why the reader stopped, before any error later cuts would give.
-    if (!flags.empty()) {
-        out.problem = (flags.front().first ? *flags.front().first + ": " : std::string()) + flags.front().second;
-    } else if (error) {
-        out.problem = *error;
+    if (!c.flags.empty()) {
+        out.problem = (c.flags.front().first ? *c.flags.front().first + ": " : std::string()) + c.flags.front().second;
+    } else if (c.error) {
+        out.problem = *c.error;
     }
     return out;
 }

@@ -50,6 +50,26 @@ struct Cell {
         "column " + std::string(column) + ": '" + shown + "' is not a valid " + std::string(what), shown);
 }
 
+// Copies the quoted text starting at sql[i] (its opening quote) to `out`, with doubled and
+// backslash-escaped quotes kept inside; returns where the text after it starts.
+std::size_t copyQuoted(std::string_view sql, std::size_t i, std::string& out) {
+    const char c = sql[i];
+    out += c;
+    ++i;
+    while (i < sql.size()) {
+        const char q = sql[i];
+        out += q;
+        ++i;
+        if (q == '\\' && c != '`' && i < sql.size()) {
+            out += sql[i++];
+        } else if (q == c) {
+            if (i >= sql.size() || sql[i] != c) break;
+            out += sql[i++];  // doubled quote stays inside
+        }
+    }
+    return i;
+}
+
 }  // namespace
 
 std::pair<std::string, std::vector<std::string>> translateNamedParameters(std::string_view sql) {
@@ -60,22 +80,7 @@ std::pair<std::string, std::vector<std::string>> translateNamedParameters(std::s
     while (i < sql.size()) {
         const char c = sql[i];
         if (c == '\'' || c == '"' || c == '`') {
-            out += c;
-            ++i;
-            while (i < sql.size()) {
-                const char q = sql[i];
-                out += q;
-                ++i;
-                if (q == '\\' && c != '`' && i < sql.size()) {
-                    out += sql[i++];
-                } else if (q == c) {
-                    if (i < sql.size() && sql[i] == c) {
-                        out += sql[i++];  // doubled quote stays inside
-                    } else {
-                        break;
-                    }
-                }
-            }
+            i = copyQuoted(sql, i, out);
             continue;
         }
         const bool lineComment = c == '#' || (c == '-' && i + 2 < sql.size() && sql[i + 1] == '-' &&

@@ -60,6 +60,7 @@ public:
 
 private:
     struct Amounts;
+    struct RefundFigures;
 
     void postInTransaction();
     bool prologue();
@@ -67,6 +68,9 @@ private:
     void newTicket();
     void exchange();
     void refund();
+    ForeigntransRow refundRow(const RefundFigures& f) const;
+    void writeRefundTax(const RefundFigures& f, int usn);
+    void writeRefundLines(const RefundFigures& f, const ForeigntransRow& r, int usn);
     void tell(std::string text) { pending_.push_back(std::move(text)); }
 
     Amounts amounts() const;

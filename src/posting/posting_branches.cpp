@@ -275,7 +275,6 @@ void Posting::exchange() {
 void Posting::refund() {
     air::ParsedTicket& t = state_.ticket;
     core::PostingValues& p = state_.posting;
-    const core::CompanySettings& s = state_.settings;
     if (t.AirPaxName.empty()) {
         t.AirAgentComm = "0";
         t.AirOfficeComm = "0";
@@ -298,23 +297,42 @@ void Posting::refund() {
     db::Query agency(connection_, "Select agencyid  From agencies where  genaccno= :x1");
     agency.setText("X1", t.AirAgentAccno);
     const auto owner = agency.open();
-    const std::string refundAgentId = owner ? owner->text("agencyid") : "";
+    RefundFigures f;
+    f.refundAgentId = owner ? owner->text("agencyid") : "";
     if (t.Aircanx.empty()) t.Aircanx = "0.000";
 
-    const bool toRefundAgency = !s.GenRFAccount.empty();
-    const Amounts a = amounts();
-    const long double Fr = amountOf(t.AirFarerefund, "AirFarerefund");
-    const long double Cx = amountOf(t.Aircanx, "Aircanx");
-    const long double Tr = amountOf(t.AirTaxRefund, "AirTaxRefund");
-    const long double commission = Fr * (a.A + a.O) / 100;
-    const int carrier = wholeOf(t.Aircarriercod, "Aircarriercod");
+    f.toRefundAgency = !state_.settings.GenRFAccount.empty();
+    f.a = amounts();
+    f.Fr = amountOf(t.AirFarerefund, "AirFarerefund");
+    f.Cx = amountOf(t.Aircanx, "Aircanx");
+    f.Tr = amountOf(t.AirTaxRefund, "AirTaxRefund");
+    f.commission = f.Fr * (f.a.A + f.a.O) / 100;
+    f.carrier = wholeOf(t.Aircarriercod, "Aircarriercod");
 
+    const ForeigntransRow r = refundRow(f);
+    const int usn = postSaleRow(r);
+    writeRefundTax(f, usn);
+    writeRoute("RF", t.AirR, usn);
+    trace_.Register_Step_in_Trace_File("ترجيع تذكرة", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, t.AirAgentID,
+                                       std::to_string(usn), p.SeqSn);
+    writeRefundLines(f, r, usn);
+
+    recordTravelRequest("Refund Ticket");
+    p.GenOfficeComm = 0;
+    p.GenAgentComm = 0;
+    t.AirAgentComm = "0.000";
+}
+
+ForeigntransRow Posting::refundRow(const RefundFigures& f) const {
+    const air::ParsedTicket& t = state_.ticket;
+    const core::PostingValues& p = state_.posting;
+    const core::CompanySettings& s = state_.settings;
     ForeigntransRow r;
     r.tr = wholeOf(t.GenTr, "GenTr");
     r.xdate = dateOf(t.AirIssueDate, "AirIssueDate");
     r.vendglaccno = wholeOf(p.VendorGLAccno, "VendorGLAccno");
     r.clientglaccno =
-        toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(t.AirAgentAccno, "AirAgentAccno");
+        f.toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(t.AirAgentAccno, "AirAgentAccno");
     r.docno = t.Airtktno;
     r.status = t.AirTktStatus;
     r.paxage = t.AirPaxAge;
@@ -323,44 +341,49 @@ void Posting::refund() {
     r.xto = r.xfrom.addDays(364);
     r.remarks = t.AirRemarks;
     r.xcurr = kLocalCurrency;
-    r.fcrvendprice = static_cast<double>(-Fr);
+    r.fcrvendprice = static_cast<double>(-f.Fr);
     r.fcvendctype = 1;
     r.fcagentdtype = 0;
-    r.clientdue = static_cast<double>(a.NWFee - a.G + std::fabs(commission));
+    r.clientdue = static_cast<double>(f.a.NWFee - f.a.G + std::fabs(f.commission));
     r.description = p.RouteText;
     r.usersign = t.Airusersign;
     r.refno = t.AirPNR;
-    r.vendtax = static_cast<double>(Cx - Tr);
-    r.vdiscount = static_cast<double>(a.A + a.O);
-    r.vdisvalue = static_cast<double>(-commission);
+    r.vendtax = static_cast<double>(f.Cx - f.Tr);
+    r.vdiscount = static_cast<double>(f.a.A + f.a.O);
+    r.vdisvalue = static_cast<double>(-f.commission);
     r.carrier = t.Aircarriercod;
-    r.saleaddamount = static_cast<double>(a.NWFee + a.EXFee);
+    r.saleaddamount = static_cast<double>(f.a.NWFee + f.a.EXFee);
     r.officeid = t.GenOfficeID;
     r.fmcomm = static_cast<double>(amountOf(t.AirFMComm, "AirFMComm"));
     r.seqsn = p.SeqSn;
-    const int usn = postSaleRow(r);
+    return r;
+}
 
+void Posting::writeRefundTax(const RefundFigures& f, int usn) {
+    const air::ParsedTicket& t = state_.ticket;
     ForetaxRow tax = taxRow(usn, "RF");
     tax.wv = static_cast<double>(amountOf(t.AirWV, "AirWV"));
     tax.yr = static_cast<double>(amountOf(t.AirYR, "AirYR"));
     tax.yq = static_cast<double>(amountOf(t.AirYQ, "AirYQ"));
     tax.xt = static_cast<double>(amountOf(t.Airxt, "Airxt") + amountOf(t.AirLY, "AirLY"));
-    tax.cp = static_cast<double>(Cx);
+    tax.cp = static_cast<double>(f.Cx);
     tax.penalty = 0.0;
-    tax.fare = static_cast<double>(Fr);
+    tax.fare = static_cast<double>(f.Fr);
     writeForetax(connection_, tax);
+}
 
-    writeRoute("RF", t.AirR, usn);
-    trace_.Register_Step_in_Trace_File("ترجيع تذكرة", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, t.AirAgentID,
-                                       std::to_string(usn), p.SeqSn);
-
-    const long double N = a.G - commission;
+// The airline's statement, the cashier and the agency's statement of a refund.
+void Posting::writeRefundLines(const RefundFigures& f, const ForeigntransRow& r, int usn) {
+    const air::ParsedTicket& t = state_.ticket;
+    const core::PostingValues& p = state_.posting;
+    const core::CompanySettings& s = state_.settings;
+    const long double N = f.a.G - f.commission;
     const text::Date refundDate = dateOf(t.AirRefundDate, "AirRefundDate");
     VendorstatmentRow v;
     v.vendorid = r.vendglaccno;
     v.Agentid =
-        toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(p.ClientGLAccNo, "ClientGLAccNo");
-    v.airlineid = carrier;
+        f.toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(p.ClientGLAccNo, "ClientGLAccNo");
+    v.airlineid = f.carrier;
     v.XDate = refundDate;
     v.Docno = t.Airtktno;
     v.status = "RF";
@@ -374,19 +397,19 @@ void Posting::refund() {
     writeVendorstatment(connection_, v);
 
     const int receiver =
-        toRefundAgency ? wholeOf(s.GenRFAccount, "GenRFAccount") : wholeOf(refundAgentId, "refund agent id");
+        f.toRefundAgency ? wholeOf(s.GenRFAccount, "GenRFAccount") : wholeOf(f.refundAgentId, "refund agent id");
     CashierLine cash;
     cash.xdate = refundDate;
     cash.custid = receiver;
-    cash.airlineid = carrier;
+    cash.airlineid = f.carrier;
     cash.usn = usn;
     cash.SeqSn = p.SeqSn;
     cash.docno = t.Airtktno;
     cash.paxname = t.AirPaxName;
     cash.opid = t.Airusersign;
     cash.status = "2";
-    cash.Xgenaccno = toRefundAgency ? s.GenRFAccountGL : p.ClientGLAccNo;
-    cash.agentname = toRefundAgency ? p.RFAgencyName : t.AirAgentName;
+    cash.Xgenaccno = f.toRefundAgency ? s.GenRFAccountGL : p.ClientGLAccNo;
+    cash.agentname = f.toRefundAgency ? p.RFAgencyName : t.AirAgentName;
     cash.description = t.AirRouteSE;
     cash.docstatus = "RF";
     cash.vendorgl = p.VendorGLAccno;
@@ -396,24 +419,19 @@ void Posting::refund() {
 
     AgentmoveRow m = agentLine(r, usn, "RF");
     m.agentid = receiver;
-    m.GenAccno = std::to_string(toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL")
-                                               : wholeOf(t.AirAgentAccno, "AirAgentAccno"));
+    m.GenAccno = std::to_string(f.toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL")
+                                                 : wholeOf(t.AirAgentAccno, "AirAgentAccno"));
     m.XDate = refundDate;
     m.Credit = static_cast<double>(N);
-    m.fare = static_cast<double>(-Fr);
-    m.grandtot = static_cast<double>(-a.G);
+    m.fare = static_cast<double>(-f.Fr);
+    m.grandtot = static_cast<double>(-f.a.G);
     m.routex = routeJoined(t.AirR);
     m.extracomm = 0.0;
     m.RFstatus = 1;
-    m.penalty = static_cast<double>(Cx);
+    m.penalty = static_cast<double>(f.Cx);
     m.Srvcode = 1;
     m.oldagentid = t.AirAgentID;
     writeAgentmove(connection_, m);
-
-    recordTravelRequest("Refund Ticket");
-    p.GenOfficeComm = 0;
-    p.GenAgentComm = 0;
-    t.AirAgentComm = "0.000";
 }
 
 }  // namespace varnok::posting

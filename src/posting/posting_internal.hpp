@@ -18,6 +18,15 @@ struct Posting::Amounts {
     long double NWFee = 0, EXFee = 0;
 };
 
+// What a refund's rows are computed from.
+struct Posting::RefundFigures {
+    Amounts a;
+    long double Fr = 0, Cx = 0, Tr = 0, commission = 0;  // fare refunded, cancellation fee, taxes refunded
+    int carrier = 0;
+    bool toRefundAgency = false;  // the company books refunds to its own refund agency
+    std::string refundAgentId;    // the agency that owns the ticket's account
+};
+
 inline long double amountOf(std::string_view value, const char* field) { return air::amountOf(value, field); }
 inline int wholeOf(std::string_view value, const char* field) { return air::wholeNumberOf(value, field); }
 text::Date dateOf(std::string_view value, const char* field);

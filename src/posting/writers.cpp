@@ -145,12 +145,12 @@ void writeAgentmove(db::Connection& c, const AgentmoveRow& r) {
 
 std::uint64_t voidSale(db::Connection& c, std::string_view carrier, std::string_view docno,
                        std::string_view vendorAccount, bool alsoSaleAddAmount) {
-    db::Query q(c, {"update foreigntrans set fcrvendprice= :zero, fcvendcvalue= :zero, fcvendcamount= :zero, "
+    db::Query q(c, {"update foreigntrans set fcrvendprice= :zero, fcvendcvalue= :zero, fcvendcamount= :zero, ",
                     "fccompcvalue= :zero, fccompcamount= :zero, fcagentdvalue= :zero, fcagentdamount= :zero, ",
                     "lccompcamount= :zero, lcagentdamount= :zero, ", alsoSaleAddAmount ? "saleaddamount= :zero, " : "",
-                    "description= :description, vendtax= :zero, vdiscount= :zero, vdisvalue= :zero, "
+                    "description= :description, vendtax= :zero, vdiscount= :zero, vdisvalue= :zero, ",
                     "Clientdue= :zero, status= :voided ",
-                    "where srvscode=1 and carrier= :carrier and vendglaccno= :vendglaccno and docno= :docno and "
+                    "where srvscode=1 and carrier= :carrier and vendglaccno= :vendglaccno and docno= :docno and ",
                     "status= :sold"});
     q.setReal("zero", 0);
     q.setText("description", "VIOD");

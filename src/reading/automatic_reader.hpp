@@ -27,7 +27,7 @@ struct NumberedReader {
 
 class AutomaticReader {
 public:
-    explicit AutomaticReader(ReaderServices services)
+    explicit AutomaticReader(const ReaderServices& services)
         : s_(services),
           numbered_(SequenceKind::Automatic, s_),
           handOver_(ReaderKind::Automatic, services, [p = &services.posting](const posting::PostingHooks& hooks) {

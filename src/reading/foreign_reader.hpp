@@ -9,7 +9,7 @@ namespace varnok::reading {
 
 class ForeignReader {
 public:
-    ForeignReader(ReaderServices services, posting::ForeignPosting& posting)
+    ForeignReader(const ReaderServices& services, posting::ForeignPosting& posting)
         : s_(services),
           numbered_(SequenceKind::Foreign, s_),
           handOver_(ReaderKind::Foreign, services, [p = &posting](const posting::PostingHooks& hooks) {

@@ -56,7 +56,7 @@ public:
     // `post` posts the ticket in hand, with the reader's own rows for it in the same
     // transaction, and tells whether it wrote anything.
     using PostFunction = std::function<bool(const posting::PostingHooks&)>;
-    FileHandOver(ReaderKind kind, ReaderServices services, PostFunction post)
+    FileHandOver(ReaderKind kind, const ReaderServices& services, PostFunction post)
         : kind_(kind), s_(services), post_(std::move(post)) {}
 
     // Loads and recognises the file at `path` and hands its tickets over. Errors are caught

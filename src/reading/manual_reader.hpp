@@ -15,7 +15,7 @@ int fileNumberFromPath(const std::string& path);
 
 class ManualReader {
 public:
-    explicit ManualReader(ReaderServices services)
+    explicit ManualReader(const ReaderServices& services)
         : s_(services),
           handOver_(ReaderKind::Manual, services, [p = &services.posting](const posting::PostingHooks& hooks) {
               p->post(hooks);

@@ -69,7 +69,7 @@ CodePage::CodePage(std::string_view name) : name_(name) {
         return;
     }
     const iconv_t opened = iconv_open("UTF-32LE", name_.c_str());
-    if (opened == reinterpret_cast<iconv_t>(-1)) {
+    if (opened == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv's own failure value
         throw std::invalid_argument("unknown code page '" + name_ + "'");
     }
     // Closed however the table building ends.
