@@ -24,8 +24,7 @@ void ForeignPosting::postInTransaction() {
     core::PostingValues& p = state_.posting;
     const core::CompanySettings& s = state_.settings;
     if (t.AirTktStatus.empty()) {
-        t.AirAgentComm = "0";
-        t.AirOfficeComm = "0";
+        zeroCommissionTexts(t);
         pending_.push_back(kWrongStatusMessage);
         return;
     }
@@ -65,14 +64,12 @@ void ForeignPosting::postInTransaction() {
         t.AirAgentComm = "0.000";
         if (!t.airfo1.empty()) {
             if (t.AirPaxName.empty()) {
-                t.AirAgentComm = "0";
-                t.AirOfficeComm = "0";
+                zeroCommissionTexts(t);
                 pending_.push_back(kWrongInputMessage);
                 return;
             }
             if (s.GenisExZero == 0) {
-                t.AirAgentComm = "0";
-                t.AirOfficeComm = "0";
+                zeroCommissionTexts(t);
             }
             wrote_ = voidSale(connection_, t.Aircarriercod, t.Airtktno, p.VendorGLAccno, false) > 0;
             t.AirAgentComm = "0.000";
@@ -80,8 +77,7 @@ void ForeignPosting::postInTransaction() {
     }
     if (t.AirTktStatus == "RF") {
         if (t.AirPaxName.empty()) {
-            t.AirAgentComm = "0";
-            t.AirOfficeComm = "0";
+            zeroCommissionTexts(t);
             pending_.push_back("PaxName Not Exist in Refund AIR File # " + std::to_string(state_.file.NextairFile) +
                                "\r\n\r\nTicket No# " + t.Airtktno + " will not registered in sales");
             return;
@@ -90,14 +86,12 @@ void ForeignPosting::postInTransaction() {
     }
     if (t.AirTktStatus == "NW") {
         if (t.AirPaxName.empty()) {
-            t.AirAgentComm = "0";
-            t.AirOfficeComm = "0";
+            zeroCommissionTexts(t);
             pending_.push_back(kWrongInputMessage);
             return;
         }
         if (commissionOffLibya(t.AirRouts, wholeOf(t.Aircarriercod, "Aircarriercod"))) {
-            t.AirAgentComm = "0";
-            t.AirOfficeComm = "0";
+            zeroCommissionTexts(t);
         }
         insertRow(false, false);
     }

@@ -162,8 +162,7 @@ bool Posting::prologue() {
     const core::CompanySettings& s = state_.settings;
     if (t.AirFMComm.empty()) t.AirFMComm = "0";
     if (t.AirTktStatus.empty()) {
-        t.AirAgentComm = "0";
-        t.AirOfficeComm = "0";
+        zeroCommissionTexts(t);
         tell(kWrongStatusMessage);
         return false;
     }

@@ -133,8 +133,7 @@ void Posting::newTicket() {
     air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
     if (t.AirPaxName.empty()) {
-        t.AirAgentComm = "0";
-        t.AirOfficeComm = "0";
+        zeroCommissionTexts(t);
         tell(kWrongInputMessage);
         return;
     }
@@ -151,14 +150,12 @@ void Posting::newTicket() {
         sold = sold || row.text("docno") == t.Airtktno;
     }
     if (sold) {
-        t.AirAgentComm = "0";
-        t.AirOfficeComm = "0";
+        zeroCommissionTexts(t);
         return;
     }
     const int carrier = wholeOf(t.Aircarriercod, "Aircarriercod");
     if (commissionOffLibya(t.AirRouts, carrier)) {
-        t.AirAgentComm = "0";
-        t.AirOfficeComm = "0";
+        zeroCommissionTexts(t);
         // Nobody gets a commission here, so none may be kept from the agent's due either.
         t.AirGrandTotalWOComm = text::formatAmount(amountOf(t.AirGrandTOT, "AirGrandTOT"));
     }
@@ -210,8 +207,7 @@ void Posting::exchange() {
     core::PostingValues& p = state_.posting;
     const core::CompanySettings& s = state_.settings;
     if (t.AirPaxName.empty()) {
-        t.AirAgentComm = "0";
-        t.AirOfficeComm = "0";
+        zeroCommissionTexts(t);
         tell(kWrongInputMessage);
         return;
     }
@@ -219,14 +215,12 @@ void Posting::exchange() {
             connection_, "Select DOCNO From foreigntrans where  carrier= :x3 and status= :x2 and docno= :X1  ", t,
             "EX")) {
         if (before->text("DOCNO") == t.Airtktno) {
-            t.AirAgentComm = "0";
-            t.AirOfficeComm = "0";
+            zeroCommissionTexts(t);
         }
         return;
     }
     if (s.GenisExZero == 0) {
-        t.AirAgentComm = "0";
-        t.AirOfficeComm = "0";
+        zeroCommissionTexts(t);
     }
 
     const Amounts a = amounts();
@@ -276,8 +270,7 @@ void Posting::refund() {
     air::ParsedTicket& t = state_.ticket;
     core::PostingValues& p = state_.posting;
     if (t.AirPaxName.empty()) {
-        t.AirAgentComm = "0";
-        t.AirOfficeComm = "0";
+        zeroCommissionTexts(t);
         tell("PaxName Not Exist in Refund AIR File # " + std::to_string(state_.file.NextairFile) + "\r\n\r\n" +
              "Ticket No# " + t.Airtktno + " will not registered in sales");
         return;
@@ -289,8 +282,7 @@ void Posting::refund() {
     before.setText("x2", "RF");
     before.setText("X3", t.Aircarriercod);
     if (const auto row = before.open(); row && row->text("docno") == t.Airtktno && row->text("status") == "RF") {
-        t.AirAgentComm = "0";
-        t.AirOfficeComm = "0";
+        zeroCommissionTexts(t);
         return;
     }
     p.RouteText = routeText(t.AirR);

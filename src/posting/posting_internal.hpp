@@ -27,6 +27,12 @@ struct Posting::RefundFigures {
     std::string refundAgentId;    // the agency that owns the ticket's account
 };
 
+// A ticket turned away or booked without commission shows none.
+inline void zeroCommissionTexts(air::ParsedTicket& t) {
+    t.AirAgentComm = "0";
+    t.AirOfficeComm = "0";
+}
+
 inline long double amountOf(std::string_view value, const char* field) { return air::amountOf(value, field); }
 inline int wholeOf(std::string_view value, const char* field) { return air::wholeNumberOf(value, field); }
 text::Date dateOf(std::string_view value, const char* field);
