@@ -79,21 +79,14 @@ BENCHMARK(BM_NewTicketPosting)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using Value = std::variant<long long, double, std::string, MYSQL_TIME>;
 
-MYSQL_TIME dateValue(unsigned year, unsigned month, unsigned day) {
+// A date (hour, minute and second zero) or a time of day (year, month and day zero).
+MYSQL_TIME timeValue(enum_mysql_timestamp_type type, unsigned a, unsigned b, unsigned c) {
     MYSQL_TIME t{};
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.time_type = MYSQL_TIMESTAMP_DATE;
-    return t;
-}
-
-MYSQL_TIME timeValue(unsigned hour, unsigned minute, unsigned second) {
-    MYSQL_TIME t{};
-    t.hour = hour;
-    t.minute = minute;
-    t.second = second;
-    t.time_type = MYSQL_TIMESTAMP_TIME;
+    const bool date = type == MYSQL_TIMESTAMP_DATE;
+    (date ? t.year : t.hour) = a;
+    (date ? t.month : t.minute) = b;
+    (date ? t.day : t.second) = c;
+    t.time_type = type;
     return t;
 }
 
@@ -216,10 +209,10 @@ void BM_FloorSameStatementsPreparedOnce(benchmark::State& state) {
     db::Connection counters("counters", s);
     const bench::ServerCounters before = bench::serverCounters(counters);
 
-    const MYSQL_TIME issued = dateValue(2026, 12, 12);
-    const MYSQL_TIME until = dateValue(2027, 12, 11);
-    const MYSQL_TIME today = dateValue(2026, 12, 13);
-    const MYSQL_TIME now = timeValue(9, 15, 30);
+    const MYSQL_TIME issued = timeValue(MYSQL_TIMESTAMP_DATE, 2026, 12, 12);
+    const MYSQL_TIME until = timeValue(MYSQL_TIMESTAMP_DATE, 2027, 12, 11);
+    const MYSQL_TIME today = timeValue(MYSQL_TIMESTAMP_DATE, 2026, 12, 13);
+    const MYSQL_TIME now = timeValue(MYSQL_TIMESTAMP_TIME, 9, 15, 30);
     const std::string route = "TIP-IST-TIP";
     const std::string pax = "BENALI/AHMED MR";
     const std::string newTicket(10, '\xCA');  // the trace's operation text, as long as the real one
