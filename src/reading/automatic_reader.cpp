@@ -19,7 +19,8 @@ std::string minutes(double seconds) {
 // Why nothing is lost: a number is consumed only together with its read's outcome. Each
 // ticket's registration and trace rows commit in its posting's transaction; a fault of the
 // file commits its "Reader Error" row and the consumed number in one transaction; a batch
-// marker likewise. After the last ticket the number is consumed on its own. A crash at any
+// marker likewise. The file's last ticket consumes the number in its posting's transaction
+// (a file whose last ticket was skipped or posted nothing consumes it after). A crash at any
 // moment therefore leaves the number unconsumed unless its outcome is in the books, and the
 // next read of the number skips the tickets that an interrupted read registered (and so
 // posted) already.

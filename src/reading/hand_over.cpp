@@ -147,20 +147,31 @@ bool FileHandOver::readEarlier(const air::ParsedTicket& t) {
     return true;
 }
 
-void FileHandOver::postTicket(ReadOutcome& out, std::function<void()> ownRows) {
+void FileHandOver::postTicket(ReadOutcome& out, std::function<void()> ownRows, bool lastOfFile) {
     if (readEarlier(s_.state.ticket)) {
         ++out.ticketsSkipped;
         return;
     }
     unitRows_ = std::move(ownRows);
     unitRowsWritten_ = false;
+    // The file's last ticket carries the consumed number in its own transaction: one commit
+    // for both. Should the posting roll back, the number is still to be consumed, by the
+    // failure's record.
+    bool consumedHere = false;
     posting::PostingHooks hooks;
-    hooks.first = [this] {
+    hooks.first = [this, lastOfFile, &consumedHere] {
         unitRows_();
         unitRowsWritten_ = true;
+        if (lastOfFile && numbered_.consume) {
+            numbered_.consume();
+            consumedHere = true;
+        }
     };
-    hooks.stopsHere = [this] { consumeNumber(); };
+    hooks.stopsHere = [this, &consumedHere] {
+        if (!consumedHere) consumeNumber();
+    };
     const bool wrote = post_(hooks);
+    if (consumedHere) numbered_.consume = nullptr;  // committed with the ticket
     unitRows_ = nullptr;
     unitRowsWritten_ = false;
     if (wrote) ++out.ticketsPosted;
@@ -233,13 +244,15 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
         if (agency.account) t.AirAgentGenAccNo = *agency.account;
         t.GenOfficeID = s_.lookups.Get_OfficeID(t.AirPNRIssueSign);
         const bool registers = kind_ != ReaderKind::Manual;
-        postTicket(out,
-                   [this, registers, crrid = t.Aircarriercod, tktno = t.Airtktno,
-                    fileno = std::to_string(s_.state.file.NextairFile), status = t.AirTktStatus, date = t.AirIssueDate,
-                    detail = carrierTicket(t), agent = t.AirAgentID, seqsn = s_.state.posting.SeqSn] {
-                       if (registers) Register_Airfile(s_.connection, crrid, tktno, fileno, status, date);
-                       s_.trace.Register_Step_in_Trace_File("Reader" + status, detail, traceFile_, agent, "0", seqsn);
-                   });
+        postTicket(
+            out,
+            [this, registers, crrid = t.Aircarriercod, tktno = t.Airtktno,
+             fileno = std::to_string(s_.state.file.NextairFile), status = t.AirTktStatus, date = t.AirIssueDate,
+             detail = carrierTicket(t), agent = t.AirAgentID, seqsn = s_.state.posting.SeqSn] {
+                if (registers) Register_Airfile(s_.connection, crrid, tktno, fileno, status, date);
+                s_.trace.Register_Step_in_Trace_File("Reader" + status, detail, traceFile_, agent, "0", seqsn);
+            },
+            slot == std::min(count, air::kSlotCount));
     }
     air::endSaleRead(t);
 }
@@ -352,14 +365,17 @@ void FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
     t.GenTr = s_.cashier.Get_TR();
     takeCommission();
     t.GenOfficeID = s_.lookups.Get_OfficeID(t.Airusersign);
-    postTicket(out, [this, crrid = t.Aircarriercod, tktno = t.Airtktno,
-                     fileno = std::to_string(s_.state.file.NextairFile), status = t.AirTktStatus, date = t.AirEventDate,
-                     detail = carrierTicket(t), agent = t.AirAgentID, seqsn = s_.state.posting.SeqSn] {
-        Register_Airfile(s_.connection, crrid, tktno, fileno, status, date);
-        s_.trace.Register_Step_in_Trace_File(
-            kind_ == ReaderKind::Foreign ? "Refunding Procedure" : "Reader Refunding Procedure", detail, traceFile_,
-            agent, "0", seqsn);
-    });
+    postTicket(
+        out,
+        [this, crrid = t.Aircarriercod, tktno = t.Airtktno, fileno = std::to_string(s_.state.file.NextairFile),
+         status = t.AirTktStatus, date = t.AirEventDate, detail = carrierTicket(t), agent = t.AirAgentID,
+         seqsn = s_.state.posting.SeqSn] {
+            Register_Airfile(s_.connection, crrid, tktno, fileno, status, date);
+            s_.trace.Register_Step_in_Trace_File(
+                kind_ == ReaderKind::Foreign ? "Refunding Procedure" : "Reader Refunding Procedure", detail, traceFile_,
+                agent, "0", seqsn);
+        },
+        true);
 }
 
 void FileHandOver::readVoid(const air::AirFile& file, ReadOutcome& out) {
@@ -375,11 +391,14 @@ void FileHandOver::readVoid(const air::AirFile& file, ReadOutcome& out) {
     t.AirFMComm = "0";
     takeSubAgent(t.Airusersign);
     t.GenOfficeID = s_.lookups.Get_OfficeID(t.Airusersign);
-    postTicket(out, [this, registration, date, fileno = std::to_string(s_.state.file.NextairFile),
-                     detail = carrierTicket(t), agent = t.AirAgentID, seqsn = s_.state.posting.SeqSn] {
-        Register_Airfile(s_.connection, registration.crrid, registration.tktno, fileno, registration.status, date);
-        s_.trace.Register_Step_in_Trace_File("Reader Voiding Procedure", detail, traceFile_, agent, "0", seqsn);
-    });
+    postTicket(
+        out,
+        [this, registration, date, fileno = std::to_string(s_.state.file.NextairFile), detail = carrierTicket(t),
+         agent = t.AirAgentID, seqsn = s_.state.posting.SeqSn] {
+            Register_Airfile(s_.connection, registration.crrid, registration.tktno, fileno, registration.status, date);
+            s_.trace.Register_Step_in_Trace_File("Reader Voiding Procedure", detail, traceFile_, agent, "0", seqsn);
+        },
+        true);
 }
 
 void FileHandOver::recordFailure(ReadOutcome& out) {

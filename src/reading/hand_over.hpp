@@ -73,7 +73,7 @@ private:
     void readRefund(const air::AirFile& file, ReadOutcome& out);
     void readVoid(const air::AirFile& file, ReadOutcome& out);
     // Registration and trace rows of one ticket, then its posting, in one transaction.
-    void postTicket(ReadOutcome& out, std::function<void()> ownRows);
+    void postTicket(ReadOutcome& out, std::function<void()> ownRows, bool lastOfFile);
     bool readEarlier(const air::ParsedTicket& t);
     void consumeNumber();
     std::string gateCurrency() const;
