@@ -227,13 +227,19 @@ std::optional<text::Date> Row::date(std::string_view name) const {
 
 namespace {
 
+// Looked up by a view of the text, without a copy of it.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 // The program's statement texts are few and fixed: each is translated once per process.
 std::shared_ptr<const Translation> translationOf(std::string_view sql) {
     static std::mutex guard;
-    static std::unordered_map<std::string, std::shared_ptr<const Translation>> known;
+    static std::unordered_map<std::string, std::shared_ptr<const Translation>, TextHash, std::equal_to<>> known;
     constexpr std::size_t kMostTexts = 1024;  // texts built with values in them would grow it
     const std::lock_guard lock(guard);
-    if (const auto it = known.find(std::string(sql)); it != known.end()) return it->second;
+    if (const auto it = known.find(sql); it != known.end()) return it->second;
     auto [prepared, names] = translateNamedParameters(sql);
     Translation t{std::move(prepared), std::move(names), {}, {}};
     for (const auto& name : t.names) {
