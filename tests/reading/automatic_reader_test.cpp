@@ -276,8 +276,10 @@ TEST_F(ReaderTest, EachTicketSeesTheAgencyAndAirlineAsTheyAreWhenItIsRead) {
     const std::string agency = row("select agentid from agentmove where docno = '1234567890'")->text("agentid");
     const auto before =
         row("select clientglaccno, vendglaccno, fcagentdvalue from foreigntrans where docno = '1234567890'");
-    database->sql("UPDATE agencies SET genaccno = '1209999' WHERE agencyid = " + agency +
-                  "; UPDATE vendors SET glaccno = '2109999', agentcomm = agentcomm + 1 WHERE code = 235;");
+    db::Query changeAgency(conn, "UPDATE agencies SET genaccno = '1209999' WHERE agencyid = :agency");
+    changeAgency.setText("agency", agency);
+    changeAgency.execute();
+    conn.execute("UPDATE vendors SET glaccno = '2109999', agentcomm = agentcomm + 1 WHERE code = 235");
 
     ASSERT_EQ(readOnce().ticketsPosted, 1);
     const auto after =
