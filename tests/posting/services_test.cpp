@@ -1,6 +1,7 @@
 // Commission, lookups, cashier and travel-request numbering on their own.
 #include <fstream>
 
+#include "posting/row_writer.hpp"
 #include "posting_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "text/conversion_error.hpp"
@@ -175,4 +176,19 @@ TEST_F(PostingTest, SubAgentTakesTheTicketAndGetsACopyOfTheFile) {
     t.AirAgentID = "100234";
     lookups.IS_Subagent("AH");  // the office's own operator: nothing changes
     EXPECT_EQ(t.AirAgentID, "100234");
+}
+
+TEST(RowWriterNames, ANameThatIsNoPlainNameNeverReachesTheServer) {
+    // No server behind this connection: the check must come before any statement is sent.
+    db::Connection nowhere("nowhere", db::ConnectionSettings{});
+    const std::pair<const char*, const char*> cases[] = {{"cashier; drop table cashier", "docno"},
+                                                         {"cashier", "docno) values (1); --"},
+                                                         {"", "docno"},
+                                                         {"cashier", "1docno"}};
+    for (const auto& [table, column] : cases) {
+        SCOPED_TRACE(std::string(table) + " / " + column);
+        posting::RowWriter w(table);
+        w.text(column, "x");
+        EXPECT_THROW(w.insert(nowhere), std::logic_error);
+    }
 }
