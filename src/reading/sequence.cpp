@@ -1,8 +1,11 @@
 // The two sequence tables and the registration table.
 #include "reading/sequence.hpp"
 
+#include <set>
+
 #include "air/extraction.hpp"
 #include "db/query.hpp"
+#include "text/codepage.hpp"
 #include "text/numbers.hpp"
 
 namespace varnok::reading {
@@ -14,10 +17,11 @@ std::optional<int> FileSequence::nextNumber(std::string_view overrideBox) {
                          .open();
     if (!row) return std::nullopt;
     int next = row->integer("maxair") + 1;
-    if (next == 10000 && state_.settings.GenAirFileLong == "0000") {
-        db::Query(connection_, automatic ? "Delete From airfileseqsn" : "Delete From airfileseqforetrans").execute();
-        next = 0;
-    }
+    // The wrap empties the table only together with the number it consumes next (see
+    // consume): emptied on its own, the table would forget where the reader stands, and a
+    // file 0000 that is not there yet, or a crash while it is read, would be skipped for 1.
+    wrapPending_ = next == 10000 && state_.settings.GenAirFileLong == "0000";
+    if (wrapPending_) next = 0;
     if (!overrideBox.empty()) next = air::wholeNumberOf(overrideBox, automatic ? "Edit1" : "Edit3");
     return next;
 }
@@ -35,6 +39,13 @@ void FileSequence::place(int number) {
 }
 
 void FileSequence::consume(int number) {
+    std::optional<db::Transaction> own;
+    if (wrapPending_) {
+        if (!connection_.inTransaction()) own.emplace(connection_);
+        db::Query(connection_,
+                  kind_ == SequenceKind::Automatic ? "Delete From airfileseqsn" : "Delete From airfileseqforetrans")
+            .execute();
+    }
     if (kind_ == SequenceKind::Automatic) {
         // increase_Airfile1
         db::Query q(connection_, "insert into airfileseqsn (xdate,airfileid) values (:x1, :x2) ");
@@ -47,14 +58,33 @@ void FileSequence::consume(int number) {
         q.setInteger("x2", number);
         q.execute();
     }
+    if (own) own->commit();
 }
 
-std::vector<Registration> FileSequence::registered(int number) {
-    db::Query q(connection_, "select crrid, tktno, status from airfilestkt where fileno = :x1 and crrid <> ''");
-    q.setText("x1", std::to_string(number));
+std::vector<Registration> FileSequence::registered(int number, std::string_view traceFile) {
+    db::Query q(connection_, "select crrid, tktno, status from airfilestkt where fileno = :fileno and crrid <> ''");
+    q.setText("fileno", std::to_string(number));
     std::vector<Registration> rows;
     for (const auto& r : q.openAll()) rows.push_back({r.text("crrid"), r.text("tktno"), r.text("status")});
-    return rows;
+    if (rows.empty()) return rows;
+
+    // The reader's own trace rows for this file; the other kind of reader's are marked
+    // differently. A registration counts as this reader's only against one of them.
+    db::Query own(connection_, {"select Details as detail from traceop where more1 = :file and PC = :mark and ",
+                                "Operation in ('ReaderNW', 'ReaderEX', 'Reader Voiding Procedure', ",
+                                "'Reader Refunding Procedure', 'Refunding Procedure')"});
+    own.setText("file", text::utf8Prefix(traceFile, 25));
+    own.setText("mark", kind_ == SequenceKind::Foreign ? kForeignReaderMark : std::string_view());
+    std::multiset<std::string> traced;
+    for (const auto& r : own.openAll()) traced.insert(r.text("detail"));
+    std::vector<Registration> mine;
+    for (auto& r : rows) {
+        const auto found = traced.find(r.crrid + "-" + r.tktno);
+        if (found == traced.end()) continue;
+        traced.erase(found);
+        mine.push_back(std::move(r));
+    }
+    return mine;
 }
 
 void Register_Airfile(db::Connection& connection, std::string_view crrid, std::string_view tktno,

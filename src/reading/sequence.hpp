@@ -20,6 +20,11 @@ struct Registration {
 
 enum class SequenceKind { Automatic, Foreign };
 
+// The PC column of the foreign-transaction reader's own trace rows. The rules leave it empty,
+// and the automatic reader keeps it so; the two readers' rows are otherwise the same, and a
+// reader's recovery must count only the tickets it registered itself.
+inline constexpr std::string_view kForeignReaderMark = "ForeignTrans Reader";
+
 class FileSequence {
 public:
     FileSequence(SequenceKind kind, core::ReaderState& state, db::Connection& connection, const core::Clock& clock)
@@ -31,10 +36,13 @@ public:
     std::optional<int> nextNumber(std::string_view overrideBox);
     // Sets NextairFile, SS, Currentfilename and Label3 for the number.
     void place(int number);
-    // Records the number as consumed, once the file's outcome is recorded.
+    // Records the number as consumed, once the file's outcome is recorded. After a wrap the
+    // table is emptied in the same transaction, so that it never stands empty.
     void consume(int number);
-    // The tickets registered under this number so far.
-    std::vector<Registration> registered(int number);
+    // The tickets this kind of reader registered under this number so far, told by its own
+    // trace row, which is written in each registration's transaction. `traceFile` is the
+    // file as those rows name it (SS).
+    std::vector<Registration> registered(int number, std::string_view traceFile);
 
     static std::string fileName(const core::CompanySettings& s, int number);
 
@@ -43,6 +51,7 @@ private:
     core::ReaderState& state_;
     db::Connection& connection_;
     const core::Clock& clock_;
+    bool wrapPending_ = false;  // the number last looked for came from the wrap
 };
 
 // One registration row of airfilestkt.
