@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/ascii.hpp"
 #include "text/conversion_error.hpp"
 #include "text/dates.hpp"
 #include "text/numbers.hpp"
@@ -31,22 +32,7 @@ std::size_t firstLine(const AirFile& file, std::string_view tag) {
 
 bool hasLine(const AirFile& file, std::string_view tag) { return firstLine(file, tag) != 0; }
 
-// A text as the log shows it: control characters as \xNN.
-std::string shown(std::string_view s) {
-    std::string out;
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            static const char hex[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+std::string shown(std::string_view s) { return text::escapeControls(s); }
 
 [[noreturn]] void flag(const std::string& reason) { throw ImplausibleTicket(reason); }
 
@@ -168,6 +154,61 @@ void checkSlotHasName(const TicketSlots& slots, int slot) {
     }
 }
 
+void checkTicketCount(const ParsedTicket& t, const TicketSlots& slots) {
+    const int names = slots.counterpax - 1;
+    const int tickets = slots.countertkts - 1;
+    const std::string held =
+        std::to_string(names) + " passenger line(s) (I-) and " + std::to_string(tickets) + " ticket line(s) (T-)";
+    if (names > tickets) flag("passenger without a ticket: the file holds " + held);
+    if (tickets > names) flag("ticket without a passenger: the file holds " + held);
+    const int count = saleTicketCount(t);
+    if (count != tickets) {
+        flag("ticket count: line 4 says " + shown(t.AirtktcountInFile) + ", the file holds " + std::to_string(tickets) +
+             " ticket(s)");
+    }
+    if (tickets > kSlotCount) {
+        flag("ticket count: " + std::to_string(tickets) + " tickets in one file, more than the " +
+             std::to_string(kSlotCount) + " a file is read for");
+    }
+}
+
+namespace {
+
+// The dates the postings store: one the record gets wrong would fail the posting itself.
+void checkDate(const char* field, const std::string& value) {
+    try {
+        (void)text::parseDate(value);
+    } catch (const text::ConversionError&) {
+        flag(std::string(field) + ": '" + shown(value) + "' is not a date");
+    }
+}
+
+std::size_t characters(std::string_view utf8) {
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Texts of the record that the books keep in columns of a fixed width; the server would refuse
+// a longer one in the middle of the posting.
+void checkWidths(const ParsedTicket& t) {
+    struct Width {
+        const char* field;
+        const std::string* value;
+        std::size_t most;
+    };
+    for (const Width& w : {Width{"AirPaxName", &t.AirPaxName, 150}, Width{"AirPNR", &t.AirPNR, 20},
+                           Width{"AirPNRIssueSign", &t.AirPNRIssueSign, 10}, Width{"airfo1", &t.airfo1, 20},
+                           Width{"AirRemarks", &t.AirRemarks, 255}}) {
+        const std::size_t n = characters(*w.value);
+        if (n > w.most) {
+            flag(std::string(w.field) + ": " + std::to_string(n) + " characters, more than the " +
+                 std::to_string(w.most) + " the books keep");
+        }
+    }
+}
+
+}  // namespace
+
 std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind) {
     const std::string_view first = file.line(1);
     if (!first.starts_with("AIR-")) return NotATicket{"not-air", "not an AIR record"};
@@ -190,6 +231,11 @@ std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind) {
     if (status == "RSTD") return NotATicket{"restore", "restore of a voided ticket: not posted"};
     if (status == "TRFX") return NotATicket{"refund-cancel", "refund cancelled: not posted"};
     if (status == "VOID" && hasLine(file, "R-")) return NotATicket{"refund-cancel", "refund voided: not posted"};
+    // A word the reader does not know, with a date behind it, is some event of its own: read as
+    // a sale it would post nothing and leave no trace.
+    if (status != "VOID" && !text::trim(status).empty() && !text::trim(cutView(file.line(2), 24, 28)).empty()) {
+        return NotATicket{"unknown-status", "unknown status word '" + shown(status) + "'"};
+    }
     if (kind == FileKind::Sale) {
         const std::size_t fare = firstLine(file, "K-");
         if (fare == 0) return NotATicket{"no-fare", "record without a fare line: not posted"};
@@ -224,16 +270,35 @@ void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t) {
     for (const auto& point : t.AirRouts) {
         if (shown(point) != point) flag("control character in AirRouts: '" + shown(point) + "'");
     }
+    checkWidths(t);
     if (kind == FileKind::Sale) {
         try {
             (void)text::parseDate(t.AirEventDate);
         } catch (const text::ConversionError&) {
             flag("first flight has no date ('" + shown(t.AirEventDate) + "')");
         }
+        checkDate("AirIssueDate", t.AirIssueDate);
+        checkDate("AirFlightDate", t.AirFlightDate);
         checkSaleFare(file, t);
     } else if (kind == FileKind::Refund) {
+        checkDate("AirRefundDate", t.AirRefundDate);
         checkRefund(t);
+    } else {
+        checkDate("AirEventDate", t.AirEventDate);
     }
+}
+
+bool hasEndLine(const AirFile& file) {
+    // Blanks and the end-of-file mark some editors leave are no line of the record.
+    constexpr std::string_view kBlank = " \t\x1a";
+    for (std::size_t n = file.lineCount(); n >= 1; --n) {
+        std::string_view line = file.line(n);
+        const auto first = line.find_first_not_of(kBlank);
+        if (first == std::string_view::npos) continue;
+        line = line.substr(first, line.find_last_not_of(kBlank) - first + 1);
+        return line == "ENDX" || line == "END";
+    }
+    return false;
 }
 
 }  // namespace varnok::air

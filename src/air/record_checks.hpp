@@ -42,6 +42,15 @@ void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t);
 // would skip it in silence, so the ticket would be in no book at all. Throws ImplausibleTicket.
 void checkSlotHasName(const TicketSlots& slots, int slot);
 
+// True when the record's last line (blank lines aside) is its end line, "ENDX" or "END".
+bool hasEndLine(const AirFile& file);
+
+// A sale's tickets as the file holds them: its passenger lines (I-) and ticket lines (T-)
+// pair one to one, and line 4's count agrees with them. The count decides how many tickets
+// are read, so a count short of the tickets would leave some in no book, and a stray I- line
+// would move names onto the wrong tickets. Throws ImplausibleTicket naming both numbers.
+void checkTicketCount(const ParsedTicket& t, const TicketSlots& slots);
+
 // An "FO" line that carries an exchanged ticket: a 3-digit airline code, an optional "-",
 // then a 10-digit ticket number. Gives that number; nothing for a passenger-identity line
 // ("FOI XX  FOID-PP...") or any other "FO" text.

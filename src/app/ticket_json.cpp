@@ -101,6 +101,8 @@ public:
                 kind = other->kind;
                 flags.emplace_back(std::nullopt, other->reason);
             } else {
+                // The reader never reads a record that has not ended; it flags it in the end.
+                if (!air::hasEndLine(file_)) flags.emplace_back(std::nullopt, "incomplete file: no end line (ENDX)");
                 // The reader stops here; parse goes on cutting, so that what the record holds is shown.
                 try {
                     air::checkRecordCurrency(file_, fileKind, currency);
@@ -152,6 +154,11 @@ private:
         if (!air::parseSaleBody(file_, t_, slots_, messages)) {
             kind = "RF-sale";
             return;
+        }
+        try {
+            air::checkTicketCount(t_, slots_);
+        } catch (const air::ImplausibleTicket& e) {
+            flags.emplace_back(std::nullopt, e.what());
         }
         const int count = air::saleTicketCount(t_);
         for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {

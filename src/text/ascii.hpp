@@ -31,4 +31,23 @@ inline bool asciiEqualIgnoringCase(std::string_view a, std::string_view b) noexc
     return true;
 }
 
+// A text as a log line or a trace row shows it: control characters as \xNN, so that a NUL or a
+// line break from a file can neither cut the text short nor forge a line of its own.
+inline std::string escapeControls(std::string_view s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(s.size());
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace varnok::text

@@ -212,7 +212,9 @@ const std::vector<FixtureCase>& cases() {
            {"AirAgentID", "0"}}}},
         {"batch_et.AIR", "ET", nullptr, {}},
         {"batch_bt.AIR", "BT", nullptr, {}},
-        {"sale_rf_status.AIR", "RF-sale", nullptr, {}},
+        // A status word the reader does not know, with a date behind it: flagged, never read
+        // as a sale that posts nothing.
+        {"sale_rf_status.AIR", "unknown-status", "unknown status word 'TKTT'", {}},
         {"error_bad_fare.AIR", "sale", "'12.5x' is not a valid amount (AirFare)", {}},
         // The reader stops at the second ticket; parse says so instead of handing both over.
         {"error_bad_carrier_second_ticket.AIR",
