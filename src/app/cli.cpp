@@ -18,6 +18,8 @@
 namespace varnok::app {
 namespace {
 
+constexpr double kLockWaitSeconds = 10;
+
 const std::string kVersionText = std::string("varnok-reader ") + VARNOK_VERSION;
 
 constexpr const char* kNoWindowHint =
@@ -187,6 +189,9 @@ int runPostingVerb(const CommandLine& c, LogChannel& channel, core::SystemClock&
     }
     PollingCycle cycle(engine);
     applyMode(c.mode, engine, cycle);
+    // A run started right after another one ended (or was killed) may find the server still
+    // holding the other's lock for a moment; a daemon simply tries again at its next tick.
+    if (c.once->parsed() || c.drain->parsed()) engine.readerLock().waitSeconds = kLockWaitSeconds;
     if (c.once->parsed()) return runOnce(cycle, engine);
     if (c.drain->parsed()) return runDrain(cycle, engine);
     return runDaemon(engine, cycle, c.profileDir, c.mode.empty() ? "auto" : c.mode);

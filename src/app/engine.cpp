@@ -40,7 +40,8 @@ Engine::Engine(core::OperatorChannel& channel, const core::Clock& clock)
       cashier_(state, MyConnection1, clock),
       posting_(state, MyConnection1, lookups_, cashier_, trace_, channel, clock),
       foreignPosting_(state, MyConnection1, lookups_, channel),
-      airCodePage_(std::make_unique<text::CodePage>("CP1256")) {}
+      airCodePage_(std::make_unique<text::CodePage>("CP1256")),
+      readerLock_(MyConnection1) {}
 
 reading::ReaderServices Engine::services() {
     return reading::ReaderServices{state,
@@ -56,7 +57,9 @@ reading::ReaderServices Engine::services() {
                                    *airCodePage_,
                                    conf.settleSeconds,
                                    conf.incompleteAfter,
-                                   conf.currency};
+                                   conf.currency,
+                                   &readerLock_,
+                                   static_cast<std::uintmax_t>(conf.maxFileKb) * 1024};
 }
 
 reading::ForeignReader& Engine::foreignReader() {
@@ -158,6 +161,9 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
             s->timeoutSeconds = conf.connectTimeout;
             s->readTimeoutSeconds = conf.readTimeout;
             s->writeTimeoutSeconds = conf.writeTimeout;
+            s->tlsCa = conf.tlsCa;
+            s->tlsVerifyServerCert = conf.tlsVerifyServerCert;
+            s->tlsRequired = conf.tlsRequired;
         }
         // A code page the machine does not know is a settings error, found here rather
         // than at the first Arabic text.

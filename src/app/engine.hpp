@@ -71,6 +71,8 @@ public:
     reading::ForeignReader& foreignReader();
     reading::ManualReader& manualReader();
     posting::ForeignPosting& foreignPosting() noexcept { return foreignPosting_; }
+    // The database's one reader lock, shared by the automatic and the foreign reader.
+    reading::ReaderLock& readerLock() noexcept { return readerLock_; }
     reading::ReaderServices services();
 
 private:
@@ -83,6 +85,7 @@ private:
     posting::Posting posting_;
     posting::ForeignPosting foreignPosting_;
     std::unique_ptr<text::CodePage> airCodePage_;
+    reading::ReaderLock readerLock_;
     std::unique_ptr<reading::AutomaticReader> automaticReader_;
     std::unique_ptr<reading::ForeignReader> foreignReader_;
     std::unique_ptr<reading::ManualReader> manualReader_;

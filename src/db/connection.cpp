@@ -11,6 +11,13 @@
 namespace varnok::db {
 namespace {
 
+// The login methods the client may answer with. A server that asks for the password in clear
+// text ("mysql_clear_password", PAM's "dialog") is refused unless the connection is encrypted:
+// a fake server on the way would otherwise be handed the password.
+constexpr const char* kAuthInClear = "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
+constexpr const char* kAuthWithTls =
+    "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password,mysql_clear_password,dialog";
+
 void initLibraryOnce() {
     static std::once_flag once;
     std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
@@ -38,26 +45,57 @@ bool Error::connectionLost() const noexcept {
     }
 }
 
+Error Error::outage(std::string message) {
+    Error e(0, std::move(message), "");
+    e.outage_ = true;
+    return e;
+}
+
 bool Error::infrastructure() const noexcept {
-    if (connectionLost()) return true;
+    if (outage_ || connectionLost()) return true;
     // Nothing could be sent: whatever stopped the connection (refused, unknown host, bad
     // login, server full) is the setting's or the server's, never the file's.
     if (statement_.rfind("connect to ", 0) == 0) return true;
+    // What the server says of itself or of this login, not of the values sent: the same
+    // work may succeed once an administrator or the server mends it, so it consumes nothing.
+    // Everything else (a value too long, a constraint, a trigger's SIGNAL) is the ticket's.
     switch (code_) {
-        case 1040:  // too many connections
-        case 1203:  // the user's connection limit
-        case 1205:  // lock wait timeout
-        case 1213:  // deadlock
+        // access and grants
+        case 1044:  // access denied to the database
+        case 1045:  // access denied for the login
+        case 1142:  // a command on a table is not granted
+        case 1143:  // a command on a column is not granted
+        case 1227:  // a privilege the statement needs is not granted
+        case 1370:  // a stored routine may not be run by this login
+        // space
+        case 1021:  // disk full
+        case 1114:  // table full
+        // a server that takes no writes
+        case 1036:  // table is read-only
         case 1290:  // read-only server (--read-only and the like)
-        case 1317:  // query interrupted
         case 1792:  // statement in a read-only transaction
         case 1836:  // read-only mode
-        case 1969:  // statement time limit
+        // the server's own resources
+        case 1037:  // out of memory
+        case 1038:  // out of sort memory
+        case 1041:  // out of memory for a thread
+        case 1135:  // cannot create a thread
+        case 1206:  // the lock table is full
+        case 2008:  // the client ran out of memory
+        // connections
+        case 1040:  // too many connections
+        case 1203:  // the user's connection limit
+        case 1226:  // the user's resource limit
         case 2002:  // cannot connect through the socket
         case 2003:  // cannot connect to the host
         case 2005:  // unknown host
         case 2026:  // TLS failure
         case 2027:  // malformed packet
+        // waits and interruptions
+        case 1205:  // lock wait timeout
+        case 1213:  // deadlock
+        case 1317:  // query interrupted
+        case 1969:  // statement time limit
             return true;
         default:
             return false;
@@ -107,6 +145,12 @@ void Connection::open() {
         unsigned write = settings_.writeTimeoutSeconds;
         mysql_options(h->mysql, MYSQL_OPT_WRITE_TIMEOUT, &write);
     }
+    if (!settings_.tlsCa.empty()) mysql_options(h->mysql, MYSQL_OPT_SSL_CA, settings_.tlsCa.c_str());
+    my_bool verify = settings_.tlsVerifyServerCert ? 1 : 0;
+    mysql_options(h->mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    my_bool enforce = settings_.tlsRequired ? 1 : 0;
+    mysql_options(h->mysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
+    mysql_options(h->mysql, MARIADB_OPT_RESTRICTED_AUTH, settings_.tlsRequired ? kAuthWithTls : kAuthInClear);
     const std::string charset = text::asciiLower(settings_.charset);
     if (!charset.empty()) mysql_options(h->mysql, MYSQL_SET_CHARSET_NAME, charset.c_str());
     const char* socket = settings_.socket.empty() ? nullptr : settings_.socket.c_str();
@@ -119,6 +163,7 @@ void Connection::open() {
     }
     handle_ = std::move(h);
     ++generation_;
+    if (generation_ > 1 && onReopened) onReopened();
 }
 
 void Connection::revive(double idleSeconds) {

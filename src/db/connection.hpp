@@ -25,6 +25,9 @@ struct ConnectionSettings {
     unsigned writeTimeoutSeconds = 0;  // sending a statement; 0 waits for ever
     std::string charset = "latin1";    // the connection's character set
     std::string codepage = "CP1256";   // the code page of the texts stored through it
+    std::string tlsCa;                 // CA certificate file the server's certificate is checked against
+    bool tlsVerifyServerCert = false;  // refuse a server whose certificate is not for its name
+    bool tlsRequired = false;          // refuse to talk to the server in the clear
     // Reconnect and run the statement again when the server went away between statements
     // (never inside a transaction, where the work done so far is already lost).
     bool localFailover = false;
@@ -66,6 +69,10 @@ public:
     std::function<void(const Error&)> onError;
     // Told when the connection was found lost; the connection is closed by then.
     std::function<void()> onConnectionLost;
+    // Runs after every successful open but the first, before any statement of the caller's:
+    // what the server tied to the old connection can be set up again. May throw; the
+    // connection stays open.
+    std::function<void()> onReopened;
 
 private:
     friend class Query;

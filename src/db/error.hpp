@@ -11,6 +11,9 @@ public:
     // `code` is the server's or client library's error number (0 for errors of this layer),
     // `statement` the first line of the statement that failed (empty for connecting).
     Error(unsigned code, std::string message, std::string statement);
+    // An error of this layer that is an outage whatever its code: the same work may succeed
+    // later and nothing of it may be booked against the data.
+    static Error outage(std::string message);
 
     unsigned code() const noexcept { return code_; }
     const std::string& serverMessage() const noexcept { return message_; }
@@ -28,6 +31,7 @@ private:
     unsigned code_;
     std::string message_;
     std::string statement_;
+    bool outage_ = false;
 };
 
 }  // namespace varnok::db

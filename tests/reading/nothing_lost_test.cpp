@@ -162,7 +162,7 @@ TEST_F(ReaderTest, OneReaderPerDatabaseWhateverItsMachine) {
     drop(1, "batch_et.AIR");
     EXPECT_EQ(readOnce().result, Result::Read);
 
-    // A second reader of the same kind against the same database, as from another machine.
+    // A second reader against the same database, as from another machine.
     core::RecordingChannel otherChannel;
     app::Engine other(otherChannel, clock);
     ASSERT_TRUE(other.startup(profile.path()).settingsLoaded);
@@ -172,8 +172,10 @@ TEST_F(ReaderTest, OneReaderPerDatabaseWhateverItsMachine) {
     EXPECT_NE(refused.error.find("another reader holds this database (host "), std::string::npos) << refused.error;
     EXPECT_EQ(count("airfileseqsn"), 1);
 
-    // The foreign-transaction reader is another kind: it may run beside it.
-    EXPECT_NE(other.foreignReader().readNext().result, Result::Refused);
+    // The foreign-transaction reader reads the same folder: it is turned away just the same.
+    const auto foreign = other.foreignReader().readNext();
+    EXPECT_EQ(foreign.result, Result::Refused);
+    EXPECT_EQ(count("airfileseqforetrans"), 0);
 
     // Once the first reader is gone (its connection with it, as soon as the server has seen
     // it go), the second one reads.
