@@ -38,12 +38,14 @@ AirFile::AirFile(std::string bytes, const text::CodePage& codePage) : codePage_(
     for (const auto& [offset, length] : spans) lines_.emplace_back(whole_.data() + offset, length);
 }
 
-AirFile AirFile::load(const std::filesystem::path& path, const text::CodePage& codePage) {
-    // Non-blocking, so that a pipe by that name opens at once and is turned away below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+AirFile AirFile::load(const std::filesystem::path& path, const text::CodePage& codePage, std::uintmax_t maxBytes) {
+    // Non-blocking, so that a pipe by that name opens at once and is turned away below. A link
+    // planted in the folder could point the reader at any file it may read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) throw FileError("no such file", false);
+        if (error == ELOOP) throw FileError("not a plain file (a symbolic link by that name)", false);
         throw FileError("cannot open " + path.string() + ": " + std::strerror(error), true);
     }
     struct Closer {
@@ -53,6 +55,12 @@ AirFile AirFile::load(const std::filesystem::path& path, const text::CodePage& c
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw FileError("cannot read " + path.string() + ": " + std::strerror(errno), true);
     if (!S_ISREG(st.st_mode)) throw FileError("not a plain file (a folder, pipe or device by that name)", false);
+    const auto tooLarge = [&](std::uintmax_t size) {
+        return FileError("a file of " + std::to_string(size) + " bytes, more than the " +
+                             std::to_string(maxBytes / 1024) + " KB an AIR record may have (max_file_kb): not read",
+                         false);
+    };
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) throw tooLarge(static_cast<std::uintmax_t>(st.st_size));
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
@@ -64,6 +72,7 @@ AirFile AirFile::load(const std::filesystem::path& path, const text::CodePage& c
             throw FileError("cannot read " + path.string() + ": " + std::strerror(errno), true);
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes) throw tooLarge(bytes.size());  // it grew while being read
     }
     return AirFile(std::move(bytes), codePage);
 }

@@ -3,6 +3,7 @@
 // code page only when a cut is taken, so positions never depend on the encoding.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,9 @@
 #include "text/codepage.hpp"
 
 namespace varnok::air {
+
+// A ticketing record is a few kilobytes; a file far larger is no record and is not read whole.
+inline constexpr std::uintmax_t kDefaultMaxFileBytes = std::uintmax_t{1024} * 1024;
 
 // A file that could not be read. `retryLater` tells a passing fault (no permission yet, an
 // I/O error) from one the same name will keep (removed, a folder or a pipe by that name).
@@ -27,9 +31,11 @@ private:
 class AirFile {
 public:
     AirFile(std::string bytes, const text::CodePage& codePage);
-    // Reads the whole file; throws FileError when it cannot be read or is no plain file. A
-    // pipe or device by that name is never waited on.
-    static AirFile load(const std::filesystem::path& path, const text::CodePage& codePage);
+    // Reads the whole file; throws FileError when it cannot be read, is no plain file (a
+    // symbolic link is not followed) or is larger than `maxBytes`. A pipe or device by that
+    // name is never waited on.
+    static AirFile load(const std::filesystem::path& path, const text::CodePage& codePage,
+                        std::uintmax_t maxBytes = kDefaultMaxFileBytes);
 
     std::size_t lineCount() const noexcept { return lines_.size(); }
     // Line n (1-based) as bytes; empty for a line the file does not have.

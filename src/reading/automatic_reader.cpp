@@ -64,6 +64,12 @@ ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, Rea
     }
     reader.stalls.clear();
     const FileWatch::Verdict verdict = reader.watch.look(out.path, s.settleSeconds, s.incompleteAfter);
+    if (verdict == FileWatch::Verdict::Unreadable) {
+        out.result = ReadOutcome::Result::Outage;
+        out.fileOutage = true;
+        out.error = reader.watch.problem();
+        return out;
+    }
     if (verdict == FileWatch::Verdict::Waiting) {
         out.result = ReadOutcome::Result::NotSettled;
         out.waitingToSettle = endsWithEndLine(out.path);
@@ -83,7 +89,7 @@ ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, Rea
         reader.consumed && (*number == *reader.consumed + 1 || (*number == 0 && *reader.consumed > 0));
     if (overrideBox.empty() && !successor) {
         try {
-            numbered.earlier = reader.sequence.registered(*number);
+            numbered.earlier = reader.sequence.registered(*number, s.state.file.SS);
         } catch (const std::exception& e) {
             out.result = isInfrastructureFault(e) ? ReadOutcome::Result::Outage : ReadOutcome::Result::Failed;
             out.error = e.what();

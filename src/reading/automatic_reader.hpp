@@ -10,14 +10,13 @@
 
 namespace varnok::reading {
 
-// What the two numbered readers share: their sequence, the lock that keeps a second reader of
-// the same kind off the database, and the watch over the file they wait for.
+// What the two numbered readers share: their sequence, the lock that keeps any second reader
+// off the database, and the watch over the file they wait for.
 struct NumberedReader {
     NumberedReader(SequenceKind kind, ReaderServices& services)
-        : sequence(kind, services.state, services.connection, services.clock),
-          lock(services.connection, kind == SequenceKind::Automatic ? "automatic" : "foreign") {}
+        : sequence(kind, services.state, services.connection, services.clock), lock(*services.lock) {}
     FileSequence sequence;
-    ReaderLock lock;
+    ReaderLock& lock;
     FileWatch watch;
     StallWatch stalls;
     // The last number this reader consumed itself: the number after it cannot have been

@@ -2,9 +2,12 @@
 #include "reading/file_watch.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 
@@ -32,27 +35,50 @@ bool endsWithEndLine(const std::string& path) {
     return last == "ENDX" || last == "END";
 }
 
+namespace {
+
+std::string whoAmI() {
+    const uid_t uid = ::geteuid();
+    const passwd* pw = ::getpwuid(uid);
+    return (pw != nullptr ? "user " + std::string(pw->pw_name) + " (uid " : "uid (") + std::to_string(uid) + ")";
+}
+
+}  // namespace
+
 FileWatch::Verdict FileWatch::look(const std::string& path, double settleSeconds, double incompleteAfter,
                                    Clock::time_point now) {
     struct stat st {};
-    // What is not a plain file is for the read to turn away; there is nothing to wait for.
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Verdict::Complete;
+    // What is not a plain file (a symbolic link included) is for the read to turn away; there
+    // is nothing to wait for.
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Verdict::Complete;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+        // Permissions are mended by an administrator, not by the file's author: reading it later
+        // is right, booking it as a broken record is not.
+        problem_ = "cannot read " + path + ": " + std::strerror(errno) + " for " + whoAmI() +
+                   "; nothing is consumed, it is read once its permissions let this user read it";
+        return Verdict::Unreadable;
+    }
+    if (fd >= 0) ::close(fd);
     const std::int64_t mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     const auto size = static_cast<std::uintmax_t>(st.st_size);
     if (path != path_ || size != size_ || mtime != mtime_) {
         path_ = path;
         size_ = size;
         mtime_ = mtime;
-        changedAt_ = now;
-        // A file last written well in the past counts as a first look that long ago, so a
-        // backlog is read at once. One dated ahead (or just now) waits for a second look.
+        // A file last written in the past counts as a first look that long ago, whatever the
+        // settle time: a backlog is read at once, and one left without its end line for
+        // incomplete_after is flagged at the first look. One dated ahead is judged by this
+        // program's own looks alone.
         timespec wall{};
         ::clock_gettime(CLOCK_REALTIME, &wall);
         const double age = static_cast<double>(wall.tv_sec - st.st_mtim.tv_sec) +
                            static_cast<double>(wall.tv_nsec - st.st_mtim.tv_nsec) / 1e9;
-        if (settleSeconds > 0 && !(age >= settleSeconds && age < 86400.0 * 366)) return Verdict::Waiting;
-        if (settleSeconds > 0)
-            changedAt_ = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(age));
+        const bool plausible = age >= 0 && age < 86400.0 * 366;
+        changedAt_ =
+            plausible ? now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(age)) : now;
+        // One written just now (or dated ahead) waits for a second look.
+        if (settleSeconds > 0 && !(plausible && age >= settleSeconds)) return Verdict::Waiting;
     }
     const double unchanged = unchangedFor(now);
     if (unchanged < settleSeconds) return Verdict::Waiting;

@@ -17,6 +17,7 @@ public:
         Waiting,     // changed since the last look, or not yet settled, or settled without its end line
         Complete,    // read it
         Incomplete,  // settled, no end line, and unchanged for incomplete_after: flag it
+        Unreadable,  // this program may not read it: an outage of the file system, not the file's fault
     };
     using Clock = std::chrono::steady_clock;
 
@@ -25,12 +26,15 @@ public:
 
     // Seconds since the file last changed, as far as this watch has seen.
     double unchangedFor(Clock::time_point now = Clock::now()) const;
+    // Why the last look found the file Unreadable: the path, the error and who this program runs as.
+    const std::string& problem() const noexcept { return problem_; }
 
 private:
     std::string path_;
     std::uintmax_t size_ = 0;
     std::int64_t mtime_ = 0;
     Clock::time_point changedAt_{};
+    std::string problem_;
 };
 
 // True when the last line of the file (blanks and line breaks aside) is "ENDX" or "END".

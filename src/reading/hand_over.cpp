@@ -10,6 +10,7 @@
 #include "posting/details.hpp"
 #include "posting/ticket_rows.hpp"
 #include "reading/sequence.hpp"
+#include "text/ascii.hpp"
 #include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
 
@@ -61,7 +62,7 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
     try {
         t.resetForFile();
         s_.state.rows.forget();  // whatever a failed read looked up is not this file's
-        const air::AirFile file = air::AirFile::load(path, s_.codePage);
+        const air::AirFile file = air::AirFile::load(path, s_.codePage, s_.maxFileBytes);
         const air::FileKind kind = air::recognise(file, t);
         if (const auto other = air::notATicket(file, kind)) {
             out.kind = other->kind;
@@ -127,6 +128,10 @@ void FileHandOver::takeCommission() {
     posting::applyCommission(t, s_.commission.compute(carrier, agent, t));
 }
 
+std::string_view FileHandOver::ownMark() const {
+    return kind_ == ReaderKind::Foreign ? kForeignReaderMark : std::string_view();
+}
+
 std::string FileHandOver::gateCurrency() const {
     // The manual reader books a ticket in the currency it reads; the others in the agency's.
     return kind_ == ReaderKind::Manual ? std::string() : s_.currency;
@@ -178,11 +183,13 @@ void FileHandOver::postTicket(ReadOutcome& out, std::function<void()> ownRows, b
 }
 
 void FileHandOver::settleFailure(const std::exception& e, ReadOutcome& out) {
-    out.error = e.what();
+    // A message may quote the file's own bytes: a NUL would cut the record and the log line short.
+    out.error = text::escapeControls(e.what());
     if (isInfrastructureFault(e)) {
         // Nothing is recorded: the number stays, and the same file is read again once the
         // database (or the file) is back.
         out.result = ReadOutcome::Result::Outage;
+        out.fileOutage = dynamic_cast<const air::FileError*>(&e) != nullptr;
         return;
     }
     out.result = ReadOutcome::Result::Failed;
@@ -203,6 +210,7 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
         out.kind = "RF-sale";
         return;
     }
+    air::checkTicketCount(t, slots);
     t.GenTr = s_.cashier.Get_TR();
     const int count = air::saleTicketCount(t);
     for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
@@ -250,7 +258,8 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
              fileno = std::to_string(s_.state.file.NextairFile), status = t.AirTktStatus, date = t.AirIssueDate,
              detail = carrierTicket(t), agent = t.AirAgentID, seqsn = s_.state.posting.SeqSn] {
                 if (registers) Register_Airfile(s_.connection, crrid, tktno, fileno, status, date);
-                s_.trace.Register_Step_in_Trace_File("Reader" + status, detail, traceFile_, agent, "0", seqsn);
+                s_.trace.Register_Step_in_Trace_File("Reader" + status, detail, traceFile_, agent, "0", seqsn,
+                                                     ownMark());
             },
             slot == std::min(count, air::kSlotCount));
     }
@@ -373,7 +382,7 @@ void FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
             Register_Airfile(s_.connection, crrid, tktno, fileno, status, date);
             s_.trace.Register_Step_in_Trace_File(
                 kind_ == ReaderKind::Foreign ? "Refunding Procedure" : "Reader Refunding Procedure", detail, traceFile_,
-                agent, "0", seqsn);
+                agent, "0", seqsn, ownMark());
         },
         true);
 }
@@ -396,7 +405,8 @@ void FileHandOver::readVoid(const air::AirFile& file, ReadOutcome& out) {
         [this, registration, date, fileno = std::to_string(s_.state.file.NextairFile), detail = carrierTicket(t),
          agent = t.AirAgentID, seqsn = s_.state.posting.SeqSn] {
             Register_Airfile(s_.connection, registration.crrid, registration.tktno, fileno, registration.status, date);
-            s_.trace.Register_Step_in_Trace_File("Reader Voiding Procedure", detail, traceFile_, agent, "0", seqsn);
+            s_.trace.Register_Step_in_Trace_File("Reader Voiding Procedure", detail, traceFile_, agent, "0", seqsn,
+                                                 ownMark());
         },
         true);
 }

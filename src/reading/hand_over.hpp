@@ -15,6 +15,7 @@
 #include "posting/commission.hpp"
 #include "posting/posting.hpp"
 #include "reading/read_outcome.hpp"
+#include "reading/reader_lock.hpp"
 #include "reading/sequence.hpp"
 #include "trace/operation_trace.hpp"
 
@@ -48,7 +49,9 @@ struct ReaderServices {
     const text::CodePage& codePage;
     double settleSeconds = 2;
     double incompleteAfter = 600;
-    std::string currency = "LYD";  // what the books are kept in
+    std::string currency = "LYD";                             // what the books are kept in
+    ReaderLock* lock = nullptr;                               // the database's one reader lock (numbered readers)
+    std::uintmax_t maxFileBytes = air::kDefaultMaxFileBytes;  // a larger file is flagged unread
 };
 
 class FileHandOver {
@@ -77,6 +80,8 @@ private:
     bool readEarlier(const air::ParsedTicket& t);
     void consumeNumber();
     std::string gateCurrency() const;
+    // What this reader writes into the PC column of its own trace rows.
+    std::string_view ownMark() const;
     void takeSubAgent(const std::string& sign);
     void takeCommission();
     void settleFailure(const std::exception& e, ReadOutcome& out);

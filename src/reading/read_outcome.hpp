@@ -26,6 +26,7 @@ struct ReadOutcome {
     std::string error;
     std::string waitingFor;        // why a file that is there is not read yet
     bool waitingToSettle = false;  // a second look after settle_seconds may read it
+    bool fileOutage = false;       // an Outage of the file (this user may not read it), not of the database
 
     bool consumedAFile() const noexcept {
         return result == Result::Read || result == Result::Stopped || result == Result::Failed;

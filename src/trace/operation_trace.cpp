@@ -11,7 +11,7 @@ namespace varnok::trace {
 
 void OperationTrace::Register_Step_in_Trace_File(std::string_view Action, std::string_view Detail,
                                                  std::string_view more1, std::string_view more2, std::string_view usn,
-                                                 std::int32_t seqsn) {
+                                                 std::int32_t seqsn, std::string_view PC) {
     // Convert first: a usn that is no whole number must fail before anything is written.
     const std::int32_t usnNumber = usn.empty() ? 0 : text::toInteger(usn);
     const text::DateTime now = clock_.now();
@@ -23,7 +23,7 @@ void OperationTrace::Register_Step_in_Trace_File(std::string_view Action, std::s
     q.setTime("X3", now.time);
     q.setText("X4", text::utf8Prefix(Action, 45));
     q.setText("X5", text::utf8Prefix(Detail, 45));
-    q.setText("X6", "");
+    q.setText("X6", text::utf8Prefix(PC, 45));
     q.setText("X7", text::utf8Prefix(more1, 25));
     q.setText("X8", text::utf8Prefix(more2, 25));
     q.setText("X9", std::to_string(settings_.GenCompID));
