@@ -62,7 +62,7 @@ std::chrono::duration<double> outageWait(const Engine& engine) {
 int runOnce(PollingCycle& cycle, const Engine& engine) {
     const DrainSummary d = drain(cycle, outageWait(engine), true);
     if (!d.stoppedBy.empty()) spdlog::error("{}", d.stoppedBy);
-    if (d.failures > 0) return kExitFailed;
+    if (d.failures > 0 || d.refused) return kExitFailed;
     if (d.files == 0) spdlog::info("no file waiting");
     return d.files > 0 ? kExitOk : kExitNothingToRead;
 }
@@ -72,7 +72,7 @@ int runDrain(PollingCycle& cycle, const Engine& engine) {
     if (!d.stoppedBy.empty()) spdlog::error("{}", d.stoppedBy);
     std::cout << "drain: " << d.files << " file(s) read, " << d.tickets << " ticket(s) posted, " << d.failures
               << " failed" << std::endl;
-    return d.failures == 0 ? kExitOk : kExitFailed;
+    return d.failures == 0 && !d.refused ? kExitOk : kExitFailed;
 }
 
 // Reads the code without echoing it on a terminal, and prints the reader.conf lines.

@@ -109,20 +109,28 @@ private:
     int fd_ = -1;
 };
 
-// What systemd shows in "systemctl status": the last file read and the number waited for.
-std::string statusLine(const PollingCycle::Tick& tick, std::string& lastRead) {
-    int waitingFor = -1;
-    for (const auto& read : tick.reads) {
+// What systemd shows in "systemctl status": the last file read and the number waited for,
+// brought up to date after every read.
+class StatusLine {
+public:
+    void add(const reading::ReadOutcome& read) {
         if (read.consumedAFile()) {
-            lastRead = describe(read);
-            waitingFor = read.fileNumber + 1;  // what the next cycle looks for
+            lastRead_ = describe(read);
+            waitingFor_ = read.fileNumber + 1;  // what the next read looks for
+        } else if (!read.path.empty()) {
+            waitingFor_ = read.fileNumber;
         }
-        if (!read.consumedAFile() && !read.path.empty()) waitingFor = read.fileNumber;
     }
-    std::string line = lastRead.empty() ? "no file read yet" : "last: " + lastRead;
-    if (waitingFor >= 0) line += "; waiting for file " + std::to_string(waitingFor);
-    return line;
-}
+    std::string text() const {
+        std::string line = lastRead_.empty() ? "no file read yet" : "last: " + lastRead_;
+        if (waitingFor_ >= 0) line += "; waiting for file " + std::to_string(waitingFor_);
+        return line;
+    }
+
+private:
+    std::string lastRead_;
+    int waitingFor_ = -1;
+};
 
 void notify(const std::string& state) { ::sd_notify(0, state.c_str()); }
 
@@ -146,7 +154,16 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
     spdlog::info("reading {} every {} ms{}", engine.state.settings.GenAirFilePath, kTimer1Interval.count(),
                  watch && watch->fd() >= 0 ? ", and as soon as a file appears" : "");
     notify("READY=1\nSTATUS=started, no file read yet");
-    std::string lastRead;
+    StatusLine status;
+    // A backlog read in one cycle may outlast the watchdog: each file read proves the reader alive.
+    cycle.onRead = [&status](const reading::ReadOutcome& read) {
+        status.add(read);
+        notify("WATCHDOG=1\nSTATUS=" + status.text());
+    };
+    struct Unhook {
+        PollingCycle& cycle;
+        ~Unhook() { cycle.onRead = nullptr; }
+    } unhook{cycle};
     auto next = Clock::now();
     for (;;) {
         if (gStopRequested != 0) {
@@ -160,7 +177,7 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
             if (engine.state.controls.Timer1) {
                 const auto tick = cycle.Timer1Timer();
                 lookAgainIn = tick.lookAgainIn;
-                notify("WATCHDOG=1\nSTATUS=" + statusLine(tick, lastRead));
+                notify("WATCHDOG=1\nSTATUS=" + status.text());
             }
             next = Clock::now() + kTimer1Interval;
             if (lookAgainIn) next = std::min(next, Clock::now() + *lookAgainIn);

@@ -52,10 +52,27 @@ DrainSummary drain(PollingCycle& cycle, std::chrono::duration<double> outageWait
     int settleWaits = 0;
     for (;;) {
         const auto tick = cycle.Timer1Timer();
+        // What the cycle read counts even when it ended in an outage: files_per_tick 0 reads a
+        // backlog in one cycle.
+        bool consumed = false;
+        for (const auto& r : tick.reads) {
+            if (r.result == reading::ReadOutcome::Result::Refused) {
+                summary.refused = true;  // the cycle has said why, once
+                return summary;
+            }
+            if (!r.consumedAFile()) continue;
+            consumed = true;
+            ++summary.files;
+            summary.tickets += r.ticketsPosted;
+            if (r.result == reading::ReadOutcome::Result::Failed) ++summary.failures;
+        }
+        if (consumed) settleWaits = 0;
+        if (onlyOneFile && consumed) return summary;
         if (const auto& outage = cycle.outage()) {
+            // The outage began after the last read that went through: only waiting counts.
             if (PollingCycle::SteadyClock::now() - outage->since >= outageWait) {
-                summary.stoppedBy = "gave up after waiting " + sinceText(outage->since) +
-                                    " for the database: " + outage->what +
+                summary.stoppedBy = "gave up after waiting " + sinceText(outage->since) + " for " +
+                                    (outage->ofFile ? "the file: " : "the database: ") + outage->what +
                                     "; nothing was consumed, the file is read again at the next run";
                 ++summary.failures;
                 return summary;
@@ -68,21 +85,6 @@ DrainSummary drain(PollingCycle& cycle, std::chrono::duration<double> outageWait
             summary.stoppedBy = "hourly heartbeat failed: " + tick.hourlyError;
             return summary;
         }
-        bool consumed = false;
-        for (const auto& r : tick.reads) {
-            if (r.result == reading::ReadOutcome::Result::Refused) {
-                ++summary.failures;
-                summary.stoppedBy = r.error;
-                return summary;
-            }
-            if (!r.consumedAFile()) continue;
-            consumed = true;
-            ++summary.files;
-            summary.tickets += r.ticketsPosted;
-            if (r.result == reading::ReadOutcome::Result::Failed) ++summary.failures;
-        }
-        if (consumed) settleWaits = 0;
-        if (onlyOneFile && consumed) return summary;
         // A file that has just been written is worth a second look rather than an early end;
         // one still growing after a few looks is left for the daemon.
         if (tick.lookAgainIn && settleWaits < 5) {
@@ -123,13 +125,8 @@ PollingCycle::Tick PollingCycle::Timer1Timer() {
         controls.Label5 = kAirFileReaderCaption;
     } else if (foreign) {
         controls.Label5 = kForeignReaderCaption;
-        if (foreignReader && retryDue(tick)) {
-            tick.readerRan = true;
-            tick.reads.push_back(foreignReader());
-        }
+        if (foreignReader && retryDue(tick)) read(tick, foreignReader);
     }
-    noteReads(tick);
-    logReads(tick);
     for (const auto& read : tick.reads) {
         if (read.waitingToSettle) {
             tick.lookAgainIn = std::chrono::milliseconds(static_cast<long>(conf.settleSeconds * 1000) + 100);
@@ -150,14 +147,18 @@ bool PollingCycle::retryDue(Tick& tick) {
     return true;
 }
 
-void PollingCycle::noteOutage(const std::string& what, int fileNumber) {
+void PollingCycle::noteOutage(const std::string& what, int fileNumber, bool ofFile) {
     const auto now = SteadyClock::now();
     if (!outage_) {
-        outage_ = Outage{now, now + kFirstRetry, kFirstRetry, what, fileNumber};
-        spdlog::error(
-            "database unavailable: {}; nothing is consumed, reading waits and tries again (every {} s at "
-            "most)",
-            what, std::chrono::duration_cast<std::chrono::seconds>(kLongestRetry).count());
+        outage_ = Outage{now, now + kFirstRetry, kFirstRetry, what, fileNumber, ofFile};
+        const auto most = std::chrono::duration_cast<std::chrono::seconds>(kLongestRetry).count();
+        if (ofFile) {
+            spdlog::error("{}; reading waits and tries again (every {} s at most)", what, most);
+        } else {
+            spdlog::error(
+                "database unavailable: {}; nothing is consumed, reading waits and tries again (every {} s at most)",
+                what, most);
+        }
         return;
     }
     outage_->backoff = std::min(outage_->backoff * 2, kLongestRetry);
@@ -166,52 +167,66 @@ void PollingCycle::noteOutage(const std::string& what, int fileNumber) {
     if (fileNumber >= 0) outage_->fileNumber = fileNumber;
 }
 
-void PollingCycle::noteReads(const Tick& tick) {
-    for (const auto& read : tick.reads) {
-        if (read.result == reading::ReadOutcome::Result::Outage) {
-            noteOutage(read.error, read.fileNumber);
-            return;
-        }
+void PollingCycle::noteRead(const reading::ReadOutcome& read) {
+    if (read.result == reading::ReadOutcome::Result::Outage) {
+        // A read that failed before it had a number names no file.
+        noteOutage(read.error, read.path.empty() ? -1 : read.fileNumber, read.fileOutage);
+        return;
     }
-    if (!outage_ || !tick.readerRan || tick.reads.empty()) return;
+    if (!outage_) return;
+    // The reader went past the database (and the file) again: the outage and its back-off end
+    // here, whatever the rest of the cycle meets.
     const Outage ended = *outage_;
     outage_.reset();
-    std::string line = "database available again after " + sinceText(ended.since) + "; reading goes on";
-    if (ended.fileNumber >= 0) line += ", file " + std::to_string(ended.fileNumber) + " read again";
+    std::string line = std::string(ended.ofFile ? "the file can be read again" : "database available again") +
+                       " after " + sinceText(ended.since) + "; reading goes on";
+    if (read.consumedAFile()) {
+        line += ", file " + std::to_string(read.fileNumber) +
+                (read.fileNumber == ended.fileNumber ? " read again" : " read");
+    } else if (!read.path.empty()) {
+        line += ", waiting for file " + std::to_string(read.fileNumber);
+    }
     spdlog::info("{}", line);
 }
 
-void PollingCycle::logReads(const Tick& tick) {
+void PollingCycle::logRead(const reading::ReadOutcome& read) {
     using Result = reading::ReadOutcome::Result;
-    for (const auto& read : tick.reads) {
-        switch (read.result) {
-            case Result::Failed:
-                spdlog::error("{}", describe(read));
-                break;
-            case Result::NoFile:
-            case Result::Outage:  // one line per outage, from noteOutage
-                break;
-            case Result::Refused: {
-                const auto now = SteadyClock::now();
-                if (read.error != lastRefusal_ || now - refusalSaidAt_ >= std::chrono::minutes(10)) {
-                    spdlog::error("{}", read.error);
-                    lastRefusal_ = read.error;
-                    refusalSaidAt_ = now;
-                }
-                break;
+    switch (read.result) {
+        case Result::Failed:
+            spdlog::error("{}", describe(read));
+            break;
+        case Result::NoFile:
+        case Result::Outage:  // one line per outage, from noteOutage
+            break;
+        case Result::Refused: {
+            const auto now = SteadyClock::now();
+            if (read.error != lastRefusal_ || now - refusalSaidAt_ >= std::chrono::minutes(10)) {
+                spdlog::error("{}", read.error);
+                lastRefusal_ = read.error;
+                refusalSaidAt_ = now;
             }
-            case Result::NotSettled: {
-                // Once per file and reason, not once per tick.
-                const std::string line = describe(read);
-                if (line != lastWaitLine_) spdlog::info("{}", line);
-                lastWaitLine_ = line;
-                break;
-            }
-            default:
-                lastWaitLine_.clear();
-                spdlog::info("{}", describe(read));
+            break;
         }
+        case Result::NotSettled: {
+            // Once per file and reason, not once per tick.
+            const std::string line = describe(read);
+            if (line != lastWaitLine_) spdlog::info("{}", line);
+            lastWaitLine_ = line;
+            break;
+        }
+        default:
+            lastWaitLine_.clear();
+            spdlog::info("{}", describe(read));
     }
+}
+
+void PollingCycle::read(Tick& tick, const std::function<reading::ReadOutcome()>& reader) {
+    tick.readerRan = true;
+    tick.reads.push_back(reader());
+    const reading::ReadOutcome& done = tick.reads.back();
+    noteRead(done);
+    logRead(done);
+    if (onRead) onRead(done);
 }
 
 void PollingCycle::hourly(Tick& tick) {
@@ -256,7 +271,7 @@ void PollingCycle::readAutomatically(Tick& tick) {
     tick.readerRan = true;
     const int limit = engine_.conf.filesPerTick;
     for (int n = 0; limit == 0 || n < limit; ++n) {
-        tick.reads.push_back(engine_.automaticReader().readNext());
+        read(tick, [this] { return engine_.automaticReader().readNext(); });
         // An outage, a refusal or a file not there yet ends the catch-up: only a consumed
         // file moves the sequence on.
         if (!tick.reads.back().consumedAFile()) break;

@@ -39,6 +39,9 @@ public:
 
     // The foreign-transaction reader (replaceable in tests).
     std::function<reading::ReadOutcome()> foreignReader;
+    // Told of each read as soon as it ends, after its log line: a backlog read in one cycle
+    // keeps the service manager's watchdog and status line current file by file.
+    std::function<void(const reading::ReadOutcome&)> onRead;
 
     // Which reader a cycle starts: the one the mode box selects (the window), or the one the
     // command line named.
@@ -51,7 +54,8 @@ public:
         SteadyClock::time_point retryAt;
         std::chrono::milliseconds backoff{0};
         std::string what;
-        int fileNumber = -1;
+        int fileNumber = -1;  // the file whose read the outage cut off, if it had one
+        bool ofFile = false;  // the file could not be read, the database is fine
     };
     const std::optional<Outage>& outage() const noexcept { return outage_; }
     // The first try after an outage began comes after 1 s; each failed try doubles the wait, to 30 s.
@@ -63,9 +67,10 @@ private:
     bool mainConnectionReady();
     bool retryDue(Tick& tick);
     void readAutomatically(Tick& tick);
-    void noteOutage(const std::string& what, int fileNumber);
-    void noteReads(const Tick& tick);
-    void logReads(const Tick& tick);
+    void read(Tick& tick, const std::function<reading::ReadOutcome()>& reader);
+    void noteOutage(const std::string& what, int fileNumber, bool ofFile = false);
+    void noteRead(const reading::ReadOutcome& read);
+    void logRead(const reading::ReadOutcome& read);
 
     Engine& engine_;
     bool running_ = false;
@@ -81,6 +86,7 @@ struct DrainSummary {
     int files = 0;
     int tickets = 0;
     int failures = 0;
+    bool refused = false;   // another reader holds the database (logged already)
     std::string stoppedBy;  // why draining stopped before the folder was empty
 };
 DrainSummary drain(PollingCycle& cycle, std::chrono::duration<double> outageWait = std::chrono::seconds(60),

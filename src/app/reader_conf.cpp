@@ -30,6 +30,14 @@ double seconds(const toml::table& table, const char* key, double fallback, doubl
     return *value;
 }
 
+bool flag(const toml::table& table, const char* key, bool fallback, const std::string& where) {
+    const toml::node* node = table.get(key);
+    if (node == nullptr) return fallback;
+    const auto value = node->value<bool>();
+    if (!value) throw ConfigError(where + ": '" + key + "' must be true or false");
+    return *value;
+}
+
 std::size_t editDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -73,10 +81,10 @@ void readDatabase(const toml::table& root, const std::string& name, ReaderConf& 
                           "without one)");
     }
     const std::string where = name + " [database]";
-    rejectUnknownKeys(
-        *database,
-        {"password", "charset", "codepage", "port", "socket", "connect_timeout", "read_timeout", "write_timeout"},
-        where);
+    rejectUnknownKeys(*database,
+                      {"password", "charset", "codepage", "port", "socket", "connect_timeout", "read_timeout",
+                       "write_timeout", "tls_ca", "tls_verify_server_cert", "tls_required"},
+                      where);
     conf.password = optionalText(*database, "password", "", where);
     conf.charset = optionalText(*database, "charset", conf.charset, where);
     conf.codepage = optionalText(*database, "codepage", conf.codepage, where);
@@ -92,6 +100,12 @@ void readDatabase(const toml::table& root, const std::string& name, ReaderConf& 
     conf.readTimeout = static_cast<unsigned>(seconds(*database, "read_timeout", conf.readTimeout, 3600, where));
     conf.writeTimeout = static_cast<unsigned>(seconds(*database, "write_timeout", conf.writeTimeout, 3600, where));
     if (conf.connectTimeout == 0) throw ConfigError(where + ": 'connect_timeout' must be at least 1 second");
+    conf.tlsCa = optionalText(*database, "tls_ca", "", where);
+    conf.tlsVerifyServerCert = flag(*database, "tls_verify_server_cert", false, where);
+    conf.tlsRequired = flag(*database, "tls_required", false, where);
+    if (conf.tlsVerifyServerCert && conf.tlsCa.empty()) {
+        throw ConfigError(where + ": 'tls_verify_server_cert' needs 'tls_ca', the CA certificate to check against");
+    }
 }
 
 void readSites(const toml::table& root, const std::string& name, ReaderConf& conf) {
@@ -122,7 +136,7 @@ void readReader(const toml::table& root, const std::string& name, ReaderConf& co
     const std::string at = name + " [reader]";
     rejectUnknownKeys(*reader,
                       {"automatic_mode", "foreign_mode", "settle_seconds", "files_per_tick", "watch_folder",
-                       "air_codepage", "incomplete_after", "outage_wait", "currency"},
+                       "air_codepage", "incomplete_after", "outage_wait", "currency", "max_file_kb"},
                       at);
     conf.automaticMode = optionalText(*reader, "automatic_mode", "", at);
     conf.foreignMode = optionalText(*reader, "foreign_mode", "", at);
@@ -145,10 +159,13 @@ void readReader(const toml::table& root, const std::string& name, ReaderConf& co
         }
         conf.filesPerTick = static_cast<int>(*value);
     }
-    if (const toml::node* watch = reader->get("watch_folder")) {
-        const auto value = watch->value<bool>();
-        if (!value) throw ConfigError(at + ": 'watch_folder' must be true or false");
-        conf.watchFolder = *value;
+    conf.watchFolder = flag(*reader, "watch_folder", conf.watchFolder, at);
+    if (const toml::node* size = reader->get("max_file_kb")) {
+        const auto value = size->value<std::int64_t>();
+        if (!value || *value < 1 || *value > 1024 * 1024) {
+            throw ConfigError(at + ": 'max_file_kb' must be a whole number of kilobytes from 1 to 1048576");
+        }
+        conf.maxFileKb = static_cast<unsigned>(*value);
     }
     if (!conf.automaticMode.empty() && conf.automaticMode == conf.foreignMode) {
         throw ConfigError(at + ": 'automatic_mode' and 'foreign_mode' must differ");
@@ -167,6 +184,31 @@ void readOperator(const toml::table& root, const std::string& name, ReaderConf& 
 }
 
 }  // namespace
+
+std::optional<std::string> openPermissions(const std::filesystem::path& file, bool holdsPassword) {
+#ifndef _WIN32
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    const std::string name = file.string();
+    if (holdsPassword && (st.st_mode & (S_IROTH | S_IWOTH)) != 0) {
+        return name +
+               " can be read by every user of this machine and holds the database password; restrict it with: "
+               "chmod 600 " +
+               name;
+    }
+    // Whoever can change the server named here can have the password sent to a server of theirs.
+    if ((st.st_mode & S_IWOTH) != 0) {
+        return name +
+               " can be changed by every user of this machine and names the server the password is sent to; "
+               "restrict it with: chmod o-w " +
+               name;
+    }
+#else
+    (void)file;
+    (void)holdsPassword;
+#endif
+    return std::nullopt;
+}
 
 ReaderConf loadReaderConf(const std::filesystem::path& file) {
     ReaderConf conf;
@@ -190,15 +232,7 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
     readReader(root, name, conf);
     readOperator(root, name, conf);
 
-#ifndef _WIN32
-    struct stat st {};
-    if (::stat(name.c_str(), &st) == 0 && (st.st_mode & (S_IROTH | S_IWOTH)) != 0) {
-        conf.warnings.push_back(name +
-                                " can be read by every user of this machine and holds the database password; "
-                                "restrict it with: chmod 600 " +
-                                name);
-    }
-#endif
+    if (auto warning = openPermissions(file, true)) conf.warnings.push_back(std::move(*warning));
     return conf;
 }
 

@@ -24,15 +24,18 @@ struct SiteRow {
 
 struct ReaderConf {
     std::filesystem::path file;
-    std::string password;             // [database] password, both connections
-    std::string charset = "latin1";   // [database] charset
-    std::string codepage = "CP1256";  // [database] codepage
-    std::optional<unsigned> port;     // [database] port: default port of both connections
-    std::string socket;               // [database] socket: Unix socket for server "localhost"
-    std::vector<SiteRow> sites;       // [[site]]
-    unsigned connectTimeout = 10;     // [database] connect_timeout, seconds
-    unsigned readTimeout = 30;        // [database] read_timeout: longest wait for an answer
-    unsigned writeTimeout = 30;       // [database] write_timeout
+    std::string password;              // [database] password, both connections
+    std::string charset = "latin1";    // [database] charset
+    std::string codepage = "CP1256";   // [database] codepage
+    std::optional<unsigned> port;      // [database] port: default port of both connections
+    std::string socket;                // [database] socket: Unix socket for server "localhost"
+    std::vector<SiteRow> sites;        // [[site]]
+    unsigned connectTimeout = 10;      // [database] connect_timeout, seconds
+    unsigned readTimeout = 30;         // [database] read_timeout: longest wait for an answer
+    unsigned writeTimeout = 30;        // [database] write_timeout
+    std::string tlsCa;                 // [database] tls_ca: CA certificate file of the server's
+    bool tlsVerifyServerCert = false;  // [database] tls_verify_server_cert: check the name and chain
+    bool tlsRequired = false;          // [database] tls_required: never talk to the server in the clear
 
     // [reader]
     std::string automaticMode;           // automatic_mode: mode-box code of the automatic reader
@@ -45,6 +48,7 @@ struct ReaderConf {
                                          // end line is flagged; 0 flags it as soon as it settles
     double outageWait = 60;              // outage_wait: how long once and drain wait out an outage
     std::string currency = "LYD";        // currency: the books' currency; other totals are flagged
+    unsigned maxFileKb = 1024;           // max_file_kb: a larger AIR file is flagged without being read
 
     // [operator]
     std::string unlockCodeHash;         // unlock_code: written by "varnok-reader hash-code"
@@ -57,5 +61,9 @@ inline constexpr const char* kReaderConfName = "reader.conf";
 // file is missing or unreadable, is not valid TOML, lacks [database] password, or holds a
 // value of the wrong kind. The password never appears in a message.
 ReaderConf loadReaderConf(const std::filesystem::path& file);
+
+// A warning when users other than the owner and the group can change the file, or read it
+// when it holds the password.
+std::optional<std::string> openPermissions(const std::filesystem::path& file, bool holdsPassword);
 
 }  // namespace varnok::app

@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kHashBytes = 32;
+// PBKDF2 takes its count as an int; far fewer than that already keep an operator waiting
+// minutes at every unlock. Ten million is fifty times the count hash-code writes.
+constexpr unsigned kMostIterations = 10'000'000;
 
 std::string toHex(const std::vector<unsigned char>& bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -59,7 +62,9 @@ bool parse(std::string_view stored, Parsed& p) {
     const auto b = a == std::string_view::npos ? a : stored.find('$', a + 1);
     if (b == std::string_view::npos) return false;
     const auto [ptr, ec] = std::from_chars(stored.data(), stored.data() + a, p.iterations);
-    if (ec != std::errc() || ptr != stored.data() + a || p.iterations < 1000) return false;
+    if (ec != std::errc() || ptr != stored.data() + a || p.iterations < 1000 || p.iterations > kMostIterations) {
+        return false;
+    }
     return fromHex(stored.substr(a + 1, b - a - 1), p.salt) && fromHex(stored.substr(b + 1), p.hash) &&
            p.salt.size() >= 8 && p.hash.size() == kHashBytes;
 }
