@@ -153,7 +153,7 @@ void PollingCycle::noteOutage(const std::string& what, int fileNumber, bool ofFi
         outage_ = Outage{now, now + kFirstRetry, kFirstRetry, what, fileNumber, ofFile};
         const auto most = std::chrono::duration_cast<std::chrono::seconds>(kLongestRetry).count();
         if (ofFile) {
-            spdlog::error("{}; reading waits and tries again (every {} s at most)", what, most);
+            spdlog::error("{}; nothing is consumed, reading waits and tries again (every {} s at most)", what, most);
         } else {
             spdlog::error(
                 "database unavailable: {}; nothing is consumed, reading waits and tries again (every {} s at most)",

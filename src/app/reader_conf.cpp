@@ -162,7 +162,7 @@ void readReader(const toml::table& root, const std::string& name, ReaderConf& co
     conf.watchFolder = flag(*reader, "watch_folder", conf.watchFolder, at);
     if (const toml::node* size = reader->get("max_file_kb")) {
         const auto value = size->value<std::int64_t>();
-        if (!value || *value < 1 || *value > 1024 * 1024) {
+        if (!value || *value < 1 || *value > std::int64_t{1024} * 1024) {
             throw ConfigError(at + ": 'max_file_kb' must be a whole number of kilobytes from 1 to 1048576");
         }
         conf.maxFileKb = static_cast<unsigned>(*value);

@@ -150,7 +150,9 @@ void Connection::open() {
     mysql_options(h->mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
     my_bool enforce = settings_.tlsRequired ? 1 : 0;
     mysql_options(h->mysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
-    mysql_options(h->mysql, MARIADB_OPT_RESTRICTED_AUTH, settings_.tlsRequired ? kAuthWithTls : kAuthInClear);
+    // The client library falls back to a plain connection when the server offers no TLS, unless
+    // it is to verify the server's certificate: only then may a login send the password itself.
+    mysql_options(h->mysql, MARIADB_OPT_RESTRICTED_AUTH, settings_.tlsVerifyServerCert ? kAuthWithTls : kAuthInClear);
     const std::string charset = text::asciiLower(settings_.charset);
     if (!charset.empty()) mysql_options(h->mysql, MYSQL_SET_CHARSET_NAME, charset.c_str());
     const char* socket = settings_.socket.empty() ? nullptr : settings_.socket.c_str();
@@ -160,6 +162,11 @@ void Connection::open() {
         Error error(mysql_errno(h->mysql), mysql_error(h->mysql),
                     "connect to " + settings_.server + ":" + std::to_string(settings_.port) + "/" + settings_.database);
         throw fail(std::move(error));
+    }
+    if (settings_.tlsRequired && mysql_get_ssl_cipher(h->mysql) == nullptr) {
+        throw fail(
+            Error(2026, "the server offers no TLS, and tls_required is set",
+                  "connect to " + settings_.server + ":" + std::to_string(settings_.port) + "/" + settings_.database));
     }
     handle_ = std::move(h);
     ++generation_;

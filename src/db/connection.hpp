@@ -27,7 +27,7 @@ struct ConnectionSettings {
     std::string codepage = "CP1256";   // the code page of the texts stored through it
     std::string tlsCa;                 // CA certificate file the server's certificate is checked against
     bool tlsVerifyServerCert = false;  // refuse a server whose certificate is not for its name
-    bool tlsRequired = false;          // refuse to talk to the server in the clear
+    bool tlsRequired = false;          // refuse a connection that is not encrypted
     // Reconnect and run the statement again when the server went away between statements
     // (never inside a transaction, where the work done so far is already lost).
     bool localFailover = false;

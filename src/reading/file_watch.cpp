@@ -55,8 +55,8 @@ FileWatch::Verdict FileWatch::look(const std::string& path, double settleSeconds
     if (fd < 0 && (errno == EACCES || errno == EPERM)) {
         // Permissions are mended by an administrator, not by the file's author: reading it later
         // is right, booking it as a broken record is not.
-        problem_ = "cannot read " + path + ": " + std::strerror(errno) + " for " + whoAmI() +
-                   "; nothing is consumed, it is read once its permissions let this user read it";
+        const int error = errno;
+        problem_ = "cannot read " + path + ": " + std::strerror(error) + " for " + whoAmI();
         return Verdict::Unreadable;
     }
     if (fd >= 0) ::close(fd);

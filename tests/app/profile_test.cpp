@@ -2,6 +2,7 @@
 #include "app/profile.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -106,4 +107,22 @@ TEST(Profile, LinesEndAtCrLfOrCrLfAndMissingLinesAreEmpty) {
     const auto file = dir.write("p.txt", "a\r\nb\rc\nd");
     EXPECT_EQ(app::readProfileLines(file, 6), (std::vector<std::string>{"a", "b", "c", "d", "", ""}));
     EXPECT_THROW(app::readProfileLines(dir.path() / "missing.txt", 5), std::runtime_error);
+}
+
+// Whoever may change the file that names the server may have the password sent to a server of
+// theirs: that is warned about, as for reader.conf.
+TEST(Profile, AProfileOthersMayChangeIsWarnedAbout) {
+    for (const char* name : {app::kSiteProfileName, app::kFallbackProfileName}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const auto file = dir.write(name, "db.agency.ly\nclerk\n\nbooks\nclerk\n");
+        auto first = app::builtInMainSettings();
+        auto second = app::builtInSecondSettings();
+        ::chmod(file.c_str(), 0644);
+        EXPECT_TRUE(app::applyProfile(dir.path(), conf(), first, second).notes.empty());
+        ::chmod(file.c_str(), 0666);
+        const auto notes = app::applyProfile(dir.path(), conf(), first, second).notes;
+        ASSERT_EQ(notes.size(), 1U);
+        EXPECT_NE(notes[0].find("can be changed by every user"), std::string::npos) << notes[0];
+    }
 }

@@ -15,7 +15,13 @@ TEST(UnlockCode, HashMatchesOnlyItsCode) {
     EXPECT_FALSE(app::unlockCodeMatches("k9!mqz", stored));
     EXPECT_FALSE(app::unlockCodeMatches("", stored));
     EXPECT_NE(app::hashUnlockCode("K9!mqz", 1000), stored);  // a fresh salt each time
-    for (const char* bad : {"", "K9!mqz", "pbkdf2-sha256$10$00$00", "pbkdf2-sha256$1000$zz$00", "md5$1$2$3"}) {
+    // An iteration count past what PBKDF2 takes (or would finish in minutes) is no hash of ours.
+    std::string tooMany = stored;
+    tooMany.replace(std::string("pbkdf2-sha256$").size(), 4, "2147483648");
+    std::string slow = stored;
+    slow.replace(std::string("pbkdf2-sha256$").size(), 4, "10000001");
+    for (const std::string& bad : {std::string(), std::string("K9!mqz"), std::string("pbkdf2-sha256$10$00$00"),
+                                   std::string("pbkdf2-sha256$1000$zz$00"), std::string("md5$1$2$3"), tooMany, slow}) {
         EXPECT_FALSE(app::wellFormedUnlockHash(bad)) << bad;
         EXPECT_FALSE(app::unlockCodeMatches("K9!mqz", bad)) << bad;
     }

@@ -241,3 +241,145 @@ TEST_F(CrashTest, StallsAreToldAndASecondReaderIsTurnedAway) {
     EXPECT_NE(out.find("cannot create the lock file /nonexistent/vk/varnok-uniqueserverID.lock"), std::string::npos)
         << out;
 }
+
+// After 9999 comes 0000: a reader killed while it reads file 0000 leaves the sequence where it
+// was, and the next run reads 0000 again before 0001.
+TEST_F(CrashTest, AReaderKilledWhileItReadsFile0000ReadsItAgainAfterTheWrap) {
+    conn.execute("INSERT INTO airfileseqsn (xdate, airfileid) VALUES ('2026-12-12', 9999)");
+    drop(1, "sale_one_pax_intl.AIR");
+    conn.execute(kSlowSecondTicket);
+    drop(0, "sale_family_domestic.AIR");
+    {
+        ChildProcess reader(command("drain"));
+        ASSERT_TRUE(waitFor([&] { return count("foreigntrans where docno = '2000000001'") == 1; })) << reader.text();
+        std::this_thread::sleep_for(milliseconds(300));
+        reader.signal(SIGKILL);
+        ASSERT_TRUE(reader.wait(seconds(5)));
+    }
+    EXPECT_EQ(count("airfileseqsn where airfileid = 9999"), 1) << "the wrap forgot where the reader stood";
+    EXPECT_EQ(count("airfileseqsn"), 1);
+
+    conn.execute("DROP TRIGGER slow");
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(command("drain"), out), 0) << out;
+    EXPECT_NE(out.find("1 ticket(s) already in the books were skipped"), std::string::npos) << out;
+    wholeFamily().expectAllPostedOnce();
+    EXPECT_EQ(count("airfileseqsn where airfileid = 0"), 1);
+    EXPECT_EQ(count("airfileseqsn where airfileid = 1"), 1);
+    EXPECT_EQ(count("airfileseqsn"), 2);
+    EXPECT_EQ(count("foreigntrans where docno = '1234567890'"), 1);
+}
+
+// Both kinds of reader started at once against one database: one reads, the other is turned
+// away with one line and consumes nothing.
+TEST_F(CrashTest, AnAutomaticAndAForeignReaderStartedTogetherNeverShareTheDatabase) {
+    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR", std::ios::binary);
+    const std::string sale((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> tickets;
+    for (int n = 1; n <= 12; ++n) {
+        std::string text = sale;
+        const std::string ticket = std::to_string(3100000000LL + n);
+        for (auto at = text.find("1234567890"); at != std::string::npos; at = text.find("1234567890", at)) {
+            text.replace(at, 10, ticket);
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "AIR%04d.AIR", n);
+        air.write(name, text);
+        tickets.push_back(ticket);
+    }
+    // Slow enough that the first one still reads when the other's wait for the lock ends.
+    conn.execute("CREATE TRIGGER slow BEFORE INSERT ON foreigntrans FOR EACH ROW SET @pause = SLEEP(1.2)");
+    testsupport::TempDir otherRuntime;
+    ChildProcess automatic(command("drain"));
+    ChildProcess foreign("env XDG_RUNTIME_DIR=" + otherRuntime.path().string() + " " + kBin +
+                         " drain --mode foreign --profile-dir " + profile.path().string());
+    const auto a = automatic.wait(seconds(60));
+    const auto f = foreign.wait(seconds(60));
+    ASSERT_TRUE(a && f);
+    EXPECT_NE(*a == 0, *f == 0) << "automatic:\n" << automatic.text() << "\nforeign:\n" << foreign.text();
+    const std::string refused = *a == 0 ? foreign.text() : automatic.text();
+    EXPECT_EQ(occurrences(refused, "another reader holds this database"), 1) << refused;
+    EXPECT_EQ(count(*a == 0 ? "airfileseqforetrans" : "airfileseqsn"), 0);
+    EXPECT_EQ(count(*a == 0 ? "airfileseqsn" : "airfileseqforetrans"), 12);
+    EXPECT_EQ(count("airfilestkt"), 12);
+    EXPECT_EQ(count("foreigntrans"), 12);
+    if (*a == 0) BooksCheck(conn, tickets, 1).expectAllPostedOnce();
+}
+
+// A file the service user may not read is the administrator's to mend: nothing is consumed,
+// the log names the file and the user, and the file is read once it may be.
+TEST_F(CrashTest, AFileThisUserMayNotReadIsNotConsumed) {
+    // Tests run as root, whom permissions do not stop: the reader runs as nobody.
+    start("settle_seconds = 0\noutage_wait = 2\n");
+    for (const auto& dir : {air.path(), profile.path(), runtime.path()}) ::chmod(dir.c_str(), 0777);
+    ::chown((profile.path() / "reader.conf").c_str(), 65534, 65534);
+    drop(1, "batch_et.AIR");
+    ::chmod((air.path() / "AIR0001.AIR").c_str(), 0600);
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(asNobody + command("drain"), out), 1) << out;
+    EXPECT_NE(out.find("cannot read " + (air.path() / "AIR0001.AIR").string() + ": Permission denied for "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("uid 65534"), std::string::npos) << out;
+    EXPECT_EQ(out.find("incomplete"), std::string::npos) << out;
+    EXPECT_EQ(count("airfileseqsn"), 0);
+    EXPECT_EQ(count("traceop where Operation = 'Reader Error'"), 0);
+
+    ::chmod((air.path() / "AIR0001.AIR").c_str(), 0644);
+    EXPECT_EQ(testsupport::runCommand(asNobody + command("drain"), out), 0) << out;
+    EXPECT_EQ(count("airfileseqsn where airfileid = 1"), 1);
+}
+
+// files_per_tick 0 reads a backlog in one cycle: what it read before an outage counts, and
+// outage_wait is the time spent waiting, not reading.
+TEST_F(CrashTest, DrainCountsWhatItReadBeforeAnOutage) {
+    start("settle_seconds = 0\nfiles_per_tick = 0\noutage_wait = 1\n");
+    drop(1, "sale_one_pax_intl.AIR");
+    drop(2, "sale_family_domestic.AIR");
+    drop(3, "sale_two_pax_three_segments.AIR");
+    conn.execute(
+        "CREATE TRIGGER inject BEFORE INSERT ON foreigntrans FOR EACH ROW BEGIN IF NEW.docno = '2350000101' THEN "
+        "SIGNAL SQLSTATE 'HY000' SET MYSQL_ERRNO = 1205, MESSAGE_TEXT = 'injected lock wait'; END IF; END");
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(command("drain"), out), 1) << out;
+    EXPECT_NE(out.find("drain: 2 file(s) read, 4 ticket(s) posted, 1 failed"), std::string::npos) << out;
+    EXPECT_NE(out.find("gave up after waiting"), std::string::npos) << out;
+    EXPECT_EQ(count("airfileseqsn"), 2);
+}
+
+// The daemon reading a backlog in one cycle writes each file's line as its read ends: a kill
+// in the middle leaves a line for every file it read.
+TEST_F(CrashTest, EachFileIsLoggedAsItsReadEndsNotAtTheEndOfTheCycle) {
+    start("settle_seconds = 0\nfiles_per_tick = 0\n");
+    drop(1, "batch_et.AIR");
+    drop(2, "batch_bt.AIR");
+    drop(3, "sale_one_pax_intl.AIR");
+    drop(4, "sale_family_domestic.AIR");
+    conn.execute(kSlowSecondTicket);
+    ChildProcess daemon(command("--headless"));
+    ASSERT_TRUE(waitFor([&] { return count("foreigntrans where docno = '2000000001'") == 1; })) << daemon.text();
+    std::this_thread::sleep_for(milliseconds(300));
+    daemon.signal(SIGKILL);
+    ASSERT_TRUE(daemon.wait(seconds(5)));
+    const std::string out = daemon.text();
+    for (int file = 1; file <= 3; ++file) {
+        EXPECT_NE(out.find("file " + std::to_string(file) + " ("), std::string::npos) << file << "\n" << out;
+    }
+}
+
+// A run started right after the previous one was killed finds the server still holding the
+// dead one's lock while its statement ends: it waits for it instead of giving up.
+TEST_F(CrashTest, ARunStartedRightAfterAKillWaitsForTheDeadReadersLock) {
+    {
+        const auto reader = caughtInTheSecondTicket("drain");
+        reader->signal(SIGKILL);
+        ASSERT_TRUE(reader->wait(seconds(5)));
+    }
+    conn.execute("DROP TRIGGER slow");
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(command("drain"), out), 0) << out;
+    EXPECT_EQ(out.find("another reader holds this database"), std::string::npos) << out;
+    wholeFamily().expectAllPostedOnce();
+    expectSequence(1);
+}
