@@ -32,7 +32,7 @@ INSERT INTO spcomm (airlineid, agencyid, agencycomm, agencydomcom) VALUES
   (148, 100234, 6, 4);
 
 INSERT INTO subagent (userid, usersign, rizft, agentpath) VALUES
-  ('SG01', 'SG', '100236', '_var_lib_varnok_agents_sahara_');
+  ('SG01', 'SG', '100236', '/var/lib/varnok/agents/sahara/');
 
 INSERT INTO operators (usersign, officeid) VALUES ('AH', 1), ('MK', 1), ('FS', 2);
 INSERT INTO login (usersign, officeid) VALUES ('AH', 1), ('RB', 3);

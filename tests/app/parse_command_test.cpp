@@ -318,6 +318,12 @@ TEST(ParseCommand, RealWorldVarietiesAreNamedOrFlaggedAsTheReaderWouldFlagThem) 
         {"sale_commission_amount.AIR", "sale", nullptr, {{"AirFMComm", "0"}, {"AirFMFixAmount", "25"}}},
         {"refund_total_without_semicolon.AIR", "refund", nullptr, {{"AirGrandTOT", "1265.000"}}},
         {"refund_child.AIR", "refund", nullptr, {{"AirPaxAge", "CHD"}}},
+        // What the reader records, parse says too.
+        {"sale_count_short.AIR", "sale", "ticket count: line 4 says 01, the file holds 3 ticket(s)", {}},
+        {"sale_passenger_without_ticket.AIR", "sale", "passenger without a ticket", {}},
+        {"sale_ticket_without_passenger.AIR", "sale", "ticket without a passenger", {}},
+        {"record_without_end_line.AIR", "sale", "incomplete file: no end line (ENDX)", {}},
+        {"sale_name_too_long.AIR", "sale", "AirPaxName: 166 characters, more than the 150 the books keep", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
