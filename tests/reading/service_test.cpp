@@ -93,6 +93,27 @@ TEST_F(ServiceTest, TheDaemonTellsSystemdWhenReadyAliveWhatItDoesAndWhenItStops)
     EXPECT_NE(log.find("reload: settle_seconds 0 -> 5"), std::string::npos) << log;
 }
 
+// A backlog read in one cycle may outlast WatchdogSec: every file read pings the watchdog and
+// brings the status line up to date, long before the cycle ends.
+TEST_F(ServiceTest, EachFileOfABacklogPingsTheWatchdog) {
+    start("settle_seconds = 0\nfiles_per_tick = 0\n");
+    drop(1, "batch_et.AIR");
+    drop(2, "batch_bt.AIR");
+    drop(3, "sale_family_domestic.AIR");
+    // The cycle is held in the third file, so whatever came before came from inside it.
+    conn.execute(
+        "CREATE TRIGGER slow BEFORE INSERT ON foreigntrans FOR EACH ROW BEGIN IF NEW.docno = '2000000002' THEN SET "
+        "@pause = SLEEP(3); END IF; END");
+    NotifySocket notify;
+    ChildProcess daemon("env NOTIFY_SOCKET=" + notify.path() + " " + run("--headless"));
+    const std::string seen = notify.until("STATUS=last: file 2", seconds(20));
+    EXPECT_NE(seen.find("WATCHDOG=1\nSTATUS=last: file 1"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("WATCHDOG=1\nSTATUS=last: file 2"), std::string::npos) << seen;
+    EXPECT_EQ(count("airfileseqsn where airfileid = 3"), 0) << "the cycle ended before the status came";
+    daemon.signal(SIGTERM);
+    ASSERT_TRUE(daemon.wait(seconds(10)));
+}
+
 TEST_F(ServiceTest, UnderJournaldEachLineCarriesItsPriorityAndNoTimeStamp) {
     std::string out;
     // JOURNAL_STREAM names the stream the line goes to: here the pipe that stderr is.
