@@ -1,14 +1,9 @@
 // Loading an AIR file and the cutting rules.
 #include "air/air_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
+#include "platform/files.hpp"
 #include "text/ascii.hpp"
 #include "text/numbers.hpp"
 
@@ -39,42 +34,25 @@ AirFile::AirFile(std::string bytes, const text::CodePage& codePage) : codePage_(
 }
 
 AirFile AirFile::load(const std::filesystem::path& path, const text::CodePage& codePage, std::uintmax_t maxBytes) {
-    // Non-blocking, so that a pipe by that name opens at once and is turned away below. A link
-    // planted in the folder could point the reader at any file it may read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) throw FileError("no such file", false);
-        if (error == ELOOP) throw FileError("not a plain file (a symbolic link by that name)", false);
-        throw FileError("cannot open " + path.string() + ": " + std::strerror(error), true);
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw FileError("cannot read " + path.string() + ": " + std::strerror(errno), true);
-    if (!S_ISREG(st.st_mode)) throw FileError("not a plain file (a folder, pipe or device by that name)", false);
-    const auto tooLarge = [&](std::uintmax_t size) {
-        return FileError("a file of " + std::to_string(size) + " bytes, more than the " +
-                             std::to_string(maxBytes / 1024) + " KB an AIR record may have (max_file_kb): not read",
-                         false);
-    };
-    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) throw tooLarge(static_cast<std::uintmax_t>(st.st_size));
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileError("cannot read " + path.string() + ": " + std::strerror(errno), true);
+    try {
+        return AirFile(platform::readWholeFile(path, maxBytes), codePage);
+    } catch (const platform::FileFault& fault) {
+        switch (fault.kind()) {
+            case platform::FileFaultKind::Missing:
+            case platform::FileFaultKind::NotPlain:
+                throw FileError(fault.what(), false);
+            case platform::FileFaultKind::TooLarge:
+                throw FileError(std::string(fault.what()) + ", more than the " + std::to_string(maxBytes / 1024) +
+                                    " KB an AIR record may have (max_file_kb): not read",
+                                false);
+            case platform::FileFaultKind::Denied:
+            case platform::FileFaultKind::Busy:
+            case platform::FileFaultKind::Other:
+                break;
         }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > maxBytes) throw tooLarge(bytes.size());  // it grew while being read
+        // Permissions, a writer still holding the file, an I/O error: a passing fault.
+        throw FileError(fault.what(), true);
     }
-    return AirFile(std::move(bytes), codePage);
 }
 
 std::string_view AirFile::line(std::size_t n) const noexcept {

@@ -2,7 +2,6 @@
 #include "app/cli.hpp"
 
 #include <spdlog/spdlog.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "app/log_channel.hpp"
 #include "app/profile.hpp"
 #include "app/single_instance.hpp"
+#include "platform/process.hpp"
 #include "reading/stall_watch.hpp"
 
 namespace varnok::app {
@@ -30,22 +30,18 @@ constexpr const char* kNoWindowHint =
 // reader. It is looked for beside this one.
 int launchWindow(char** argv, bool needsDisplay) {
     std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto self = platform::selfPath();
     const auto window = self.parent_path() / "varnok-reader-window";
-    if (ec || !std::filesystem::exists(window, ec)) {
+    if (self.empty() || !std::filesystem::exists(window, ec)) {
         std::cerr << "varnok-reader: the window (varnok-reader-window) is not installed; " << kNoWindowHint << "\n";
         return kExitUsage;
     }
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (needsDisplay && (x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+    if (needsDisplay && !platform::hasDisplay()) {
         std::cerr << "varnok-reader: no display for the window here; " << kNoWindowHint << "\n";
         return kExitUsage;
     }
-    std::string path = window.string();
-    argv[0] = path.data();
-    ::execv(path.c_str(), argv);
-    std::cerr << "varnok-reader: cannot start " << path << ": " << std::strerror(errno) << "\n";
+    const std::string why = platform::runInstead(window, argv);
+    std::cerr << "varnok-reader: cannot start " << window.string() << ": " << why << "\n";
     return kExitFailed;
 }
 
@@ -168,7 +164,7 @@ int runManualRead(const CommandLine& c, Engine& engine, const StartupResult& sta
 int runPostingVerb(const CommandLine& c, LogChannel& channel, core::SystemClock& clock) {
     std::unique_ptr<SingleInstanceGuard> guard;
     try {
-        guard = SingleInstanceGuard::acquire();
+        guard = SingleInstanceGuard::acquire(kSingleInstanceName);
     } catch (const std::runtime_error& e) {
         spdlog::error("{}", e.what());
         return kExitFailed;
@@ -190,7 +186,7 @@ int runPostingVerb(const CommandLine& c, LogChannel& channel, core::SystemClock&
     PollingCycle cycle(engine);
     applyMode(c.mode, engine, cycle);
     // A run started right after another one ended (or was killed) may find the server still
-    // holding the other's lock for a moment; a daemon simply tries again at its next tick.
+    // holding the other's lock for as long as that one's last statement runs.
     if (c.once->parsed() || c.drain->parsed()) engine.readerLock().waitSeconds = kLockWaitSeconds;
     if (c.once->parsed()) return runOnce(cycle, engine);
     if (c.drain->parsed()) return runDrain(cycle, engine);

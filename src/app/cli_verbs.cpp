@@ -2,13 +2,12 @@
 #include "app/cli_verbs.hpp"
 
 #include <spdlog/spdlog.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <iostream>
 
 #include "app/ticket_json.hpp"
 #include "app/unlock_code.hpp"
+#include "platform/prompt.hpp"
 
 namespace varnok::app {
 
@@ -77,22 +76,7 @@ int runDrain(PollingCycle& cycle, const Engine& engine) {
 
 // Reads the code without echoing it on a terminal, and prints the reader.conf lines.
 int runHashCode() {
-    const bool terminal = ::isatty(STDIN_FILENO) != 0;
-    termios saved{};
-    if (terminal) {
-        std::cerr << "Operator unlock code: " << std::flush;
-        ::tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    std::string code;
-    std::getline(std::cin, code);
-    if (terminal) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        std::cerr << "\n";
-    }
-    if (!code.empty() && code.back() == '\r') code.pop_back();
+    const std::string code = platform::readHiddenLine("Operator unlock code: ");
     if (code.empty()) {
         std::cerr << "hash-code: no code given\n";
         return kExitFailed;

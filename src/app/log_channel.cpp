@@ -4,11 +4,8 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include "platform/process.hpp"
 
 namespace varnok::app {
 namespace {
@@ -51,22 +48,10 @@ void LogChannel::systemError(std::string_view caption, std::string_view text) {
     spdlog::error("{}: {}", caption, text);
 }
 
-bool stderrIsTheJournal() {
-    // systemd sets JOURNAL_STREAM to the device and inode of the stream it connected; the
-    // variable is inherited, so it only counts while stderr is still that stream.
-    const char* stream = std::getenv("JOURNAL_STREAM");
-    if (stream == nullptr) return false;
-    unsigned long long device = 0, inode = 0;
-    if (std::sscanf(stream, "%llu:%llu", &device, &inode) != 2) return false;
-    struct stat st {};
-    return ::fstat(STDERR_FILENO, &st) == 0 && static_cast<unsigned long long>(st.st_dev) == device &&
-           static_cast<unsigned long long>(st.st_ino) == inode;
-}
-
 void setUpLogging() {
     auto logger = spdlog::get("varnok");
     if (!logger) logger = spdlog::stderr_logger_mt("varnok");
-    if (stderrIsTheJournal()) {
+    if (platform::stderrIsTheJournal()) {
         // The journal stamps each line itself; a second time stamp would only double it.
         auto formatter = std::make_unique<spdlog::pattern_formatter>();
         formatter->add_flag<PriorityFlag>('*').set_pattern("<%*>%v");

@@ -16,6 +16,5 @@ public:
 // One-line logging to stderr: "2026-12-12 10:00:03 info  text", or "<6>text" when stderr
 // is the journal (JOURNAL_STREAM), which keeps its own time stamps and reads the priority.
 void setUpLogging();
-bool stderrIsTheJournal();
 
 }  // namespace varnok::app

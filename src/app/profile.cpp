@@ -6,6 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/files.hpp"
 #include "text/ascii.hpp"
 #include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
@@ -64,7 +65,7 @@ ProfileResult applyProfile(const std::filesystem::path& dir, const ReaderConf& c
     const auto site = dir / kSiteProfileName;
     std::error_code ec;
     if (std::filesystem::exists(site, ec)) {
-        if (auto warning = openPermissions(site, false)) result.notes.push_back(std::move(*warning));
+        if (auto warning = platform::openPermissions(site, false)) result.notes.push_back(std::move(*warning));
         const auto lines = readProfileLines(site, 5);
         const std::string& key = lines[0];
         const std::string& server = lines[2];
@@ -104,7 +105,7 @@ ProfileResult applyProfile(const std::filesystem::path& dir, const ReaderConf& c
 
     const auto fallback = dir / kFallbackProfileName;
     const auto lines = readProfileLines(fallback, 6);
-    if (auto warning = openPermissions(fallback, false)) result.notes.push_back(std::move(*warning));
+    if (auto warning = platform::openPermissions(fallback, false)) result.notes.push_back(std::move(*warning));
     setBoth(first, second, lines[0], lines[1], conf.password);
     result.source = fallback.string();
     if (!blank(lines[4])) {

@@ -1,12 +1,12 @@
 // Parsing of reader.conf with toml++.
 #include "app/reader_conf.hpp"
 
-#include <sys/stat.h>
 #include <toml++/toml.h>
 
 #include <algorithm>
 
 #include "app/unlock_code.hpp"
+#include "platform/files.hpp"
 
 namespace varnok::app {
 namespace {
@@ -185,31 +185,6 @@ void readOperator(const toml::table& root, const std::string& name, ReaderConf& 
 
 }  // namespace
 
-std::optional<std::string> openPermissions(const std::filesystem::path& file, bool holdsPassword) {
-#ifndef _WIN32
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
-    const std::string name = file.string();
-    if (holdsPassword && (st.st_mode & (S_IROTH | S_IWOTH)) != 0) {
-        return name +
-               " can be read by every user of this machine and holds the database password; restrict it with: "
-               "chmod 600 " +
-               name;
-    }
-    // Whoever can change the server named here can have the password sent to a server of theirs.
-    if ((st.st_mode & S_IWOTH) != 0) {
-        return name +
-               " can be changed by every user of this machine and names the server the password is sent to; "
-               "restrict it with: chmod o-w " +
-               name;
-    }
-#else
-    (void)file;
-    (void)holdsPassword;
-#endif
-    return std::nullopt;
-}
-
 ReaderConf loadReaderConf(const std::filesystem::path& file) {
     ReaderConf conf;
     conf.file = file;
@@ -232,7 +207,7 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
     readReader(root, name, conf);
     readOperator(root, name, conf);
 
-    if (auto warning = openPermissions(file, true)) conf.warnings.push_back(std::move(*warning));
+    if (auto warning = platform::openPermissions(file, true)) conf.warnings.push_back(std::move(*warning));
     return conf;
 }
 

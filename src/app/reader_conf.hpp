@@ -62,8 +62,4 @@ inline constexpr const char* kReaderConfName = "reader.conf";
 // value of the wrong kind. The password never appears in a message.
 ReaderConf loadReaderConf(const std::filesystem::path& file);
 
-// A warning when users other than the owner and the group can change the file, or read it
-// when it holds the password.
-std::optional<std::string> openPermissions(const std::filesystem::path& file, bool holdsPassword);
-
 }  // namespace varnok::app

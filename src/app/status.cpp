@@ -1,6 +1,5 @@
 // status: the import list agency staff know from back-office systems, read from the books and
 // the AIR folder. It writes nothing and takes no lock, so it runs beside the daemon.
-#include <sys/stat.h>
 
 #include <iomanip>
 #include <iostream>
@@ -8,6 +7,7 @@
 
 #include "app/cli_verbs.hpp"
 #include "db/query.hpp"
+#include "platform/files.hpp"
 #include "reading/file_watch.hpp"
 #include "reading/sequence.hpp"
 #include "reading/stall_watch.hpp"
@@ -35,12 +35,11 @@ Json nextFile(const core::CompanySettings& s, int number, double settleSeconds) 
     next["number"] = number;
     const std::string path = s.GenAirFilePath + reading::FileSequence::fileName(s, number);
     next["path"] = path;
-    struct stat st {};
     if (const auto problem = reading::folderProblem(s.GenAirFilePath)) {
         next["state"] = "folder unusable";
         next["detail"] = *problem;
-    } else if (::stat(path.c_str(), &st) == 0) {
-        const double age = static_cast<double>(::time(nullptr) - st.st_mtim.tv_sec);
+    } else if (const auto stamp = platform::stampOf(path)) {
+        const double age = stamp->ageSeconds;
         if (!reading::endsWithEndLine(path)) {
             next["state"] = "being written";
             next["detail"] = "no end line (ENDX) yet";

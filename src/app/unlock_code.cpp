@@ -1,13 +1,11 @@
-// PBKDF2-HMAC-SHA256 through OpenSSL's libcrypto.
+// The operator unlock code, kept as a salted PBKDF2-HMAC-SHA256 hash.
 #include "app/unlock_code.hpp"
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <charconv>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/key_derivation.hpp"
 
 namespace varnok::app {
 namespace {
@@ -41,13 +39,16 @@ bool fromHex(std::string_view hex, std::vector<unsigned char>& out) {
 }
 
 std::vector<unsigned char> derive(std::string_view code, const std::vector<unsigned char>& salt, unsigned iterations) {
-    std::vector<unsigned char> hash(kHashBytes);
-    if (PKCS5_PBKDF2_HMAC(code.data(), static_cast<int>(code.size()), salt.data(), static_cast<int>(salt.size()),
-                          static_cast<int>(iterations), EVP_sha256(), static_cast<int>(hash.size()),
-                          hash.data()) != 1) {
-        throw std::runtime_error("PBKDF2 failed");
-    }
-    return hash;
+    return platform::pbkdf2Sha256(code, salt, iterations, kHashBytes);
+}
+
+// Every byte is compared, whatever the first difference: how long a wrong code takes to be
+// turned away tells nothing of how close it came.
+bool sameBytes(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
 }
 
 struct Parsed {
@@ -72,8 +73,7 @@ bool parse(std::string_view stored, Parsed& p) {
 }  // namespace
 
 std::string hashUnlockCode(std::string_view code, unsigned iterations) {
-    std::vector<unsigned char> salt(kSaltBytes);
-    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) throw std::runtime_error("no random salt");
+    const std::vector<unsigned char> salt = platform::randomBytes(kSaltBytes);
     return std::string(kUnlockCodePrefix) + std::to_string(iterations) + "$" + toHex(salt) + "$" +
            toHex(derive(code, salt, iterations));
 }
@@ -87,7 +87,7 @@ bool unlockCodeMatches(std::string_view code, std::string_view stored) {
     Parsed p;
     if (!parse(stored, p)) return false;
     const auto hash = derive(code, p.salt, p.iterations);
-    return CRYPTO_memcmp(hash.data(), p.hash.data(), hash.size()) == 0;
+    return sameBytes(hash, p.hash);
 }
 
 }  // namespace varnok::app

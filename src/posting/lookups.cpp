@@ -1,13 +1,11 @@
 // Sub-agents, operators' offices and agency names.
 #include "posting/lookups.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "air/extraction.hpp"
 #include "db/query.hpp"
+#include "platform/files.hpp"
 #include "posting/ticket_rows.hpp"
 
 namespace varnok::posting {
@@ -75,20 +73,7 @@ bool Copy_Airfile_To_AgentPath(const std::string& source, const std::string& tar
     if (!fs::is_regular_file(from, ec)) return false;
     // Neither end follows a symbolic link: a link planted in the agent's folder would have the
     // reader overwrite whatever it points at, with the rights of the service.
-    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0) return true;
-    const int out = ::open((fs::path(target) / name).c_str(),
-                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0640);
-    if (out < 0) {
-        ::close(in);
-        return true;
-    }
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;) {
-        if (::write(out, buffer, static_cast<std::size_t>(n)) != n) break;
-    }
-    ::close(out);
-    ::close(in);
+    platform::copyWithoutFollowingLinks(from, fs::path(target) / name);
     return true;
 }
 

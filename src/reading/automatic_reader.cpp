@@ -2,9 +2,8 @@
 #include "reading/automatic_reader.hpp"
 
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
 
-#include <cerrno>
+#include <filesystem>
 
 namespace varnok::reading {
 namespace {
@@ -57,8 +56,8 @@ ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, Rea
     out.fileNumber = *number;
     out.path = s.state.file.SS;
 
-    struct stat st {};
-    if (::stat(out.path.c_str(), &st) != 0) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(out.path, ec))) {
         if (const auto line = reader.stalls.missing(s.state.settings, *number)) spdlog::warn("{}", *line);
         return out;
     }

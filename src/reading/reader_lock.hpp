@@ -25,9 +25,9 @@ public:
     std::optional<std::string> ensure();
 
     // How long to wait for a lock held by another connection, which may be one going away (a
-    // reader killed a moment ago whose connection the server has not yet seen close). 0:
-    // refuse at once.
-    double waitSeconds = 0;
+    // reader restarted or killed a moment ago, whose connection the server has not yet seen
+    // close). 0: refuse at once.
+    double waitSeconds = 5;
 
     // The lock's name for this database: what a second reader would ask for.
     std::string name() const;

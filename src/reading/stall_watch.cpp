@@ -1,9 +1,9 @@
 // Stalls of the numbered readers, told in the log instead of waiting in silence.
 #include "reading/stall_watch.hpp"
 
-#include <unistd.h>
-
 #include <filesystem>
+
+#include "platform/files.hpp"
 
 namespace varnok::reading {
 
@@ -12,7 +12,7 @@ std::optional<std::string> folderProblem(const std::string& folder) {
     if (folder.empty()) return "no AIR folder is set in the company settings";
     if (!std::filesystem::exists(folder, ec)) return "the AIR folder " + folder + " does not exist";
     if (!std::filesystem::is_directory(folder, ec)) return "the AIR folder " + folder + " is not a folder";
-    if (::access(folder.c_str(), R_OK | X_OK) != 0) {
+    if (!platform::folderReadable(folder)) {
         return "the AIR folder " + folder + " cannot be read by this user";
     }
     return std::nullopt;

@@ -1,11 +1,7 @@
-// Single-byte code pages through a table built once from iconv, so converting a text is a
-// table look-up per byte and safe to share between threads.
+// Single-byte code pages through a table, so converting a text is a look-up per byte and safe
+// to share between threads.
 #include "text/codepage.hpp"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <memory>
 #include <stdexcept>
 
 #include "text/ascii.hpp"
@@ -60,6 +56,28 @@ bool nextCodePoint(std::string_view s, std::size_t& i, char32_t& cp) {
     return true;
 }
 
+// Windows-1256 (Arabic), bytes 0x80 to 0xFF; below that it is ASCII. Every byte is defined.
+// One table for every platform: the Windows build has no iconv, and the same bytes must give
+// the same texts wherever the reader runs.
+constexpr std::array<char16_t, 128> kWindows1256 = {
+    0x20AC, 0x067E, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, 0x0679, 0x2039, 0x0152, 0x0686, 0x0698, 0x0688,  // 88
+    0x06AF, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x06A9, 0x2122, 0x0691, 0x203A, 0x0153, 0x200C, 0x200D, 0x06BA,  // 98
+    0x00A0, 0x060C, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,  // A0
+    0x00A8, 0x00A9, 0x06BE, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,  // A8
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x00B8, 0x00B9, 0x061B, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x061F,  // B8
+    0x06C1, 0x0621, 0x0622, 0x0623, 0x0624, 0x0625, 0x0626, 0x0627,  // C0
+    0x0628, 0x0629, 0x062A, 0x062B, 0x062C, 0x062D, 0x062E, 0x062F,  // C8
+    0x0630, 0x0631, 0x0632, 0x0633, 0x0634, 0x0635, 0x0636, 0x00D7,  // D0
+    0x0637, 0x0638, 0x0639, 0x063A, 0x0640, 0x0641, 0x0642, 0x0643,  // D8
+    0x00E0, 0x0644, 0x00E2, 0x0645, 0x0646, 0x0647, 0x0648, 0x00E7,  // E0
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x0649, 0x064A, 0x00EE, 0x00EF,  // E8
+    0x064B, 0x064C, 0x064D, 0x064E, 0x00F4, 0x064F, 0x0650, 0x00F7,  // F0
+    0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,  // F8
+};
+
 }  // namespace
 
 CodePage::CodePage(std::string_view name) : name_(name) {
@@ -68,34 +86,14 @@ CodePage::CodePage(std::string_view name) : name_(name) {
         passThrough_ = true;
         return;
     }
-    const iconv_t opened = iconv_open("UTF-32LE", name_.c_str());
-    if (opened == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv's own failure value
-        throw std::invalid_argument("unknown code page '" + name_ + "'");
+    const char16_t* upperHalf = nullptr;  // nothing: the byte is its own code point (ISO-8859-1)
+    if (upper == "CP1256" || upper == "WINDOWS-1256" || upper == "CP-1256") {
+        upperHalf = kWindows1256.data();
+    } else if (upper != "ISO-8859-1" && upper != "ISO8859-1" && upper != "LATIN1") {
+        throw std::invalid_argument("unknown code page '" + name_ + "' (known: CP1256, ISO-8859-1, UTF-8)");
     }
-    // Closed however the table building ends.
-    const std::unique_ptr<void, int (*)(iconv_t)> handle(opened, iconv_close);
-    const iconv_t cd = handle.get();
     for (int byte = 0; byte < 256; ++byte) {
-        char in = static_cast<char>(byte);
-        char out[16];
-        char* inPtr = &in;
-        char* outPtr = out;
-        std::size_t inLeft = 1;
-        std::size_t outLeft = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        const std::size_t produced = sizeof out - outLeft;
-        if (rc == static_cast<std::size_t>(-1) || produced != 4) {
-            if (errno == EINVAL && byte >= 0x80) {
-                throw std::invalid_argument("code page '" + name_ + "' is not a single-byte code page");
-            }
-            appendUtf8(toUtf8_[static_cast<std::size_t>(byte)], 0xFFFD);
-            continue;
-        }
-        const char32_t cp = static_cast<char32_t>(static_cast<unsigned char>(out[0])) |
-                            static_cast<char32_t>(static_cast<unsigned char>(out[1])) << 8 |
-                            static_cast<char32_t>(static_cast<unsigned char>(out[2])) << 16 |
-                            static_cast<char32_t>(static_cast<unsigned char>(out[3])) << 24;
+        const char32_t cp = byte < 0x80 || upperHalf == nullptr ? static_cast<char32_t>(byte) : upperHalf[byte - 0x80];
         appendUtf8(toUtf8_[static_cast<std::size_t>(byte)], cp);
         fromUnicode_.emplace(cp, static_cast<unsigned char>(byte));
     }

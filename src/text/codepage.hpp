@@ -11,9 +11,9 @@ namespace varnok::text {
 
 class CodePage {
 public:
-    // `name` is an iconv name ("CP1256", "ISO-8859-1"); "UTF-8" or an empty name means
-    // that bytes already are UTF-8 and pass through unchanged. Throws std::invalid_argument
-    // for a name iconv does not know or a code page that is not single-byte.
+    // `name` is "CP1256" (also "WINDOWS-1256") or "ISO-8859-1" (also "LATIN1"); "UTF-8" or an
+    // empty name means that bytes already are UTF-8 and pass through unchanged. Throws
+    // std::invalid_argument for any other name.
     explicit CodePage(std::string_view name = "CP1256");
 
     const std::string& name() const noexcept { return name_; }

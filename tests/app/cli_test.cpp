@@ -60,9 +60,9 @@ TEST(Cli, CheckPrintsTheSettingsLoadedFromTheDatabase) {
 TEST(Cli, SecondCopyEndsWithoutTouchingTheDatabase) {
     TempDir runtime;
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-    const auto held = app::SingleInstanceGuard::acquire();
+    const auto held = app::SingleInstanceGuard::acquire(app::kSingleInstanceName);
     ASSERT_TRUE(held);
-    EXPECT_FALSE(app::SingleInstanceGuard::acquire());
+    EXPECT_FALSE(app::SingleInstanceGuard::acquire(app::kSingleInstanceName));
 
     // A profile whose server would refuse: had the copy connected, it would say so.
     TempDir profile;

@@ -140,7 +140,6 @@ TEST_F(ReaderTest, TheForeignReaderAfterTheAutomaticOneCountsOnlyItsOwnRegistrat
     // reader's three are not.
     engine = std::make_unique<app::Engine>(channel, clock);
     ASSERT_TRUE(engine->startup(profile.path()).settingsLoaded);
-    engine->readerLock().waitSeconds = 5;  // the first engine's connection may linger a moment
     r = engine->foreignReader().readNext();
     EXPECT_EQ(r.result, Result::Read) << app::describe(r);
     EXPECT_EQ(r.ticketsSkipped, 1);

@@ -42,3 +42,28 @@ TEST(CodePage, Utf8PrefixCountsCharactersNotBytes) {
     EXPECT_EQ(varnok::text::utf8Prefix("abc", 5), "abc");
     EXPECT_EQ(varnok::text::utf8Length("تذكرة"), 5u);
 }
+
+// The table is the program's own on every platform; where iconv is there, every byte must
+// come out as iconv says, both ways.
+#if __has_include(<iconv.h>)
+#include <iconv.h>
+
+TEST(CodePage, Windows1256TableAgreesWithIconvForEveryByte) {
+    const CodePage cp("CP1256");
+    const iconv_t toUtf8 = iconv_open("UTF-8", "CP1256");
+    ASSERT_NE(toUtf8, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr)
+    for (int byte = 1; byte < 256; ++byte) {
+        char in = static_cast<char>(byte);
+        char out[8] = {};
+        char* inPtr = &in;
+        char* outPtr = out;
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof out;
+        ASSERT_NE(iconv(toUtf8, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1)) << byte;
+        const std::string expected(out, sizeof out - outLeft);
+        EXPECT_EQ(cp.decode(std::string(1, in)), expected) << "byte " << byte;
+        EXPECT_EQ(cp.encode(expected), std::string(1, in)) << "byte " << byte;
+    }
+    iconv_close(toUtf8);
+}
+#endif

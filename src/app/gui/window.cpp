@@ -32,7 +32,7 @@ int runWindow(int argc, char** argv, const std::filesystem::path& profileDir) {
     GuiChannel channel;
     std::unique_ptr<app::SingleInstanceGuard> guard;
     try {
-        guard = app::SingleInstanceGuard::acquire();
+        guard = app::SingleInstanceGuard::acquire(app::kSingleInstanceName);
     } catch (const std::runtime_error& e) {
         channel.systemError("Error", e.what());
         return 1;

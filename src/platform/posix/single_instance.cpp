@@ -1,6 +1,6 @@
 // A lock file held with flock: the kernel releases it when the process ends, so a crashed
 // reader never blocks the next start.
-#include "app/single_instance.hpp"
+#include "platform/single_instance.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,8 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
-namespace varnok::app {
+namespace varnok::platform {
 namespace {
 
 std::string fromEnvironment(const char* name) {
@@ -66,6 +67,6 @@ std::unique_ptr<SingleInstanceGuard> SingleInstanceGuard::acquire(const std::str
     return std::unique_ptr<SingleInstanceGuard>(new SingleInstanceGuard(fd));
 }
 
-SingleInstanceGuard::~SingleInstanceGuard() { ::close(fd_); }
+SingleInstanceGuard::~SingleInstanceGuard() { ::close(static_cast<int>(handle_)); }
 
-}  // namespace varnok::app
+}  // namespace varnok::platform

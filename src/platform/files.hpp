@@ -1,0 +1,65 @@
+// The file-system calls the readers need, behind one interface: POSIX on Linux, the Windows
+// API on Windows. Links are never followed, and a fault is told by what it means.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace varnok::platform {
+
+// What stopped a file from being opened or read.
+enum class FileFaultKind {
+    Missing,   // no such file (or it went away)
+    NotPlain,  // a folder, pipe, device or symbolic link by that name
+    Denied,    // this user may not read it
+    Busy,      // another program holds it open without sharing (Windows): still being written
+    TooLarge,  // larger than the caller's limit
+    Other,     // an I/O error
+};
+
+class FileFault : public std::runtime_error {
+public:
+    FileFault(FileFaultKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    FileFaultKind kind() const noexcept { return kind_; }
+
+private:
+    FileFaultKind kind_;
+};
+
+// Reads the whole file, refusing links and what is not a plain file; throws FileFault. A
+// pipe by that name is never waited on.
+std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
+
+// The last `count` bytes of a plain file; empty when it cannot be read.
+std::string readTail(const std::filesystem::path& path, std::size_t count);
+
+// What a look at a name finds, without following a link.
+struct FileStamp {
+    bool plainFile = false;
+    std::uintmax_t size = 0;
+    std::int64_t modifiedNs = 0;  // last change, nanoseconds since the epoch
+    double ageSeconds = 0;        // how long ago that was by the wall clock (negative: dated ahead)
+};
+std::optional<FileStamp> stampOf(const std::filesystem::path& path);
+
+// Opens the file for reading and closes it again: nothing when that works, else the fault.
+std::optional<FileFault> tryOpen(const std::filesystem::path& path);
+
+// Copies `from` to `to`, overwriting a plain file but never writing through a link or into a
+// pipe. False when nothing was copied.
+bool copyWithoutFollowingLinks(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// True when this user may list and read the folder.
+bool folderReadable(const std::filesystem::path& folder);
+
+// Who this program runs as, for messages: "user varnok (uid 998)", "user VARNOK\svc".
+std::string currentUser();
+
+// A warning when users other than the owner (and, on Linux, the group) can change the file, or
+// read it when it holds a secret; the message ends with the command that mends it.
+std::optional<std::string> openPermissions(const std::filesystem::path& file, bool holdsSecret);
+
+}  // namespace varnok::platform

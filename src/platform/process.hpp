@@ -1,0 +1,23 @@
+// The program's own process: where its file is, starting another program in its place, and
+// where its standard error goes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace varnok::platform {
+
+// The running program's own file; empty when the system cannot tell.
+std::filesystem::path selfPath();
+
+// Replaces this process with `program`, given the same arguments. Returns only when that
+// failed, with the reason.
+std::string runInstead(const std::filesystem::path& program, char** argv);
+
+// True when a desktop is there to show a window on.
+bool hasDisplay();
+
+// True while standard error is the stream systemd connected to the journal.
+bool stderrIsTheJournal();
+
+}  // namespace varnok::platform

@@ -1,0 +1,47 @@
+// What an unattended reader needs from the system around it: stop and reload requests
+// (SIGTERM, SIGINT and SIGHUP on Linux; Ctrl-C, Ctrl-Break and the service's stop, shutdown
+// and parameter-change controls on Windows), a wait that a request or a change in the AIR
+// folder cuts short, and reports to the service manager (systemd, or the Windows Service
+// Control Manager).
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace varnok::platform {
+
+class StopRequests {
+public:
+    // Takes over the requests until destroyed. A stop that the reader does not honour within
+    // `graceSeconds` (a cycle blocked on a server that stopped answering) ends the process: a
+    // read cut off at any moment is read again at the next start.
+    explicit StopRequests(unsigned graceSeconds);
+    ~StopRequests();
+    StopRequests(const StopRequests&) = delete;
+    StopRequests& operator=(const StopRequests&) = delete;
+
+    enum class Event { Timeout, Stop, Reload, FolderChanged };
+    // Waits at most `timeout` for a request or a change in the watched folder.
+    Event wait(std::chrono::milliseconds timeout);
+    bool stopRequested() const noexcept;
+
+    // Looks for new files in `folder` as they come; false when the system cannot (the caller
+    // then finds them at its next tick). An empty folder stops watching.
+    bool watchFolder(const std::string& folder);
+
+    // Asks for a stop as the service manager would (tests of the handling, and the Windows
+    // service's control handler).
+    static void requestStop();
+    static void requestReload();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Tells the service manager how the reader stands. `state` is in sd_notify's words, one per
+// line: "READY=1", "STATUS=...", "WATCHDOG=1", "RELOADING=1", "STOPPING=1".
+void notifyServiceManager(const std::string& state);
+
+}  // namespace varnok::platform
