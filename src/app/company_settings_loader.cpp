@@ -2,18 +2,14 @@
 #include "app/company_settings_loader.hpp"
 
 #include "db/query.hpp"
+#include "platform/files.hpp"
 
 namespace varnok::app {
 
 std::string airFolderFromStored(std::string_view stored) {
-#ifdef _WIN32
-    constexpr char kSeparator = '\\';
-#else
-    constexpr char kSeparator = '/';
-#endif
     std::string path(stored);
     for (auto& c : path) {
-        if (c == '_') c = kSeparator;
+        if (c == '_') c = platform::kPathSeparator;
     }
     return path;
 }

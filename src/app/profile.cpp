@@ -31,11 +31,7 @@ void setBoth(db::ConnectionSettings& a, db::ConnectionSettings& b, const std::st
 
 std::filesystem::path defaultProfileDir() {
     if (const char* env = std::getenv("VARNOK_PROFILE_DIR"); env != nullptr && *env != '\0') return env;
-#ifdef _WIN32
-    return "C:\\Varnok\\";
-#else
-    return "/etc/varnok/";
-#endif
+    return platform::defaultProfileFolder();
 }
 
 std::vector<std::string> readProfileLines(const std::filesystem::path& file, std::size_t count) {

@@ -3,12 +3,13 @@
 
 #include <ctime>
 
+#include "platform/process.hpp"
+
 namespace varnok::core {
 
 text::DateTime SystemClock::now() const {
     const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
+    const std::tm local = platform::localTime(t);
     return text::DateTime{text::Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
                           text::Time{local.tm_hour, local.tm_min, local.tm_sec}};
 }

@@ -10,6 +10,13 @@
 
 namespace varnok::platform {
 
+// What separates the folders of a path here: the company settings keep it as "_".
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
 // What stopped a file from being opened or read.
 enum class FileFaultKind {
     Missing,   // no such file (or it went away)
@@ -54,6 +61,10 @@ bool copyWithoutFollowingLinks(const std::filesystem::path& from, const std::fil
 
 // True when this user may list and read the folder.
 bool folderReadable(const std::filesystem::path& folder);
+
+// Where the profile (VKS.txt, reader.conf) lives unless the command line says otherwise:
+// /etc/varnok/ on Linux, %ProgramData%\Varnok\ on Windows.
+std::filesystem::path defaultProfileFolder();
 
 // Who this program runs as, for messages: "user varnok (uid 998)", "user VARNOK\svc".
 std::string currentUser();

@@ -2,6 +2,7 @@
 // where its standard error goes.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,9 @@ std::string runInstead(const std::filesystem::path& program, char** argv);
 
 // True when a desktop is there to show a window on.
 bool hasDisplay();
+
+// The local time of day and date for a moment (the system's time zone).
+std::tm localTime(std::time_t moment);
 
 // True while standard error is the stream systemd connected to the journal.
 bool stderrIsTheJournal();

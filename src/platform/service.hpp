@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,23 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The reader as a Windows service. Linux has systemd's unit instead: there runAsService
+// returns false and the other two throw std::runtime_error.
+struct ServiceSettings {
+    std::string name = "VarnokReader";
+    std::string displayName = "Varnok Ticket Reader";
+    std::string commandLine;  // the program and its arguments, quoted as the SCM runs them
+    std::string account;      // empty: LocalSystem
+    std::string password;     // the account's, when it is a user account
+};
+// Runs `body` as the service `name` when the Service Control Manager started this process,
+// reporting start, running and stop to it; false (and `body` not run) otherwise.
+bool runAsService(const std::string& name, const std::function<int()>& body, int& exitCode);
+// Registers the service (automatic start, restarted after a failure, an Event Log source) and
+// says what was done; throws std::runtime_error with the reason (no administrator rights...).
+std::string installService(const ServiceSettings& settings);
+std::string uninstallService(const std::string& name);
 
 // Tells the service manager how the reader stands. `state` is in sd_notify's words, one per
 // line: "READY=1", "STATUS=...", "WATCHDOG=1", "RELOADING=1", "STOPPING=1".

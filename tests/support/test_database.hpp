@@ -22,8 +22,9 @@ public:
     // Settings of a connection to this database (latin1, Windows-1256 texts).
     db::ConnectionSettings settings() const;
 
-    // Runs SQL (several statements allowed) through the command-line client; the text is
-    // UTF-8 and is stored in Windows-1256, as the agency's application stores it.
+    // Runs SQL (several statements allowed, DELIMITER lines as the command-line client reads
+    // them); the text is UTF-8 and is stored in Windows-1256, as the agency's application
+    // stores it.
     void sql(std::string_view statements) const;
     void loadFile(const std::filesystem::path& file) const;
 
@@ -32,10 +33,11 @@ public:
     static std::string user();
 
 private:
-    std::string clientCommand(bool withDatabase) const;
     std::string name_;
 };
 
 std::filesystem::path sourceDir();
+// This process's id, for names that must not meet another test program's.
+long processId();
 
 }  // namespace varnok::testsupport

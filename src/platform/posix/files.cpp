@@ -124,6 +124,8 @@ bool copyWithoutFollowingLinks(const std::filesystem::path& from, const std::fil
 
 bool folderReadable(const std::filesystem::path& folder) { return ::access(folder.c_str(), R_OK | X_OK) == 0; }
 
+std::filesystem::path defaultProfileFolder() { return "/etc/varnok/"; }
+
 std::string currentUser() {
     const uid_t uid = ::geteuid();
     const passwd* pw = ::getpwuid(uid);

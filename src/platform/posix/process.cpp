@@ -42,4 +42,10 @@ bool stderrIsTheJournal() {
            static_cast<unsigned long long>(st.st_ino) == inode;
 }
 
+std::tm localTime(std::time_t moment) {
+    std::tm local{};
+    ::localtime_r(&moment, &local);
+    return local;
+}
+
 }  // namespace varnok::platform

@@ -119,3 +119,19 @@ StopRequests::Event StopRequests::wait(std::chrono::milliseconds timeout) {
 void notifyServiceManager(const std::string& state) { ::sd_notify(0, state.c_str()); }
 
 }  // namespace varnok::platform
+
+namespace varnok::platform {
+
+bool runAsService(const std::string&, const std::function<int()>&, int&) { return false; }
+
+std::string installService(const ServiceSettings&) {
+    throw std::runtime_error(
+        "services are installed by the package's systemd unit here (systemctl enable --now "
+        "varnok-reader)");
+}
+
+std::string uninstallService(const std::string&) {
+    throw std::runtime_error("services are removed with the package here (systemctl disable --now varnok-reader)");
+}
+
+}  // namespace varnok::platform

@@ -1,0 +1,11 @@
+# The Windows package: a ZIP with the program, the sample profile and its README.
+install(TARGETS varnok-reader RUNTIME DESTINATION . COMPONENT daemon)
+install(FILES packaging/reader.conf.sample packaging/VKS.txt.sample DESTINATION . COMPONENT daemon)
+install(FILES packaging/windows/README-windows.txt DESTINATION . COMPONENT daemon)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME varnok-reader)
+set(CPACK_PACKAGE_VENDOR "Varnok")
+set(CPACK_SYSTEM_NAME windows-x64)
+set(CPACK_PACKAGE_FILE_NAME "varnok-reader-${PROJECT_VERSION}-windows-x64")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+include(CPack)

@@ -1,0 +1,207 @@
+// The readers' file-system calls on Windows: CreateFileW opening a link itself, never its
+// target, and sharing the file with the reservation system that may still be writing it.
+#include "platform/files.hpp"
+
+#include <aclapi.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/windows/wide.hpp"
+
+namespace varnok::platform {
+namespace {
+
+using windows::Handle;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+FileFault openFault(const std::filesystem::path& path, DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            return {FileFaultKind::Missing, "no such file"};
+        case ERROR_ACCESS_DENIED:
+            return {FileFaultKind::Denied,
+                    "cannot read " + path.string() + ": " + windows::errorText(error) + " for " + currentUser()};
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return {FileFaultKind::Busy, path.string() + " is still open in the program writing it"};
+        default:
+            return {FileFaultKind::Other, "cannot open " + path.string() + ": " + windows::errorText(error)};
+    }
+}
+
+// FILE_FLAG_OPEN_REPARSE_POINT opens a link (or junction) itself, which is then turned away.
+HANDLE openForReading(const std::filesystem::path& path) {
+    return ::CreateFileW(windows::widePath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool plain(DWORD attributes) {
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+std::int64_t nanosecondsSinceEpoch(const FILETIME& t) {
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    constexpr std::int64_t kEpochTicks = 116444736000000000;  // 1601-01-01 to 1970-01-01, in 100 ns
+    return (ticks - kEpochTicks) * 100;
+}
+
+}  // namespace
+
+std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
+    const Handle file(openForReading(path));
+    if (!file.valid()) throw openFault(path, ::GetLastError());
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info) || ::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        throw FileFault(FileFaultKind::NotPlain, "not a plain file (a folder, pipe or device by that name)");
+    }
+    if (!plain(info.dwFileAttributes)) {
+        throw FileFault(FileFaultKind::NotPlain, (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                                                     ? "not a plain file (a symbolic link by that name)"
+                                                     : "not a plain file (a folder, pipe or device by that name)");
+    }
+    const std::uintmax_t size = (static_cast<std::uintmax_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const auto tooLarge = [](std::uintmax_t n) {
+        return FileFault(FileFaultKind::TooLarge, "a file of " + std::to_string(n) + " bytes");
+    };
+    if (size > maxBytes) throw tooLarge(size);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
+    std::vector<char> buffer(65536);
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+            throw FileFault(FileFaultKind::Other,
+                            "cannot read " + path.string() + ": " + windows::errorText(::GetLastError()));
+        }
+        if (n == 0) break;
+        bytes.append(buffer.data(), n);
+        if (bytes.size() > maxBytes) throw tooLarge(bytes.size());  // it grew while being read
+    }
+    return bytes;
+}
+
+std::string readTail(const std::filesystem::path& path, std::size_t count) {
+    const Handle file(openForReading(path));
+    if (!file.valid()) return {};
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size)) return {};
+    const auto total = static_cast<std::size_t>(size.QuadPart);
+    const std::size_t from = total > count ? total - count : 0;
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(from);
+    if (!::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) return {};
+    std::string tail(total - from, '\0');
+    DWORD n = 0;
+    if (!::ReadFile(file.get(), tail.data(), static_cast<DWORD>(tail.size()), &n, nullptr)) return {};
+    tail.resize(n);
+    return tail;
+}
+
+std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(windows::widePath(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    FileStamp s;
+    s.plainFile = plain(data.dwFileAttributes);
+    s.size = (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    s.modifiedNs = nanosecondsSinceEpoch(data.ftLastWriteTime);
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    s.ageSeconds = static_cast<double>(nanosecondsSinceEpoch(now) - s.modifiedNs) / 1e9;
+    return s;
+}
+
+std::optional<FileFault> tryOpen(const std::filesystem::path& path) {
+    const Handle file(openForReading(path));
+    if (!file.valid()) return openFault(path, ::GetLastError());
+    return std::nullopt;
+}
+
+bool copyWithoutFollowingLinks(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const Handle in(openForReading(from));
+    if (!in.valid()) return false;
+    const DWORD existing = ::GetFileAttributesW(windows::widePath(to).c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && !plain(existing)) return false;
+    const Handle out(::CreateFileW(windows::widePath(to).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!out.valid()) return false;
+    std::vector<char> buffer(65536);
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return false;
+        if (n == 0) return true;
+        DWORD written = 0;
+        if (!::WriteFile(out.get(), buffer.data(), n, &written, nullptr) || written != n) return false;
+    }
+}
+
+bool folderReadable(const std::filesystem::path& folder) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((windows::widePath(folder) + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(search);
+    return true;
+}
+
+std::filesystem::path defaultProfileFolder() {
+    const char* data = std::getenv("ProgramData");
+    return std::filesystem::path(data != nullptr && *data != '\0' ? data : "C:\\ProgramData") / "Varnok" / "";
+}
+
+std::string currentUser() {
+    wchar_t name[257] = {};
+    DWORD size = 257;
+    return ::GetUserNameW(name, &size) ? "user " + windows::narrow(name) : "this user";
+}
+
+std::optional<std::string> openPermissions(const std::filesystem::path& file, bool holdsSecret) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(windows::widePath(file).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    struct Freed {
+        PSECURITY_DESCRIPTOR d;
+        ~Freed() { ::LocalFree(d); }
+    } freed{descriptor};
+    // Everyone, Authenticated Users and the local Users group stand for "every user here".
+    const WELL_KNOWN_SID_TYPE everybody[] = {WinWorldSid, WinAuthenticatedUserSid, WinBuiltinUsersSid};
+    const DWORD readRights = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
+    const DWORD writeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | GENERIC_WRITE | GENERIC_ALL;
+    bool readable = false;
+    bool writable = false;
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!::GetAce(dacl, i, reinterpret_cast<void**>(&header)) || header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            continue;
+        }
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        for (const auto type : everybody) {
+            if (::IsWellKnownSid(reinterpret_cast<PSID>(&ace->SidStart), type)) {
+                readable = readable || (ace->Mask & readRights) != 0;
+                writable = writable || (ace->Mask & writeRights) != 0;
+            }
+        }
+    }
+    const std::string name = file.string();
+    const std::string mend = "icacls \"" + name + "\" /inheritance:r /grant:r SYSTEM:F Administrators:F";
+    if (holdsSecret && (readable || writable)) {
+        return name +
+               " can be read by every user of this machine and holds the database password; restrict it with: " + mend;
+    }
+    if (writable) {
+        return name +
+               " can be changed by every user of this machine and names the server the password is sent to; "
+               "restrict it with: " +
+               mend;
+    }
+    return std::nullopt;
+}
+
+}  // namespace varnok::platform

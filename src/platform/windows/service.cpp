@@ -1,0 +1,261 @@
+// Stop and reload requests on Windows: Ctrl-C, Ctrl-Break and closing the console, and the
+// service's stop, shutdown and parameter-change controls, all set one of two events; a change
+// notification for the AIR folder; a timer thread for a stop the reader cannot honour in time;
+// and the service's status reported to the Service Control Manager.
+#include "platform/service.hpp"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/windows/wide.hpp"
+
+namespace varnok::platform {
+namespace {
+
+HANDLE stopEvent() {
+    static const HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
+
+HANDLE reloadEvent() {
+    static const HANDLE event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return event;
+}
+
+std::atomic<bool> gStopRequested{false};
+
+BOOL WINAPI onConsoleControl(DWORD type) {
+    switch (type) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            StopRequests::requestStop();
+            return TRUE;
+        default:
+            return FALSE;  // a user logging off does not stop a service
+    }
+}
+
+// The service being run, if this process is one.
+SERVICE_STATUS_HANDLE gStatusHandle = nullptr;
+SERVICE_STATUS gStatus{};
+std::string gServiceName;
+std::function<int()> gBody;
+int gExitCode = 0;
+
+void report(DWORD state, DWORD waitHintMs = 0) {
+    if (gStatusHandle == nullptr) return;
+    gStatus.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    gStatus.dwCurrentState = state;
+    gStatus.dwControlsAccepted =
+        state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_PARAMCHANGE : 0;
+    gStatus.dwWaitHint = waitHintMs;
+    gStatus.dwCheckPoint = (state == SERVICE_RUNNING || state == SERVICE_STOPPED) ? 0 : gStatus.dwCheckPoint + 1;
+    ::SetServiceStatus(gStatusHandle, &gStatus);
+}
+
+DWORD WINAPI onServiceControl(DWORD control, DWORD, void*, void*) {
+    switch (control) {
+        case SERVICE_CONTROL_STOP:
+        case SERVICE_CONTROL_SHUTDOWN:
+            report(SERVICE_STOP_PENDING, 10000);
+            StopRequests::requestStop();
+            return NO_ERROR;
+        case SERVICE_CONTROL_PARAMCHANGE:
+            StopRequests::requestReload();
+            return NO_ERROR;
+        case SERVICE_CONTROL_INTERROGATE:
+            return NO_ERROR;
+        default:
+            return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+}
+
+void WINAPI serviceMain(DWORD, wchar_t**) {
+    gStatusHandle = ::RegisterServiceCtrlHandlerExW(windows::widen(gServiceName).c_str(), onServiceControl, nullptr);
+    if (gStatusHandle == nullptr) return;
+    // Start-up connects to the database and loads the settings: READY=1 says when it is done.
+    report(SERVICE_START_PENDING, 30000);
+    gExitCode = gBody();
+    gStatus.dwWin32ExitCode = gExitCode == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
+    gStatus.dwServiceSpecificExitCode = static_cast<DWORD>(gExitCode);
+    report(SERVICE_STOPPED);
+}
+
+// Opens the Service Control Manager, or says why not in the words an administrator needs.
+SC_HANDLE openManager(DWORD access) {
+    const SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, access);
+    if (manager == nullptr) {
+        const DWORD error = ::GetLastError();
+        throw std::runtime_error(error == ERROR_ACCESS_DENIED
+                                     ? "the Service Control Manager refused: run this from a command prompt opened "
+                                       "with \"Run as administrator\""
+                                     : "cannot open the Service Control Manager: " + windows::errorText(error));
+    }
+    return manager;
+}
+
+struct ServiceHandle {
+    SC_HANDLE h;
+    ~ServiceHandle() {
+        if (h != nullptr) ::CloseServiceHandle(h);
+    }
+};
+
+constexpr const wchar_t* kEventLogKey = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
+
+}  // namespace
+
+struct StopRequests::State {
+    HANDLE folder = INVALID_HANDLE_VALUE;
+    HANDLE quit = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread hardStop;
+};
+
+StopRequests::StopRequests(unsigned graceSeconds) : state_(std::make_unique<State>()) {
+    gStopRequested = false;
+    ::ResetEvent(stopEvent());
+    ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    // A cycle blocked on a server that stopped answering is not waited for: a read cut off at
+    // any moment is read again, so ending the process is safe.
+    state_->hardStop = std::thread([quit = state_->quit, graceSeconds] {
+        const HANDLE either[] = {quit, stopEvent()};
+        if (::WaitForMultipleObjects(2, either, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
+        if (::WaitForSingleObject(quit, graceSeconds * 1000) != WAIT_TIMEOUT) return;
+        std::fputs(
+            "stop requested during a read that did not end in time; the read is abandoned (nothing of it is "
+            "consumed) and read again at the next start\n",
+            stderr);
+        std::fflush(stderr);
+        report(SERVICE_STOPPED);
+        ::ExitProcess(0);
+    });
+}
+
+StopRequests::~StopRequests() {
+    ::SetEvent(state_->quit);
+    if (state_->hardStop.joinable()) state_->hardStop.join();
+    ::CloseHandle(state_->quit);
+    if (state_->folder != INVALID_HANDLE_VALUE) ::FindCloseChangeNotification(state_->folder);
+    ::SetConsoleCtrlHandler(onConsoleControl, FALSE);
+}
+
+bool StopRequests::stopRequested() const noexcept { return gStopRequested; }
+
+void StopRequests::requestStop() {
+    gStopRequested = true;
+    ::SetEvent(stopEvent());
+}
+
+void StopRequests::requestReload() { ::SetEvent(reloadEvent()); }
+
+bool StopRequests::watchFolder(const std::string& folder) {
+    if (state_->folder != INVALID_HANDLE_VALUE) ::FindCloseChangeNotification(state_->folder);
+    state_->folder = INVALID_HANDLE_VALUE;
+    if (folder.empty()) return true;
+    state_->folder = ::FindFirstChangeNotificationW(windows::widen(folder).c_str(), FALSE,
+                                                    FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    return state_->folder != INVALID_HANDLE_VALUE;
+}
+
+StopRequests::Event StopRequests::wait(std::chrono::milliseconds timeout) {
+    HANDLE handles[3] = {stopEvent(), reloadEvent(), state_->folder};
+    const DWORD count = state_->folder != INVALID_HANDLE_VALUE ? 3 : 2;
+    const DWORD waited = ::WaitForMultipleObjects(count, handles, FALSE, static_cast<DWORD>(timeout.count()));
+    if (gStopRequested) return Event::Stop;
+    if (waited == WAIT_OBJECT_0 + 1) return Event::Reload;
+    if (waited == WAIT_OBJECT_0 + 2) {
+        ::FindNextChangeNotification(state_->folder);
+        return Event::FolderChanged;
+    }
+    return Event::Timeout;
+}
+
+void notifyServiceManager(const std::string& state) {
+    if (gStatusHandle == nullptr) return;
+    if (state.find("READY=1") != std::string::npos) report(SERVICE_RUNNING);
+    if (state.find("STOPPING=1") != std::string::npos) report(SERVICE_STOP_PENDING, 10000);
+}
+
+bool runAsService(const std::string& name, const std::function<int()>& body, int& exitCode) {
+    gServiceName = name;
+    gBody = body;
+    std::wstring wideName = windows::widen(name);
+    SERVICE_TABLE_ENTRYW table[] = {{wideName.data(), serviceMain}, {nullptr, nullptr}};
+    // Fails at once with ERROR_FAILED_SERVICE_CONTROLLER_CONNECT from a console.
+    if (!::StartServiceCtrlDispatcherW(table)) return false;
+    exitCode = gExitCode;
+    return true;
+}
+
+std::string installService(const ServiceSettings& s) {
+    const ServiceHandle manager{openManager(SC_MANAGER_CREATE_SERVICE)};
+    const std::wstring account = windows::widen(s.account);
+    const std::wstring password = windows::widen(s.password);
+    const ServiceHandle service{
+        ::CreateServiceW(manager.h, windows::widen(s.name).c_str(), windows::widen(s.displayName).c_str(),
+                         SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                         windows::widen(s.commandLine).c_str(), nullptr, nullptr, nullptr,
+                         account.empty() ? nullptr : account.c_str(), password.empty() ? nullptr : password.c_str())};
+    if (service.h == nullptr) {
+        const DWORD error = ::GetLastError();
+        throw std::runtime_error(error == ERROR_SERVICE_EXISTS
+                                     ? "the service " + s.name + " is installed already (service uninstall removes it)"
+                                     : "cannot install the service " + s.name + ": " + windows::errorText(error));
+    }
+    std::wstring description =
+        L"Reads the reservation system's AIR files in number order and posts every ticket into the agency's books.";
+    SERVICE_DESCRIPTIONW text{description.data()};
+    ::ChangeServiceConfig2W(service.h, SERVICE_CONFIG_DESCRIPTION, &text);
+    // Restarted after a failure: at once, after a minute, then every five minutes.
+    SC_ACTION actions[] = {{SC_ACTION_RESTART, 1000}, {SC_ACTION_RESTART, 60000}, {SC_ACTION_RESTART, 300000}};
+    SERVICE_FAILURE_ACTIONSW failure{};
+    failure.dwResetPeriod = 86400;
+    failure.cActions = 3;
+    failure.lpsaActions = actions;
+    ::ChangeServiceConfig2W(service.h, SERVICE_CONFIG_FAILURE_ACTIONS, &failure);
+
+    // The Event Log source, whose messages come from this program's own message table.
+    std::string said = "installed the service " + s.name + " (" + s.displayName +
+                       "), automatic start, restarted after "
+                       "a failure, running: " +
+                       s.commandLine + (s.account.empty() ? "" : ", as " + s.account);
+    HKEY key = nullptr;
+    const std::wstring path = std::wstring(kEventLogKey) + windows::widen(s.displayName);
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+        ERROR_SUCCESS) {
+        wchar_t self[MAX_PATH * 4] = {};
+        const DWORD n = ::GetModuleFileNameW(nullptr, self, static_cast<DWORD>(std::size(self)));
+        ::RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(self),
+                         (n + 1) * sizeof(wchar_t));
+        const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+        ::RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types), sizeof types);
+        ::RegCloseKey(key);
+        said += "; Event Log source \"" + s.displayName + "\" registered";
+    }
+    return said;
+}
+
+std::string uninstallService(const std::string& name) {
+    const ServiceHandle manager{openManager(SC_MANAGER_CONNECT)};
+    const ServiceHandle service{::OpenServiceW(manager.h, windows::widen(name).c_str(), SERVICE_STOP | DELETE)};
+    if (service.h == nullptr) {
+        const DWORD error = ::GetLastError();
+        throw std::runtime_error(error == ERROR_SERVICE_DOES_NOT_EXIST
+                                     ? "no service " + name + " is installed"
+                                     : "cannot open the service " + name + ": " + windows::errorText(error));
+    }
+    SERVICE_STATUS status{};
+    ::ControlService(service.h, SERVICE_CONTROL_STOP, &status);
+    if (!::DeleteService(service.h)) {
+        throw std::runtime_error("cannot remove the service " + name + ": " + windows::errorText(::GetLastError()));
+    }
+    return "removed the service " + name;
+}
+
+}  // namespace varnok::platform
