@@ -30,6 +30,8 @@ set_property(TARGET fmt::fmt PROPERTY INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_O
 set_property(TARGET spdlog::spdlog PROPERTY INTERFACE_COMPILE_DEFINITIONS SPDLOG_HEADER_ONLY FMT_HEADER_ONLY)
 set_property(TARGET spdlog::spdlog PROPERTY INTERFACE_LINK_LIBRARIES fmt::fmt)
 
+enable_language(RC)
+
 # One .exe that needs no DLL beyond those Windows ships.
 add_link_options(-static -static-libgcc -static-libstdc++)
 # Windows 7 and later: the API the platform layer uses (CNG, condition variables).

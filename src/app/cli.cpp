@@ -13,12 +13,15 @@
 #include "app/profile.hpp"
 #include "app/single_instance.hpp"
 #include "platform/process.hpp"
+#include "platform/service.hpp"
 #include "reading/stall_watch.hpp"
 
 namespace varnok::app {
 namespace {
 
 constexpr double kLockWaitSeconds = 10;
+
+constexpr const char* kServiceName = "VarnokReader";
 
 const std::string kVersionText = std::string("varnok-reader ") + VARNOK_VERSION;
 
@@ -62,6 +65,9 @@ struct CommandLine {
     std::string profileDir = defaultProfileDir().string();
     std::string mode;
     bool headless = false;
+    bool asService = false;  // started by the Windows Service Control Manager
+    std::string account;
+    std::string accountPassword;
     std::string screenshot;
     bool json = false;
     int days = 7;
@@ -76,6 +82,9 @@ struct CommandLine {
     CLI::App* read = nullptr;
     CLI::App* parse = nullptr;
     CLI::App* hashCode = nullptr;
+    CLI::App* service = nullptr;
+    CLI::App* serviceInstall = nullptr;
+    CLI::App* serviceUninstall = nullptr;
 };
 
 void defineVerbs(CLI::App& cli, CommandLine& c) {
@@ -88,6 +97,8 @@ void defineVerbs(CLI::App& cli, CommandLine& c) {
     withProfile(&cli);
     withMode(&cli);
     cli.add_flag("--headless", c.headless, "run the unattended daemon: polling cycle, log lines on stderr");
+    // What the Windows service's command line says; not for people.
+    cli.add_flag("--service", c.asService, "run as the Windows service (set by service install)")->group("");
     cli.add_option("--screenshot", c.screenshot, "render the window offscreen to this PNG file and exit");
 
     c.check = cli.add_subcommand("check", "start up against the database, print the settings, test the AIR folder");
@@ -118,6 +129,14 @@ void defineVerbs(CLI::App& cli, CommandLine& c) {
         ->capture_default_str();
     c.hashCode = cli.add_subcommand(
         "hash-code", "read an operator unlock code from standard input and print the reader.conf lines that hold it");
+    c.service = cli.add_subcommand("service", "register or remove the Windows service (run as administrator)");
+    c.serviceInstall = c.service->add_subcommand(
+        "install", "register the service: automatic start, restarted after a failure, an Event Log source");
+    withProfile(c.serviceInstall);
+    c.serviceInstall->add_option("--account", c.account, "the account it runs as (default: LocalSystem)");
+    c.serviceInstall->add_option("--password", c.accountPassword, "that account's password");
+    c.serviceUninstall = c.service->add_subcommand("uninstall", "stop and remove the service");
+    c.service->require_subcommand(1);
     cli.require_subcommand(0, 1);
 }
 
@@ -160,6 +179,29 @@ int runManualRead(const CommandLine& c, Engine& engine, const StartupResult& sta
     return kExitOk;
 }
 
+// service install and uninstall: what was done, or one line saying why not.
+int runServiceVerb(const CommandLine& c) {
+    try {
+        if (c.serviceUninstall->parsed()) {
+            std::cout << platform::uninstallService(kServiceName) << "\n";
+            return kExitOk;
+        }
+        platform::ServiceSettings s;
+        s.name = kServiceName;
+        const auto profile = std::filesystem::absolute(c.profileDir);
+        s.commandLine =
+            "\"" + platform::selfPath().string() + "\" --headless --service --profile-dir \"" + profile.string() + "\"";
+        s.account = c.account;
+        s.password = c.accountPassword;
+        std::cout << platform::installService(s) << "\n";
+        std::cout << "start it with: sc start " << kServiceName << "\n";
+        return kExitOk;
+    } catch (const std::runtime_error& e) {
+        spdlog::error("service: {}", e.what());
+        return kExitFailed;
+    }
+}
+
 // Every other verb reads and posts: only one copy may do that on a machine.
 int runPostingVerb(const CommandLine& c, LogChannel& channel, core::SystemClock& clock) {
     std::unique_ptr<SingleInstanceGuard> guard;
@@ -191,6 +233,24 @@ int runPostingVerb(const CommandLine& c, LogChannel& channel, core::SystemClock&
     if (c.once->parsed()) return runOnce(cycle, engine);
     if (c.drain->parsed()) return runDrain(cycle, engine);
     return runDaemon(engine, cycle, c.profileDir, c.mode.empty() ? "auto" : c.mode);
+}
+
+// The daemon under the Windows Service Control Manager: the same loop, reported to it as
+// starting, running and stopping, its lines in the Event Log and a log file.
+int runAsWindowsService(const CommandLine& c, LogChannel& channel, core::SystemClock& clock) {
+    int status = kExitFailed;
+    const bool ran = platform::runAsService(
+        kServiceName,
+        [&] {
+            addServiceLogSinks();
+            return runPostingVerb(c, channel, clock);
+        },
+        status);
+    if (!ran) {
+        spdlog::error("--service is for the Service Control Manager; run the reader with --headless instead");
+        return kExitUsage;
+    }
+    return status;
 }
 
 }  // namespace
@@ -225,12 +285,14 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
 
     if (c.parse->parsed()) return runParse(c.parseFiles, c.pretty, clock.today(), c.parseCurrency);
     if (c.hashCode->parsed()) return runHashCode();
+    if (c.service->parsed()) return runServiceVerb(c);
     if (!c.screenshot.empty()) {
         return hooks.screenshot ? hooks.screenshot(argc, argv, c.screenshot) : launchWindow(argv, false);
     }
     const bool windowed = !c.headless && cli.get_subcommands().empty();
     if (windowed) return hooks.runWindow ? hooks.runWindow(argc, argv, c.profileDir) : launchWindow(argv, true);
     if (c.check->parsed() || c.status->parsed()) return runReadOnlyVerb(c, channel, clock);
+    if (c.asService) return runAsWindowsService(c, channel, clock);
     return runPostingVerb(c, channel, clock);
 }
 

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/process.hpp"
+#include "platform/service.hpp"
 
 namespace varnok::app {
 namespace {
@@ -60,6 +61,11 @@ void setUpLogging() {
         logger->set_pattern("%Y-%m-%d %H:%M:%S %-5l %v");
     }
     spdlog::set_default_logger(logger);
+}
+
+void addServiceLogSinks() {
+    auto logger = spdlog::default_logger();
+    for (auto& sink : platform::serviceLogSinks()) logger->sinks().push_back(std::move(sink));
 }
 
 }  // namespace varnok::app

@@ -16,5 +16,7 @@ public:
 // One-line logging to stderr: "2026-12-12 10:00:03 info  text", or "<6>text" when stderr
 // is the journal (JOURNAL_STREAM), which keeps its own time stamps and reads the priority.
 void setUpLogging();
+// A service's lines go to the system's log as well (the Event Log on Windows).
+void addServiceLogSinks();
 
 }  // namespace varnok::app

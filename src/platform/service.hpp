@@ -5,10 +5,13 @@
 // Control Manager).
 #pragma once
 
+#include <spdlog/sinks/sink.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace varnok::platform {
 
@@ -57,6 +60,12 @@ bool runAsService(const std::string& name, const std::function<int()>& body, int
 // says what was done; throws std::runtime_error with the reason (no administrator rights...).
 std::string installService(const ServiceSettings& settings);
 std::string uninstallService(const std::string& name);
+
+// Where a service's log lines go besides standard error: on Windows the Event Log (source
+// "Varnok Ticket Reader", each line with its type: error, warning, information) and a
+// size-capped rotating file under %ProgramData%\Varnok\logs; on Linux nothing, journald
+// reads standard error.
+std::vector<std::shared_ptr<spdlog::sinks::sink>> serviceLogSinks();
 
 // Tells the service manager how the reader stands. `state` is in sd_notify's words, one per
 // line: "READY=1", "STATUS=...", "WATCHDOG=1", "RELOADING=1", "STOPPING=1".

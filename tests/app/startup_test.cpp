@@ -1,13 +1,25 @@
 // Start-up against the real server: profile, reader.conf and the company settings.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "app/company_settings_loader.hpp"
 #include "app/engine.hpp"
+#include "platform/files.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_database.hpp"
 
 using namespace varnok;
+
+namespace {
+
+// A folder as this system writes it: "/" is "\" on Windows.
+std::string native(std::string path) {
+    for (auto& c : path) {
+        if (c == '/') c = platform::kPathSeparator;
+    }
+    return path;
+}
+
+}  // namespace
 using varnok::testsupport::TempDir;
 using varnok::testsupport::TestDatabase;
 
@@ -30,7 +42,8 @@ protected:
                       "DEMO\n\n" + TestDatabase::host() + "\n" + dbName + "\n" + TestDatabase::user() + "\n");
         const auto conf = profile.write(
             "reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(TestDatabase::port()) + "\n");
-        ::chmod(conf.c_str(), 0600);
+        std::filesystem::permissions(conf, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::replace);
     }
     app::StartupResult start() { return engine.startup(profile.path()); }
 
@@ -50,7 +63,7 @@ TEST_F(StartupTest, LoadsEveryCompanySetting) {
     const auto& s = engine.state.settings;
     EXPECT_EQ(s.GenCompID, 7);
     EXPECT_EQ(s.compname, "شركة الواحة للسياحة والسفر");
-    EXPECT_EQ(s.GenAirFilePath, "/var/lib/varnok/air/");
+    EXPECT_EQ(s.GenAirFilePath, native("/var/lib/varnok/air/"));
     EXPECT_EQ(s.GenAirfileFormat, "AIR");
     EXPECT_EQ(s.GenAirFileSuffix, ".AIR");
     EXPECT_EQ(s.GenAirFileLong, "0000");
@@ -89,7 +102,7 @@ TEST_F(StartupTest, OnlyTheFirstGeninfoRowCounts) {
     database->sql("INSERT INTO geninfo (genCompID, airfilepath, isexzero, trprint) VALUES (9, 'X:_other_', 0, 0);");
     start();
     EXPECT_EQ(engine.state.settings.GenCompID, 7);
-    EXPECT_EQ(engine.state.settings.GenAirFilePath, "/var/lib/varnok/air/");
+    EXPECT_EQ(engine.state.settings.GenAirFilePath, native("/var/lib/varnok/air/"));
 }
 
 TEST_F(StartupTest, NoProfileFileEndsTheProgramNamingTheRealPath) {
@@ -130,7 +143,9 @@ TEST_F(StartupTest, SiteRowOfReaderConfIsUsed) {
     profile.write("reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(TestDatabase::port()) +
                                      "\n[[site]]\nkey = \"DEMO\"\ndatabase = \"" + database->name() + "\"\nuser = \"" +
                                      TestDatabase::user() + "\"\nserver = \"" + TestDatabase::host() + "\"\n");
-    ::chmod((profile.path() / "reader.conf").c_str(), 0600);
+    std::filesystem::permissions(profile.path() / "reader.conf",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace);
     EXPECT_TRUE(start().settingsLoaded);
     EXPECT_EQ(engine.state.settings.GenCompID, 7);
 }
@@ -138,7 +153,9 @@ TEST_F(StartupTest, SiteRowOfReaderConfIsUsed) {
 TEST_F(StartupTest, UnreachableServerIsToldAndTheProgramRunsOn) {
     profile.write("VKS.txt", "X\n\n127.0.0.1\nnone\nnobody\n");
     profile.write("reader.conf", "[database]\npassword = \"\"\nport = 1\n");
-    ::chmod((profile.path() / "reader.conf").c_str(), 0600);
+    std::filesystem::permissions(profile.path() / "reader.conf",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace);
     const auto result = start();
     EXPECT_EQ(result.end, app::StartupResult::End::Run);
     EXPECT_FALSE(result.settingsLoaded);
@@ -159,6 +176,6 @@ TEST_F(StartupTest, AColumnThatIsNoNumberStopsTheRestOfTheSettings) {
 }
 
 TEST(AirFolder, UnderscoresBecomeFolderSeparators) {
-    EXPECT_EQ(app::airFolderFromStored("D:_Amadeus_AIR_"), "D:/Amadeus/AIR/");
-    EXPECT_EQ(app::airFolderFromStored("_srv_air_"), "/srv/air/");
+    EXPECT_EQ(app::airFolderFromStored("D:_Amadeus_AIR_"), native("D:/Amadeus/AIR/"));
+    EXPECT_EQ(app::airFolderFromStored("_srv_air_"), native("/srv/air/"));
 }

@@ -155,8 +155,17 @@ TEST_F(PostingTest, SubAgentTakesTheTicketAndGetsACopyOfTheFile) {
     std::ofstream(agent.path() / "AIR0042.AIR") << "stale";
     state.settings.GenAirFilePath = air.path().string() + "/";
     state.file.Currentfilename = "AIR0042.AIR";
-    database->sql("INSERT INTO subagent (userid, usersign, rizft, agentpath) VALUES ('SG01', 'SG', '100236', '" +
-                  agent.path().string() + "'), ('NP', 'NP', '100236', ''), ('GH', 'GH', '777', '/no/such/folder');");
+    database->sql(
+        "INSERT INTO subagent (userid, usersign, rizft, agentpath) VALUES ('NP', 'NP', '100236', ''), "
+        "('GH', 'GH', '777', '/no/such/folder');");
+    {
+        // Bound, not spliced: a Windows folder's backslashes would be escapes in SQL text.
+        db::Query sub(conn,
+                      "INSERT INTO subagent (userid, usersign, rizft, agentpath) VALUES ('SG01', 'SG', '100236', "
+                      ":folder)");
+        sub.setText("folder", agent.path().string());
+        sub.execute();
+    }
     auto& t = state.ticket;
     lookups.IS_Subagent("SG");
     EXPECT_EQ(t.AirAgentID, "100236");

@@ -146,7 +146,12 @@ TEST_F(ReaderTest, AFileIsReadOnlyWhenItEndsWithItsEndLine) {
 
 // Names the reservation system never writes: each is recorded and passed, none is waited on.
 TEST_F(ReaderTest, WhatIsNoPlainFileIsRecordedNeverOpenedForAWait) {
+#ifdef _WIN32
+    // No pipe lives in a Windows folder: a second folder by a file's name stands in for it.
+    std::filesystem::create_directory(air.path() / "AIR0001.AIR");
+#else
     ASSERT_EQ(::mkfifo((air.path() / "AIR0001.AIR").c_str(), 0600), 0);
+#endif
     std::filesystem::create_directory(air.path() / "AIR0002.AIR");
     for (int number : {1, 2}) {
         const auto read = readOnce();

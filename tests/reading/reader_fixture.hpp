@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <map>
@@ -34,7 +33,7 @@ protected:
         const std::string& readerSection = "settle_seconds = 0\nautomatic_mode = \"A1\"\nforeign_mode = \"F7\"\n") {
         std::string stored = air.path().string() + "/";
         for (auto& c : stored) {
-            if (c == '/') c = '_';
+            if (c == '/' || c == '\\') c = '_';
         }
         // Fault-injecting triggers a test left behind.
         database->sql(std::string("DROP TRIGGER IF EXISTS slow; DROP TRIGGER IF EXISTS inject;") + kReferenceRows +
@@ -49,7 +48,8 @@ protected:
         const auto conf =
             profile.write("reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(TestDatabase::port()) +
                                              "\n[reader]\n" + readerSection);
-        ::chmod(conf.c_str(), 0600);
+        std::filesystem::permissions(conf, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::replace);
         engine = std::make_unique<app::Engine>(channel, clock);
         const auto started = engine->startup(profile.path());
         ASSERT_TRUE(started.settingsLoaded);

@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#if __has_include(<sys/wait.h>)
+#include <sys/wait.h>
+#endif
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -13,9 +18,22 @@ class TempDir {
 public:
     // `prefix` becomes part of the folder's name (the reader's AIR folder must have no "_").
     explicit TempDir(const std::string& prefix = "vt_") {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        // A name nobody has taken, made by this process alone (create_directory fails on a taken one).
+        std::random_device random;
+        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = prefix;
+            for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+            const auto candidate = std::filesystem::temp_directory_path() / name;
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec)) {
+                std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::replace, ec);
+                path_ = candidate;
+                return;
+            }
+        }
+        throw std::runtime_error("cannot create a temporary folder");
     }
     ~TempDir() {
         std::error_code ec;
@@ -36,7 +54,9 @@ private:
     std::filesystem::path path_;
 };
 
+#if __has_include(<sys/wait.h>)
 // Runs a shell command; returns its exit status and fills `output` with stdout and stderr.
+// POSIX only: the suites that run the program as a process stay on Linux.
 inline int runCommand(const std::string& command, std::string& output) {
     output.clear();
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
@@ -47,5 +67,6 @@ inline int runCommand(const std::string& command, std::string& output) {
     const int status = ::pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 }  // namespace varnok::testsupport

@@ -51,9 +51,20 @@ std::int64_t nanosecondsSinceEpoch(const FILETIME& t) {
     return (ticks - kEpochTicks) * 100;
 }
 
+// A folder or a link by the file's name is told by its attributes: opening a folder fails as
+// "access denied", which would read as a fault of permissions.
+std::optional<FileFault> notPlain(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(windows::widePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || plain(attributes)) return std::nullopt;
+    return FileFault(FileFaultKind::NotPlain, (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                                                  ? "not a plain file (a symbolic link by that name)"
+                                                  : "not a plain file (a folder, pipe or device by that name)");
+}
+
 }  // namespace
 
 std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
+    if (auto fault = notPlain(path)) throw *fault;
     const Handle file(openForReading(path));
     if (!file.valid()) throw openFault(path, ::GetLastError());
     BY_HANDLE_FILE_INFORMATION info{};
@@ -117,6 +128,7 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
 }
 
 std::optional<FileFault> tryOpen(const std::filesystem::path& path) {
+    if (auto fault = notPlain(path)) return fault;
     const Handle file(openForReading(path));
     if (!file.valid()) return openFault(path, ::GetLastError());
     return std::nullopt;

@@ -4,10 +4,14 @@
 // and the service's status reported to the Service Control Manager.
 #include "platform/service.hpp"
 
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/win_eventlog_sink.h>
 #include <windows.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -107,6 +111,8 @@ struct ServiceHandle {
     }
 };
 
+// The Event Log source; its one message (1000, "%1") is in this program's own message table.
+constexpr const char* kEventSource = "Varnok Ticket Reader";
 constexpr const wchar_t* kEventLogKey = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
 
 }  // namespace
@@ -180,6 +186,26 @@ void notifyServiceManager(const std::string& state) {
     if (gStatusHandle == nullptr) return;
     if (state.find("READY=1") != std::string::npos) report(SERVICE_RUNNING);
     if (state.find("STOPPING=1") != std::string::npos) report(SERVICE_STOP_PENDING, 10000);
+}
+
+std::vector<std::shared_ptr<spdlog::sinks::sink>> serviceLogSinks() {
+    std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks;
+    const char* data = std::getenv("ProgramData");
+    const auto logs =
+        std::filesystem::path(data != nullptr && *data != '\0' ? data : "C:\\ProgramData") / "Varnok" / "logs";
+    std::error_code ec;
+    std::filesystem::create_directories(logs, ec);
+    try {
+        // Five files of 5 MB: weeks of lines for an agency, never a full disk.
+        sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>((logs / "varnok-reader.log").string(),
+                                                                               5 * 1024 * 1024, 5));
+    } catch (const spdlog::spdlog_ex&) {
+        // Without its file the service still logs to the Event Log.
+    }
+    auto events = std::make_shared<spdlog::sinks::win_eventlog_sink_mt>(kEventSource);
+    events->set_pattern("%v");  // the Event Log stamps each entry itself
+    sinks.push_back(std::move(events));
+    return sinks;
 }
 
 bool runAsService(const std::string& name, const std::function<int()>& body, int& exitCode) {

@@ -1,0 +1,94 @@
+// The platform layer gives the same answers on Linux and on Windows (this suite runs on both,
+// the Windows build under Wine): key derivation, the stored unlock code, the one-copy lock,
+// stop and reload requests, and the AIR folder's stored form.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/company_settings_loader.hpp"
+#include "app/unlock_code.hpp"
+#include "platform/files.hpp"
+#include "platform/key_derivation.hpp"
+#include "platform/service.hpp"
+#include "platform/single_instance.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace varnok;
+
+namespace {
+
+std::string hex(const std::vector<unsigned char>& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Platform, Pbkdf2Sha256GivesThePublishedVectors) {
+    const std::vector<unsigned char> salt{'s', 'a', 'l', 't'};
+    EXPECT_EQ(hex(platform::pbkdf2Sha256("passwd", salt, 1, 64)),
+              "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+              "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+    const std::vector<unsigned char> nacl{'N', 'a', 'C', 'l'};
+    EXPECT_EQ(hex(platform::pbkdf2Sha256("Password", nacl, 80000, 64)),
+              "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+              "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
+    EXPECT_NE(platform::randomBytes(16), platform::randomBytes(16));
+}
+
+// A reader.conf written on one platform unlocks the window's code on the other.
+TEST(Platform, AStoredUnlockCodeMatchesOnEveryPlatform) {
+    const std::string stored =
+        "pbkdf2-sha256$1000$000102030405060708090a0b0c0d0e0f$"
+        "c9b0c38851e6e377f2d1fffaa1dd6fc25db75906720bd40c93e26db5c13e5b5c";
+    EXPECT_TRUE(app::unlockCodeMatches("K9!mqz", stored));
+    EXPECT_FALSE(app::unlockCodeMatches("K9!mqZ", stored));
+}
+
+TEST(Platform, OnlyOneCopyHoldsTheLock) {
+    testsupport::TempDir dir;
+    const std::string name = "platform-test-" + dir.path().filename().string();
+    auto first = platform::SingleInstanceGuard::acquire(name);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(platform::SingleInstanceGuard::acquire(name)) << "a second holder of " << name;
+    first.reset();
+    EXPECT_TRUE(platform::SingleInstanceGuard::acquire(name)) << "the lock outlived its holder";
+}
+
+// SIGTERM and SIGHUP on Linux; the service's stop and parameter-change controls (and Ctrl-C)
+// on Windows: the daemon's wait ends with what was asked.
+TEST(Platform, StopAndReloadRequestsEndTheWait) {
+    platform::StopRequests requests(30);
+    EXPECT_EQ(requests.wait(std::chrono::milliseconds(10)), platform::StopRequests::Event::Timeout);
+    platform::StopRequests::requestReload();
+    EXPECT_EQ(requests.wait(std::chrono::seconds(5)), platform::StopRequests::Event::Reload);
+    EXPECT_FALSE(requests.stopRequested());
+    platform::StopRequests::requestStop();
+    EXPECT_EQ(requests.wait(std::chrono::seconds(5)), platform::StopRequests::Event::Stop);
+    EXPECT_TRUE(requests.stopRequested());
+}
+
+// The company settings keep a folder with "_" for each separator: "C:_AIR_" is C:\AIR\ on
+// Windows, and a folder with spaces in its name is found as it is.
+TEST(Platform, TheStoredAirFolderIsThisSystemsPath) {
+    const char sep = platform::kPathSeparator;
+    EXPECT_EQ(app::airFolderFromStored("C:_AIR_"), std::string("C:") + sep + "AIR" + sep);
+    testsupport::TempDir dir("vtplatform");  // no "_" of its own: it would read as a separator
+    const auto folder = dir.path() / "AIR files of the agency";
+    std::filesystem::create_directory(folder);
+    dir.write("AIR files of the agency/AIR0001.AIR", "AIR-BLK207;7A\r\nENDX\r\n");
+    std::string stored = folder.string() + sep;
+    for (auto& c : stored) {
+        if (c == sep) c = '_';
+    }
+    const auto stamp = platform::stampOf(app::airFolderFromStored(stored) + "AIR0001.AIR");
+    ASSERT_TRUE(stamp);
+    EXPECT_TRUE(stamp->plainFile);
+    EXPECT_EQ(platform::readWholeFile(app::airFolderFromStored(stored) + "AIR0001.AIR", 1024),
+              "AIR-BLK207;7A\r\nENDX\r\n");
+}
