@@ -66,6 +66,8 @@ void setUpLogging() {
 void addServiceLogSinks() {
     auto logger = spdlog::default_logger();
     for (auto& sink : platform::serviceLogSinks()) logger->sinks().push_back(std::move(sink));
+    // Each line reaches the file as it is written: a service may be ended without a goodbye.
+    logger->flush_on(spdlog::level::info);
 }
 
 }  // namespace varnok::app
