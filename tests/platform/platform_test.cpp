@@ -92,3 +92,41 @@ TEST(Platform, TheStoredAirFolderIsThisSystemsPath) {
     EXPECT_EQ(platform::readWholeFile(app::airFolderFromStored(stored) + "AIR0001.AIR", 1024),
               "AIR-BLK207;7A\r\nENDX\r\n");
 }
+
+// A share is a folder like any other: "__server_share_AIR_" is \\server\share\AIR\ on Windows.
+TEST(Platform, AStoredShareIsAPathOfItsOwn) {
+    const std::string sep(1, platform::kPathSeparator);
+    EXPECT_EQ(app::airFolderFromStored("__server_share_AIR_"), sep + sep + "server" + sep + "share" + sep + "AIR" + sep);
+}
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "air/air_file.hpp"
+#include "reading/file_watch.hpp"
+
+// The reservation system holds the file open without sharing while it writes: the reader
+// waits, and a read in that moment is a passing fault, never an error of the file.
+TEST(Platform, AFileHeldWithoutSharingIsStillBeingWritten) {
+    testsupport::TempDir dir("vtshare");
+    const auto file = dir.write("AIR0001.AIR", "AIR-BLK207;7A\r\nENDX\r\n");
+    const HANDLE writer = ::CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const auto fault = platform::tryOpen(file);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->kind(), platform::FileFaultKind::Busy) << fault->what();
+    reading::FileWatch watch;
+    EXPECT_EQ(watch.look(file.string(), 0, 0), reading::FileWatch::Verdict::Waiting);
+    const text::CodePage cp("CP1256");
+    try {
+        (void)air::AirFile::load(file, cp);
+        ADD_FAILURE() << "a file held by its writer was read";
+    } catch (const air::FileError& e) {
+        EXPECT_TRUE(e.retryLater()) << e.what();
+    }
+    ::CloseHandle(writer);
+    EXPECT_FALSE(platform::tryOpen(file));
+    EXPECT_EQ(watch.look(file.string(), 0, 0), reading::FileWatch::Verdict::Complete);
+}
+#endif
