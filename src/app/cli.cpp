@@ -12,6 +12,7 @@
 #include "app/log_channel.hpp"
 #include "app/profile.hpp"
 #include "app/single_instance.hpp"
+#include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "platform/service.hpp"
 #include "reading/stall_watch.hpp"
@@ -88,8 +89,8 @@ struct CommandLine {
 };
 
 void defineVerbs(CLI::App& cli, CommandLine& c) {
-    const std::string profileHelp =
-        "folder of VKS.txt / Varnok.txt and reader.conf (default /etc/varnok/, or $VARNOK_PROFILE_DIR)";
+    const std::string profileHelp = "folder of VKS.txt / Varnok.txt and reader.conf (default " +
+                                    platform::defaultProfileFolder().string() + ", or $VARNOK_PROFILE_DIR)";
     const std::string modeHelp =
         "which reader: auto (the default), foreign (the foreign-transaction reader), or a mode-box code";
     auto withProfile = [&](CLI::App* app) { app->add_option("--profile-dir", c.profileDir, profileHelp); };
