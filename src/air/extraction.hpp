@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "air/air_file.hpp"
+#include "air/books.hpp"
 #include "air/parsed_ticket.hpp"
 #include "text/dates.hpp"
 
@@ -41,8 +42,9 @@ void parseSaleHeader(const AirFile& file, ParsedTicket& t);
 // over). `messages` receives what the operator is to be told without stopping the read.
 // With `manual`, the fare line is read as the manual reader reads it and the segments and
 // contact texts are collected.
+// `books` says which currency is the local one and which country is home.
 bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std::vector<std::string>& messages,
-                   ManualSaleDetails* manual = nullptr);
+                   ManualSaleDetails* manual = nullptr, const Books& books = Books{});
 // The number of slots to hand over (AirtktcountInFile as a whole number).
 int saleTicketCount(const ParsedTicket& t);
 // Puts slot `slot` (1-based) into the ticket fields; false for an empty slot, which is skipped.

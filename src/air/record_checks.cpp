@@ -99,7 +99,7 @@ void checkRefund(const ParsedTicket& t) {
 
 }  // namespace
 
-void checkRecordCurrency(const AirFile& file, FileKind kind, std::string_view currency) {
+void checkRecordCurrency(const AirFile& file, FileKind kind, std::string_view currency, const Books& books) {
     if (kind == FileKind::Sale) {
         const std::size_t fareLine = firstLine(file, "K-");
         if (fareLine == 0) return;
@@ -109,11 +109,12 @@ void checkRecordCurrency(const AirFile& file, FileKind kind, std::string_view cu
             flag("currency: the total is in " + *totalIn + ", the books are kept in " + std::string(currency) +
                  " (fare line '" + shown(file.decode(fare)) + "')");
         }
-        // A fare and total both in a currency other than the dinar: the fare line's rules cut a
-        // foreign fare's dinar equivalent, which such a line does not have.
+        // A fare and total both in a currency other than the books': the fare line's rules cut a
+        // foreign fare's equivalent in the books' currency, which such a line does not have.
         const std::string_view fareIn = cutView(fare, 4, 6);
-        if (fareIn != "LYD" && currencyCode(fareIn) && cutView(fare, 30, 32) == fareIn) {
-            flag("currency: the fare line is wholly in " + std::string(fareIn) + ", with no dinar equivalent");
+        if (fareIn != books.currency && currencyCode(fareIn) && cutView(fare, 30, 32) == fareIn) {
+            flag("currency: the fare line is wholly in " + std::string(fareIn) + ", with no " + books.currency +
+                 " equivalent");
         }
         return;
     }

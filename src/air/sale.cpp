@@ -102,11 +102,12 @@ SegmentCut segmentOf(const AirFile& file, std::size_t n) {
 }
 
 // The manual reader also takes the booking's currency from the fare line, and for an
-// exchange in LYD the total from further right.
-void readManualFareLine(const AirFile& file, std::size_t n, ParsedTicket& t) {
+// exchange in the books' currency the total from further right.
+void readManualFareLine(const AirFile& file, std::size_t n, ParsedTicket& t, const Books& books) {
     const std::string_view currency = cutView(file.line(n), 4, 6);
+    const std::string_view local = books.currency;
     auto trimmed = [&](std::size_t a, std::size_t b) { return std::string(text::trim(file.cut(n, a, b))); };
-    if (currency == "LYD" || t.AirTktStatus2 == "EX") {
+    if (currency == local || t.AirTktStatus2 == "EX") {
         t.AIRPNRCURR = trimmed(30, 32);
         t.AirFare = trimmed(7, 15);
         t.AirGrandTOT = trimmed(33, 43);
@@ -115,7 +116,7 @@ void readManualFareLine(const AirFile& file, std::size_t n, ParsedTicket& t) {
         t.AirFare = trimmed(22, 30);
         t.AirGrandTOT = trimmed(47, 57);
     }
-    if (currency == "LYD" && t.AirTktStatus2 == "EX") {
+    if (currency == local && t.AirTktStatus2 == "EX") {
         t.AIRPNRCURR = trimmed(44, 46);
         t.AirGrandTOT = trimmed(47, 57);
     }
@@ -161,7 +162,9 @@ void cutDates(const AirFile& file, ParsedTicket& t, std::vector<std::string>& me
 }
 
 // The passenger type, the segments and the fare line; returns the fare line's number (0 without one).
-std::size_t cutSegmentsAndFare(const AirFile& file, ParsedTicket& t, TicketSlots& slots, ManualSaleDetails* manual) {
+std::size_t cutSegmentsAndFare(const AirFile& file, ParsedTicket& t, TicketSlots& slots, ManualSaleDetails* manual,
+                               const Books& books) {
+    const std::string_view local = books.currency;
     t.AirPaxAge = file.whole().find("(CHD)") != std::string::npos   ? "CHD"
                   : file.whole().find("(INF)") != std::string::npos ? "INF"
                                                                     : "ADT";
@@ -188,16 +191,16 @@ std::size_t cutSegmentsAndFare(const AirFile& file, ParsedTicket& t, TicketSlots
             lastArrival = file.cut(n, 33, 35);
         } else if (line.starts_with("G-")) {
             t.AirDomesticorInter = file.cut(n, 15, 16);
-            t.AirIssueType = t.AirDomesticorInter == "LY" ? kDomestic : kInternational;
+            t.AirIssueType = t.AirDomesticorInter == books.homeCountry ? kDomestic : kInternational;
         } else if (line.starts_with("K-") && manual != nullptr) {
-            readManualFareLine(file, n, t);
+            readManualFareLine(file, n, t, books);
             fareLine = n;
         } else if (line.starts_with("K-")) {
             const std::string_view currency = cutView(line, 4, 6);
-            if (currency == "LYD" || t.AirTktStatus2 == "EX") {
+            if (currency == local || t.AirTktStatus2 == "EX") {
                 t.AirFare = std::string(text::trim(file.cut(n, 7, 15)));
                 t.AirGrandTOT = std::string(text::trim(file.cut(n, 33, 43)));
-                if (currency != "LYD" && t.AirGrandTOT == ";;;;;;;;;;;") {
+                if (currency != local && t.AirGrandTOT == ";;;;;;;;;;;") {
                     t.AirGrandTOT = std::string(text::trim(file.cut(n, 47, 57)));
                 }
             } else {
@@ -313,10 +316,10 @@ void cutPassengerLines(const AirFile& file, ParsedTicket& t, TicketSlots& slots,
 }  // namespace
 
 bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std::vector<std::string>& messages,
-                   ManualSaleDetails* manual) {
+                   ManualSaleDetails* manual, const Books& books) {
     if (manual != nullptr) *manual = ManualSaleDetails{};
     cutDates(file, t, messages);
-    const std::size_t fareLine = cutSegmentsAndFare(file, t, slots, manual);
+    const std::size_t fareLine = cutSegmentsAndFare(file, t, slots, manual, books);
     // Taxes, from the line after the fare line.
     const std::string_view taxLine = fareLine == 0 ? std::string_view{} : file.line(fareLine + 1);
     cutTaxes(file, t, taxLine);

@@ -75,7 +75,7 @@ struct CommandLine {
     std::string readFile;
     std::vector<std::string> parseFiles;
     bool pretty = false;
-    std::string parseCurrency = "LYD";
+    air::Books parseBooks;
     CLI::App* check = nullptr;
     CLI::App* status = nullptr;
     CLI::App* once = nullptr;
@@ -126,7 +126,11 @@ void defineVerbs(CLI::App& cli, CommandLine& c) {
     c.parse = cli.add_subcommand("parse", "parse AIR files and print their tickets as JSON (no database)");
     c.parse->add_option("FILE", c.parseFiles, "AIR files")->required();
     c.parse->add_flag("--pretty", c.pretty, "indent the JSON");
-    c.parse->add_option("--currency", c.parseCurrency, "the books' currency: a total in another one is flagged")
+    c.parse->add_option("--currency", c.parseBooks.currency, "the books' currency: a total in another one is flagged")
+        ->capture_default_str();
+    c.parse
+        ->add_option("--home-country", c.parseBooks.homeCountry,
+                     "the country whose itineraries are domestic (two letters)")
         ->capture_default_str();
     c.hashCode = cli.add_subcommand(
         "hash-code", "read an operator unlock code from standard input and print the reader.conf lines that hold it");
@@ -284,7 +288,7 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
     LogChannel channel;
     core::SystemClock clock;
 
-    if (c.parse->parsed()) return runParse(c.parseFiles, c.pretty, clock.today(), c.parseCurrency);
+    if (c.parse->parsed()) return runParse(c.parseFiles, c.pretty, clock.today(), c.parseBooks);
     if (c.hashCode->parsed()) return runHashCode();
     if (c.service->parsed()) return runServiceVerb(c);
     if (!c.screenshot.empty()) {

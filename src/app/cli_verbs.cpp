@@ -89,7 +89,7 @@ int runHashCode() {
 // so that memory stays flat whatever the number of files; --pretty indents each object.
 // Checked as the reader checks a file: exit 1 when a file has an error or a flag, each such
 // file also getting one line on stderr.
-int runParse(const std::vector<std::string>& files, bool pretty, const text::Date& today, const std::string& currency) {
+int runParse(const std::vector<std::string>& files, bool pretty, const text::Date& today, const air::Books& books) {
     const text::CodePage codePage("CP1256");
     bool failed = false;
     // Lines leave in blocks of about 64 KB: a write per file would cost more than its parse.
@@ -103,7 +103,7 @@ int runParse(const std::vector<std::string>& files, bool pretty, const text::Dat
     for (const auto& name : files) {
         ParsedFile out;
         try {
-            out = parseFileLine(air::AirFile::load(name, codePage), name, today, currency);
+            out = parseFileLine(air::AirFile::load(name, codePage), name, today, books);
         } catch (const std::runtime_error& e) {
             out = unreadableFileLine(name, e.what());
         }

@@ -24,7 +24,7 @@ void printSettings(const StartupResult& started, const Engine& engine, const std
 int runOnce(PollingCycle& cycle, const Engine& engine);
 int runDrain(PollingCycle& cycle, const Engine& engine);
 int runHashCode();
-int runParse(const std::vector<std::string>& files, bool pretty, const text::Date& today, const std::string& currency);
+int runParse(const std::vector<std::string>& files, bool pretty, const text::Date& today, const air::Books& books);
 
 // status: what was read, what failed and why, what the reader waits for. Reads only.
 int runStatus(Engine& engine, bool json, int days, bool foreign);

@@ -96,6 +96,7 @@ std::vector<std::string> Engine::reloadReaderConf() {
     compare("incomplete_after", conf.incompleteAfter, fresh.incompleteAfter);
     compare("outage_wait", conf.outageWait, fresh.outageWait);
     compare("currency", conf.currency, fresh.currency);
+    compare("home_country", conf.homeCountry, fresh.homeCountry);
     compare("charset", conf.charset, fresh.charset);
     compare("codepage", conf.codepage, fresh.codepage);
     compare("socket", conf.socket, fresh.socket);
@@ -122,6 +123,7 @@ std::vector<std::string> Engine::reloadReaderConf() {
     }
     airCodePage_ = std::move(fresher);
     conf = std::move(fresh);
+    state.books = air::Books{conf.currency, conf.homeCountry};
     // The readers carry the options they were made with; the next cycle makes them anew.
     automaticReader_.reset();
     foreignReader_.reset();
@@ -152,6 +154,7 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
     db::ConnectionSettings second = MyConnection2.settings();
     try {
         conf = loadReaderConf(profileDir / kReaderConfName);
+        state.books = air::Books{conf.currency, conf.homeCountry};
         for (const auto& w : conf.warnings) spdlog::warn("{}", w);
         for (auto* s : {&first, &second}) {
             s->charset = conf.charset;

@@ -38,6 +38,10 @@ bool flag(const toml::table& table, const char* key, bool fallback, const std::s
     return *value;
 }
 
+bool upperLetters(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 std::size_t editDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -136,13 +140,21 @@ void readReader(const toml::table& root, const std::string& name, ReaderConf& co
     const std::string at = name + " [reader]";
     rejectUnknownKeys(*reader,
                       {"automatic_mode", "foreign_mode", "settle_seconds", "files_per_tick", "watch_folder",
-                       "air_codepage", "incomplete_after", "outage_wait", "currency", "max_file_kb"},
+                       "air_codepage", "incomplete_after", "outage_wait", "currency", "home_country", "max_file_kb"},
                       at);
     conf.automaticMode = optionalText(*reader, "automatic_mode", "", at);
     conf.foreignMode = optionalText(*reader, "foreign_mode", "", at);
     conf.airCodepage = optionalText(*reader, "air_codepage", conf.airCodepage, at);
     conf.currency = optionalText(*reader, "currency", conf.currency, at);
-    if (conf.currency.size() != 3) throw ConfigError(at + ": 'currency' must be a three-letter code such as \"LYD\"");
+    if (conf.currency.size() != 3 || !upperLetters(conf.currency)) {
+        throw ConfigError(at + ": 'currency' must be a three-letter code in capitals, such as \"" +
+                          air::kDefaultCurrency + "\" or \"KWD\"");
+    }
+    conf.homeCountry = optionalText(*reader, "home_country", conf.homeCountry, at);
+    if (conf.homeCountry.size() != 2 || !upperLetters(conf.homeCountry)) {
+        throw ConfigError(at + ": 'home_country' must be a two-letter country code in capitals, such as \"" +
+                          air::kDefaultHomeCountry + "\" or \"KW\"");
+    }
     if (const toml::node* settle = reader->get("settle_seconds")) {
         const auto value = settle->value<double>();
         if (!value || *value < 0 || *value > 3600) {

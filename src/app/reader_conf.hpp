@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "air/books.hpp"
+
 namespace varnok::app {
 
 class ConfigError : public std::runtime_error {
@@ -38,17 +40,18 @@ struct ReaderConf {
     bool tlsRequired = false;          // [database] tls_required: never talk to the server in the clear
 
     // [reader]
-    std::string automaticMode;           // automatic_mode: mode-box code of the automatic reader
-    std::string foreignMode;             // foreign_mode: mode-box code of the foreign-transaction reader
-    double settleSeconds = 2;            // settle_seconds: a file must be unchanged this long
-    int filesPerTick = 1;                // files_per_tick: 0 reads every waiting file in one tick
-    bool watchFolder = false;            // watch_folder: look as soon as a file appears
-    std::string airCodepage = "CP1256";  // air_codepage: code page of the AIR files
-    double incompleteAfter = 600;        // incomplete_after: a file unchanged this long without its
-                                         // end line is flagged; 0 flags it as soon as it settles
-    double outageWait = 60;              // outage_wait: how long once and drain wait out an outage
-    std::string currency = "LYD";        // currency: the books' currency; other totals are flagged
-    unsigned maxFileKb = 1024;           // max_file_kb: a larger AIR file is flagged without being read
+    std::string automaticMode;                     // automatic_mode: mode-box code of the automatic reader
+    std::string foreignMode;                       // foreign_mode: mode-box code of the foreign-transaction reader
+    double settleSeconds = 2;                      // settle_seconds: a file must be unchanged this long
+    int filesPerTick = 1;                          // files_per_tick: 0 reads every waiting file in one tick
+    bool watchFolder = false;                      // watch_folder: look as soon as a file appears
+    std::string airCodepage = "CP1256";            // air_codepage: code page of the AIR files
+    double incompleteAfter = 600;                  // incomplete_after: a file unchanged this long without its
+                                                   // end line is flagged; 0 flags it as soon as it settles
+    double outageWait = 60;                        // outage_wait: how long once and drain wait out an outage
+    std::string currency = air::kDefaultCurrency;  // currency: the books' currency; other totals are flagged
+    std::string homeCountry = air::kDefaultHomeCountry;  // home_country: whose itineraries are domestic
+    unsigned maxFileKb = 1024;                           // max_file_kb: a larger AIR file is flagged without being read
 
     // [operator]
     std::string unlockCodeHash;         // unlock_code: written by "varnok-reader hash-code"

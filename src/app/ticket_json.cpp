@@ -94,7 +94,7 @@ public:
         t_.resetForFile();
     }
 
-    void run(const std::string& currency) {
+    void run(const air::Books& books) {
         try {
             const air::FileKind fileKind = air::recognise(file_, t_);
             if (const auto other = air::notATicket(file_, fileKind)) {
@@ -105,11 +105,11 @@ public:
                 if (!air::hasEndLine(file_)) flags.emplace_back(std::nullopt, "incomplete file: no end line (ENDX)");
                 // The reader stops here; parse goes on cutting, so that what the record holds is shown.
                 try {
-                    air::checkRecordCurrency(file_, fileKind, currency);
+                    air::checkRecordCurrency(file_, fileKind, books.currency, books);
                 } catch (const air::ImplausibleTicket& e) {
                     flags.emplace_back(std::nullopt, e.what());
                 }
-                cut(fileKind);
+                cut(fileKind, books);
             }
         } catch (const std::exception& e) {
             error = e.what();
@@ -124,7 +124,7 @@ public:
     JsonLine tickets;
 
 private:
-    void cut(air::FileKind fileKind) {
+    void cut(air::FileKind fileKind, const air::Books& books) {
         switch (fileKind) {
             case air::FileKind::Void:
                 kind = "void";
@@ -144,14 +144,14 @@ private:
                 break;
             case air::FileKind::Sale:
                 kind = "sale";
-                cutSale();
+                cutSale(books);
                 break;
         }
     }
 
-    void cutSale() {
+    void cutSale(const air::Books& books) {
         air::parseSaleHeader(file_, t_);
-        if (!air::parseSaleBody(file_, t_, slots_, messages)) {
+        if (!air::parseSaleBody(file_, t_, slots_, messages, nullptr, books)) {
             kind = "RF-sale";
             return;
         }
@@ -206,9 +206,9 @@ void textOrNull(JsonLine& j, const std::optional<std::string>& text) {
 }  // namespace
 
 ParsedFile parseFileLine(const air::AirFile& file, const std::string& name, const text::Date& today,
-                         const std::string& currency) {
+                         const air::Books& books) {
     FileCut c(file, today);
-    c.run(currency);
+    c.run(books);
 
     JsonLine j;
     j.beginObject().key("file").value(name).key("kind");
@@ -245,8 +245,8 @@ ParsedFile unreadableFileLine(const std::string& name, const std::string& error)
 }
 
 nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string& name, const text::Date& today,
-                                     const std::string& currency) {
-    return nlohmann::ordered_json::parse(parseFileLine(file, name, today, currency).json);
+                                     const air::Books& books) {
+    return nlohmann::ordered_json::parse(parseFileLine(file, name, today, books).json);
 }
 
 std::string parseProblem(const nlohmann::ordered_json& file) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "air/air_file.hpp"
+#include "air/books.hpp"
 #include "air/parsed_ticket.hpp"
 #include "text/dates.hpp"
 
@@ -25,14 +26,14 @@ struct ParsedFile {
 // fresh parsed ticket, through the same checks. Never throws: a conversion error ends the
 // file with "error" set, a record that is no ticketing event or a ticket that fails the
 // plausibility gate with "flags"; "tickets" holds those the reader would post before that.
-// `currency` is the books' currency ("" checks none).
+// `books` are the books' currency, which a total must be in, and home country.
 ParsedFile parseFileLine(const air::AirFile& file, const std::string& name, const text::Date& today,
-                         const std::string& currency = "LYD");
+                         const air::Books& books = air::Books{});
 // A file that could not be read at all.
 ParsedFile unreadableFileLine(const std::string& name, const std::string& error);
 // The same as a JSON value, for those who inspect it.
 nlohmann::ordered_json parseFileJson(const air::AirFile& file, const std::string& name, const text::Date& today,
-                                     const std::string& currency = "LYD");
+                                     const air::Books& books = air::Books{});
 
 // Why the file would not be (wholly) posted: its error or its first flag; empty when it would.
 std::string parseProblem(const nlohmann::ordered_json& file);

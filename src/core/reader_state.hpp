@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "air/books.hpp"
 #include "air/parsed_ticket.hpp"
 #include "core/company_settings.hpp"
 #include "core/ticket_rows.hpp"
@@ -47,6 +48,7 @@ struct Controls {
 
 struct ReaderState {
     CompanySettings settings;
+    air::Books books;  // reader.conf's currency and home_country
     air::ParsedTicket ticket;
     air::TicketSlots slots;
     FilePosition file;

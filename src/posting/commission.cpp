@@ -56,7 +56,7 @@ CommissionFigures Commission::compute(int airlineid, int AgentID, const air::Par
         f.XXZZSpecialdomcomm = 0;
     }
 
-    const bool domestic = t.AirDomesticorInter == "LY";
+    const bool domestic = t.AirDomesticorInter == state_.books.homeCountry;
     f.AirAgentComm = text::formatGeneral(f.XXZZAgentcomm);
     if (!domestic) {
         f.AirOfficeComm = text::formatGeneral(f.XXZZOfficecomm);

@@ -114,7 +114,7 @@ void ForeignPosting::insertRow(bool isVoid, bool isRefund) {
     r.xfrom = dateOf(isVoid ? t.AirEventDate : t.AirFlightDate, isVoid ? "AirEventDate" : "AirFlightDate");
     r.xto = r.xfrom.addDays(364);
     r.remarks = t.AirRemarks;
-    r.xcurr = kLocalCurrency;
+    r.xcurr = state_.books.currency;
     r.fccompctype = 1;
     r.fcagentdtype = 1;
     r.description = "Ticket";

@@ -52,8 +52,8 @@ text::Date dateOf(std::string_view value, const char* field) {
 
 std::string airlineText(std::string_view carrier) { return std::to_string(wholeOf(carrier, "Aircarriercod")); }
 
-std::string ticketCurrency(const air::ParsedTicket& t) {
-    return t.AIRPNRCURR.size() >= 3 ? t.AIRPNRCURR : kLocalCurrency;
+std::string ticketCurrency(const air::ParsedTicket& t, const air::Books& books) {
+    return t.AIRPNRCURR.size() >= 3 ? t.AIRPNRCURR : books.currency;
 }
 
 bool commissionOffLibya(const std::array<std::string, air::kRoutePoints>& route, int carrier) {

@@ -35,7 +35,8 @@ ForeigntransRow Posting::saleRow(const Amounts& a) const {
     r.xfrom = dateOf(t.AirFlightDate, "AirFlightDate");
     r.xto = r.xfrom.addDays(364);
     r.remarks = t.AirRemarks;
-    r.xcurr = ticketCurrency(t);
+    r.xcurr = ticketCurrency(t, state_.books);
+    r.salecurr = state_.books.currency;
     r.fcrvendprice = static_cast<double>(a.F);
     r.fccompcvalue = r.fccompcamount = static_cast<double>(a.NWFee + a.EXFee);
     r.fcagentdtype = 1;
@@ -225,7 +226,7 @@ void Posting::exchange() {
 
     const Amounts a = amounts();
     ForeigntransRow r = saleRow(a);
-    r.xcurr = kLocalCurrency;
+    r.xcurr = state_.books.currency;
     r.clientdue = static_cast<double>(a.W + a.EXFee + a.NWFee);
     r.vendtax = static_cast<double>(amountOf(t.AirExTax, "AirExTax") + amountOf(t.AirCP, "AirCP"));
     r.exchangetkt = t.airfo1;
@@ -332,7 +333,8 @@ ForeigntransRow Posting::refundRow(const RefundFigures& f) const {
     r.xfrom = dateOf(t.AirFlightDate, "AirFlightDate");
     r.xto = r.xfrom.addDays(364);
     r.remarks = t.AirRemarks;
-    r.xcurr = kLocalCurrency;
+    r.xcurr = state_.books.currency;
+    r.salecurr = state_.books.currency;
     r.fcrvendprice = static_cast<double>(-f.Fr);
     r.fcvendctype = 1;
     r.fcagentdtype = 0;
@@ -382,7 +384,7 @@ void Posting::writeRefundLines(const RefundFigures& f, const ForeigntransRow& r,
     v.Debit = static_cast<double>(N);
     v.amount = static_cast<double>(-N);
     v.Description = t.AirPaxName + " / " + t.GenTr;
-    v.xcurr = kLocalCurrency;
+    v.xcurr = state_.books.currency;
     v.usn = usn;
     v.officeid = t.GenOfficeID;
     v.seqsn = p.SeqSn;

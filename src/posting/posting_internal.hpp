@@ -38,8 +38,8 @@ inline int wholeOf(std::string_view value, const char* field) { return air::whol
 text::Date dateOf(std::string_view value, const char* field);
 // The airline code as a number written back as text: "077" becomes "77".
 std::string airlineText(std::string_view carrier);
-// "USD" when the booking's currency was read, else "LYD".
-std::string ticketCurrency(const air::ParsedTicket& t);
+// "USD" when the booking's currency was read, else the books' currency.
+std::string ticketCurrency(const air::ParsedTicket& t, const air::Books& books);
 
 // Runs `work` in one transaction on `connection`, then gives the operator the messages it
 // left in `pending`: no dialog waits for the operator while the posting's rows are locked.

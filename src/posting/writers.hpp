@@ -13,8 +13,6 @@
 
 namespace varnok::posting {
 
-inline constexpr const char* kLocalCurrency = "LYD";
-
 // A row of the sales book.
 struct ForeigntransRow {
     int tr = 0;
@@ -36,7 +34,7 @@ struct ForeigntransRow {
     double vdisvalue = 0;
     std::string carrier;
     int isair = 1;
-    std::optional<std::string> salecurr = std::string(kLocalCurrency);
+    std::optional<std::string> salecurr;  // the books' currency
     std::optional<double> saleaddamount = 0.0;
     int officeid = 0;
     std::optional<double> fmcomm = 0.0;

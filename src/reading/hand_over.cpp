@@ -68,7 +68,7 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
             out.kind = other->kind;
             throw air::ImplausibleTicket(other->reason);
         }
-        air::checkRecordCurrency(file, kind, gateCurrency());
+        air::checkRecordCurrency(file, kind, gateCurrency(), s_.state.books);
         switch (kind) {
             case air::FileKind::Void:
                 out.kind = "void";
@@ -204,7 +204,7 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
     takeSubAgent(t.AirPNRIssueSign);
     std::vector<std::string> messages;
     const bool handOver =
-        air::parseSaleBody(file, t, slots, messages, kind_ == ReaderKind::Manual ? &manual_ : nullptr);
+        air::parseSaleBody(file, t, slots, messages, kind_ == ReaderKind::Manual ? &manual_ : nullptr, s_.state.books);
     for (const auto& m : messages) s_.channel.message(m);
     if (!handOver) {
         out.kind = "RF-sale";

@@ -48,7 +48,7 @@ ReadOutcome ManualReader::read(const std::string& chosenPath) {
         return out;
     }
     out.fileNumber = s_.state.file.NextairFile;
-    t.AIRPNRCURR = "LYD";
+    t.AIRPNRCURR = s_.state.books.currency;
     // A sub-agent's copy is of this file, not of the automatic reader's last one.
     s_.lookups.setChosenFile(std::filesystem::path(chosenPath));
     handOver_.read(chosenPath, chosenPath, out);

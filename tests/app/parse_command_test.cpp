@@ -283,6 +283,15 @@ TEST(ParseCommand, ExitStatusAndOutputOfTheProgram) {
     EXPECT_EQ(out, (kFixtures / "record_emd.AIR").string() +
                        ": EMD record: not posted\n/: not a plain file (a folder, "
                        "pipe or device by that name)\n");
+    // Another agency's books: its currency is the local one, its country's flights domestic.
+    EXPECT_EQ(
+        testsupport::runCommand(
+            bin + " parse --currency KWD --home-country KW " + (kFixtures / "sale_kwd_domestic.AIR").string(), out),
+        0)
+        << out;
+    const Json kuwait = Json::parse(out);
+    EXPECT_EQ(kuwait["tickets"][0]["AirGrandTOT"], "110.250");
+    EXPECT_EQ(kuwait["tickets"][0]["AirIssueType"], "داخلية");
 }
 
 // parse tells of each real-world variety what the reader would do with it.
@@ -318,6 +327,9 @@ TEST(ParseCommand, RealWorldVarietiesAreNamedOrFlaggedAsTheReaderWouldFlagThem) 
         {"sale_commission_amount.AIR", "sale", nullptr, {{"AirFMComm", "0"}, {"AirFMFixAmount", "25"}}},
         {"refund_total_without_semicolon.AIR", "refund", nullptr, {{"AirGrandTOT", "1265.000"}}},
         {"refund_child.AIR", "refund", nullptr, {{"AirPaxAge", "CHD"}}},
+        // Another agency's records, under the default books: flagged, never posted as dinars.
+        {"sale_kwd_domestic.AIR", "sale", "currency: the total is in KWD, the books are kept in LYD", {}},
+        {"refund_kwd.AIR", "refund", "currency: the refund is in KWD", {}},
         // What the reader records, parse says too.
         {"sale_count_short.AIR", "sale", "ticket count: line 4 says 01, the file holds 3 ticket(s)", {}},
         {"sale_passenger_without_ticket.AIR", "sale", "passenger without a ticket", {}},

@@ -77,6 +77,8 @@ TEST(ReaderConf, ErrorsNameTheFileAndKeyButNeverThePassword) {
           Case{"[database]\npassword = \"Xy7-secret\"\ntls_required = \"yes\"\n", "'tls_required'"},
           Case{"[database]\npassword = \"Xy7-secret\"\ntls_verify_server_cert = true\n", "'tls_ca'"},
           Case{"[database]\npassword = \"Xy7-secret\"\n[reader]\nmax_file_kb = 0\n", "'max_file_kb'"},
+          Case{"[database]\npassword = \"Xy7-secret\"\n[reader]\nhome_country = \"Kuwait\"\n", "'home_country'"},
+          Case{"[database]\npassword = \"Xy7-secret\"\n[reader]\ncurrency = \"kwd\"\n", "'currency'"},
           Case{"[database]\npassword = \"Xy7-secret\n", "line 2"}}) {
         const auto file = dir.write("reader.conf", c.content);
         const std::string message = errorOf(file);
