@@ -25,12 +25,13 @@ using varnok::testsupport::TestDatabase;
 
 class StartupTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { database = new TestDatabase("startup"); }
+    static void SetUpTestSuite() { database = TestDatabase::forSuite("startup"); }
     static void TearDownTestSuite() {
         delete database;
         database = nullptr;
     }
     void SetUp() override {
+        ASSERT_NE(database, nullptr) << "the suite's database could not be set up";
         database->sql(
             "DELETE FROM geninfo; DELETE FROM agencies; DELETE FROM vendors; DELETE FROM spcomm; "
             "DELETE FROM subagent; DELETE FROM operators; DELETE FROM login;");

@@ -114,20 +114,25 @@ private:
     std::string received_;
 };
 
+// The reader's settings for the fake server: a login with a password it must never see.
+db::ConnectionSettings towards(const FakeServer& server) {
+    db::ConnectionSettings settings;
+    settings.server = "127.0.0.1";
+    settings.port = server.port();
+    settings.user = "reader";
+    settings.password = kPassword;
+    settings.database = "books";
+    settings.timeoutSeconds = 5;
+    return settings;
+}
+
 }  // namespace
 
 TEST(ClearTextLogin, AServerAskingForThePasswordInClearTextGetsNothingWithoutTls) {
     for (const bool switchLater : {false, true}) {
         SCOPED_TRACE(switchLater ? "asked for by an authentication switch" : "asked for in the greeting");
         FakeServer server(switchLater);
-        db::ConnectionSettings settings;
-        settings.server = "127.0.0.1";
-        settings.port = server.port();
-        settings.user = "reader";
-        settings.password = kPassword;
-        settings.database = "books";
-        settings.timeoutSeconds = 5;
-        db::Connection connection("fake", settings);
+        db::Connection connection("fake", towards(server));
         EXPECT_THROW(connection.open(), db::Error);
         const std::string got = server.received();
         if (switchLater) {
@@ -143,15 +148,10 @@ TEST(ClearTextLogin, RequiredTlsRefusesAServerWithoutIt) {
     for (const bool verify : {false, true}) {
         SCOPED_TRACE(verify ? "tls_verify_server_cert" : "tls_required");
         FakeServer server(true);
-        db::ConnectionSettings settings;
-        settings.server = "127.0.0.1";
-        settings.port = server.port();
-        settings.user = "reader";
-        settings.password = kPassword;
+        db::ConnectionSettings settings = towards(server);
         settings.tlsRequired = true;
         settings.tlsVerifyServerCert = verify;
         settings.tlsCa = verify ? "/etc/ssl/certs/ca-certificates.crt" : "";
-        settings.timeoutSeconds = 5;
         db::Connection connection("fake", settings);
         EXPECT_THROW(connection.open(), db::Error);
         EXPECT_EQ(server.received().find(kPassword), std::string::npos);

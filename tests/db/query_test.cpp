@@ -12,7 +12,8 @@ using varnok::testsupport::TestDatabase;
 class QueryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        database = new TestDatabase("query");
+        database = TestDatabase::forSuite("query");
+        if (database == nullptr) return;
         database->sql(
             "CREATE TABLE kinds (id INT AUTO_INCREMENT PRIMARY KEY, t VARCHAR(50), i INT, b BIGINT, r DOUBLE, "
             "d DATE, tm TIME, flag TINYINT(1), dec3 DECIMAL(12,3), dt DATETIME) DEFAULT CHARSET=latin1;");
@@ -21,10 +22,13 @@ protected:
         delete database;
         database = nullptr;
     }
-    void SetUp() override { database->sql("DELETE FROM kinds; DELETE FROM foreigntrans;"); }
+    void SetUp() override {
+        ASSERT_NE(database, nullptr) << "the suite's database could not be set up";
+        database->sql("DELETE FROM kinds; DELETE FROM foreigntrans;");
+    }
 
     static TestDatabase* database;
-    db::Connection conn{"test", database->settings()};
+    db::Connection conn{"test", database != nullptr ? database->settings() : db::ConnectionSettings{}};
 };
 TestDatabase* QueryTest::database = nullptr;
 

@@ -19,12 +19,13 @@ namespace varnok::testsupport {
 
 class PostingTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { database = new TestDatabase("posting"); }
+    static void SetUpTestSuite() { database = TestDatabase::forSuite("posting"); }
     static void TearDownTestSuite() {
         delete database;
         database = nullptr;
     }
     void SetUp() override {
+        ASSERT_NE(database, nullptr) << "the suite's database could not be set up";
         database->sql(kReferenceRows);
         auto& s = state.settings;
         s.GenCompID = 7;
@@ -105,7 +106,7 @@ protected:
     }
 
     static TestDatabase* database;
-    db::Connection conn{"MyConnection1", database->settings()};
+    db::Connection conn{"MyConnection1", database != nullptr ? database->settings() : db::ConnectionSettings{}};
     core::ReaderState state;
     core::RecordingChannel channel;
     core::FixedClock clock{text::DateTime{{2026, 12, 13}, {9, 15, 30}}};

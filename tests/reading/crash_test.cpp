@@ -12,13 +12,13 @@
 using namespace varnok;
 using testsupport::BooksCheck;
 using testsupport::ChildProcess;
+using testsupport::kFamily;
 using testsupport::ReaderTest;
 using testsupport::ScratchServer;
 
 namespace {
 
 const std::string kBin = VARNOK_READER_BIN;
-const std::vector<std::string> kFamily = {"2000000001", "2000000002", "2000000003"};
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -76,6 +76,26 @@ protected:
         EXPECT_EQ(count("(select seqsn from foreigntrans group by seqsn having count(*) > 1) d"), 0);
     }
 
+    // `files` one-ticket sales, AIR0001.AIR on, with tickets of their own from `firstTicket` + 1.
+    std::vector<std::string> oneTicketSales(int files, long long firstTicket) {
+        std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR",
+                         std::ios::binary);
+        const std::string sale((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> tickets;
+        for (int n = 1; n <= files; ++n) {
+            std::string text = sale;
+            const std::string ticket = std::to_string(firstTicket + n);
+            for (auto at = text.find("1234567890"); at != std::string::npos; at = text.find("1234567890", at)) {
+                text.replace(at, 10, ticket);
+            }
+            char name[32];
+            std::snprintf(name, sizeof name, "AIR%04d.AIR", n);
+            air.write(name, text);
+            tickets.push_back(ticket);
+        }
+        return tickets;
+    }
+
     testsupport::TempDir runtime;
 };
 
@@ -123,21 +143,8 @@ TEST_F(CrashTest, AReaderKilledInTheMiddleOfAFileReadsItAgainWithoutPostingTwice
 
 TEST_F(CrashTest, KilledAtRandomMomentsOfADrainNoFileIsLostHalfPostedOrPostedTwice) {
     // Forty one-ticket sales with tickets of their own.
-    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR", std::ios::binary);
-    const std::string sale((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     constexpr int kFiles = 40;
-    std::vector<std::string> tickets;
-    for (int n = 1; n <= kFiles; ++n) {
-        std::string text = sale;
-        const std::string ticket = std::to_string(3000000000LL + n);
-        for (auto at = text.find("1234567890"); at != std::string::npos; at = text.find("1234567890", at)) {
-            text.replace(at, 10, ticket);
-        }
-        char name[32];
-        std::snprintf(name, sizeof name, "AIR%04d.AIR", n);
-        air.write(name, text);
-        tickets.push_back(ticket);
-    }
+    const std::vector<std::string> tickets = oneTicketSales(kFiles, 3000000000LL);
     conn.execute("CREATE TRIGGER slow BEFORE INSERT ON vendorstatment FOR EACH ROW SET @pause = SLEEP(0.08)");
     std::mt19937 random(20261212);
     int kills = 0;
@@ -273,20 +280,7 @@ TEST_F(CrashTest, AReaderKilledWhileItReadsFile0000ReadsItAgainAfterTheWrap) {
 // Both kinds of reader started at once against one database: one reads, the other is turned
 // away with one line and consumes nothing.
 TEST_F(CrashTest, AnAutomaticAndAForeignReaderStartedTogetherNeverShareTheDatabase) {
-    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR", std::ios::binary);
-    const std::string sale((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> tickets;
-    for (int n = 1; n <= 12; ++n) {
-        std::string text = sale;
-        const std::string ticket = std::to_string(3100000000LL + n);
-        for (auto at = text.find("1234567890"); at != std::string::npos; at = text.find("1234567890", at)) {
-            text.replace(at, 10, ticket);
-        }
-        char name[32];
-        std::snprintf(name, sizeof name, "AIR%04d.AIR", n);
-        air.write(name, text);
-        tickets.push_back(ticket);
-    }
+    const std::vector<std::string> tickets = oneTicketSales(12, 3100000000LL);
     // Slow enough that the first one still reads when the other's wait for the lock ends.
     conn.execute("CREATE TRIGGER slow BEFORE INSERT ON foreigntrans FOR EACH ROW SET @pause = SLEEP(1.2)");
     testsupport::TempDir otherRuntime;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +15,14 @@
 #include "reader_fixture.hpp"
 
 namespace varnok::testsupport {
+
+// The three tickets of sale_family_domestic.AIR.
+inline const std::vector<std::string> kFamily = {"2000000001", "2000000002", "2000000003"};
+
+inline std::string fixtureText(const std::string& name) {
+    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class BooksCheck {
 public:

@@ -11,18 +11,9 @@
 using namespace varnok;
 using Result = reading::ReadOutcome::Result;
 using testsupport::BooksCheck;
+using testsupport::fixtureText;
+using testsupport::kFamily;
 using testsupport::ReaderTest;
-
-namespace {
-
-const std::vector<std::string> kFamily = {"2000000001", "2000000002", "2000000003"};
-
-std::string fixtureText(const std::string& name) {
-    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
 
 // A fault at each statement a read writes: a fault of the data (as a failing constraint
 // gives) records the file; a lock wait that times out consumes nothing and the same file is

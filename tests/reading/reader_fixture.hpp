@@ -19,7 +19,7 @@ namespace varnok::testsupport {
 
 class ReaderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { database = new TestDatabase("reader"); }
+    static void SetUpTestSuite() { database = TestDatabase::forSuite("reader"); }
     static void TearDownTestSuite() {
         delete database;
         database = nullptr;

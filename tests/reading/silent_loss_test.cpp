@@ -16,16 +16,11 @@
 using namespace varnok;
 using Result = reading::ReadOutcome::Result;
 using testsupport::BooksCheck;
+using testsupport::fixtureText;
+using testsupport::kFamily;
 using testsupport::ReaderTest;
 
 namespace {
-
-const std::vector<std::string> kFamily = {"2000000001", "2000000002", "2000000003"};
-
-std::string fixtureText(const std::string& name) {
-    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The log lines written while it lives.
 class LogLines {

@@ -118,6 +118,16 @@ TestDatabase::TestDatabase(std::string_view suite) {
     loadFile(sourceDir() / "sql" / "schema.sql");
 }
 
+TestDatabase* TestDatabase::forSuite(std::string_view suite) noexcept {
+    try {
+        return new TestDatabase(suite);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the %.*s suite's database could not be set up: %s\n", static_cast<int>(suite.size()),
+                     suite.data(), e.what());
+        return nullptr;
+    }
+}
+
 TestDatabase::~TestDatabase() {
     try {
         db::Connection admin("test admin", serverSettings());

@@ -14,6 +14,10 @@ public:
     // Creates an empty database with the agency schema. Throws when the test server is not
     // reachable: a database test fails, it never skips.
     explicit TestDatabase(std::string_view suite);
+    // For a suite's SetUpTestSuite: the database, or nothing with the reason on stderr. An
+    // exception there would have GoogleTest skip the suite's tests; each test's SetUp asserts
+    // the database instead, so that a missing server fails every one of them.
+    static TestDatabase* forSuite(std::string_view suite) noexcept;
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;

@@ -12,12 +12,13 @@ using varnok::testsupport::TestDatabase;
 
 class OperationTraceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { database = new TestDatabase("trace"); }
+    static void SetUpTestSuite() { database = TestDatabase::forSuite("trace"); }
     static void TearDownTestSuite() {
         delete database;
         database = nullptr;
     }
     void SetUp() override {
+        ASSERT_NE(database, nullptr) << "the suite's database could not be set up";
         database->sql("DELETE FROM traceop; DELETE FROM trace;");
         settings.GenCompID = 7;
     }
@@ -26,7 +27,7 @@ protected:
     }
 
     static TestDatabase* database;
-    db::Connection conn{"test", database->settings()};
+    db::Connection conn{"test", database != nullptr ? database->settings() : db::ConnectionSettings{}};
     core::CompanySettings settings;
     core::FixedClock clock{text::DateTime{{2026, 12, 12}, {10, 0, 3}}};
     trace::OperationTrace traceop{conn, settings, clock};
