@@ -210,6 +210,24 @@ void checkWidths(const ParsedTicket& t) {
 
 }  // namespace
 
+namespace {
+
+// A fare line as the operator reads it: its text without the empty fields and doubled blanks.
+std::string fareText(const AirFile& file, std::string_view tag) {
+    const std::size_t n = firstLine(file, tag);
+    if (n == 0) return "none";
+    std::string text = file.decode(file.line(n));
+    while (!text.empty() && (text.back() == ';' || text.back() == ' ')) text.pop_back();
+    std::string out;
+    for (const char c : text) {
+        if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+        out += c;
+    }
+    return "'" + shown(out) + "'";
+}
+
+}  // namespace
+
 std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind) {
     const std::string_view first = file.line(1);
     if (!first.starts_with("AIR-")) return NotATicket{"not-air", "not an AIR record"};
@@ -242,7 +260,9 @@ std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind) {
         if (fare == 0) return NotATicket{"no-fare", "record without a fare line: not posted"};
         if (file.line(fare).substr(2).find_first_not_of("; ") == std::string_view::npos) {
             if (hasLine(file, "KS-") || hasLine(file, "KN-")) {
-                return NotATicket{"net-fare", "net/selling fare only: not posted"};
+                // Both fares as the record gives them, for the operator who posts the ticket by hand.
+                return NotATicket{"net-fare", "net/selling fare only: not posted (net fare " + fareText(file, "KN-") +
+                                                  ", selling fare " + fareText(file, "KS-") + ")"};
             }
             return NotATicket{"no-fare", "record with an empty fare line: not posted"};
         }
