@@ -57,7 +57,6 @@ reading::ReaderServices Engine::services() {
                                    *airCodePage_,
                                    conf.settleSeconds,
                                    conf.incompleteAfter,
-                                   conf.currency,
                                    &readerLock_,
                                    static_cast<std::uintmax_t>(conf.maxFileKb) * 1024};
 }

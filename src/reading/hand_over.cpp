@@ -134,7 +134,7 @@ std::string_view FileHandOver::ownMark() const {
 
 std::string FileHandOver::gateCurrency() const {
     // The manual reader books a ticket in the currency it reads; the others in the agency's.
-    return kind_ == ReaderKind::Manual ? std::string() : s_.currency;
+    return kind_ == ReaderKind::Manual ? std::string() : s_.state.books.currency;
 }
 
 void FileHandOver::consumeNumber() {

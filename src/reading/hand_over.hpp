@@ -49,7 +49,6 @@ struct ReaderServices {
     const text::CodePage& codePage;
     double settleSeconds = 2;
     double incompleteAfter = 600;
-    std::string currency = air::kDefaultCurrency;             // what the books are kept in
     ReaderLock* lock = nullptr;                               // the database's one reader lock (numbered readers)
     std::uintmax_t maxFileBytes = air::kDefaultMaxFileBytes;  // a larger file is flagged unread
 };

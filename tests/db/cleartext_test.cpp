@@ -17,7 +17,8 @@ using namespace varnok;
 
 namespace {
 
-constexpr const char* kPassword = "s3cret-Pa55word";
+// Bait for the fake server, no one's real password: the test looks for it in what the server got.
+constexpr const char* kPassword = "bait-for-a-fake-server";
 
 std::string packet(unsigned char sequence, const std::string& payload) {
     std::string p;

@@ -150,6 +150,7 @@ TEST_F(ReaderTest, TheForeignReaderAfterTheAutomaticOneCountsOnlyItsOwnRegistrat
 TEST_F(ReaderTest, AMissingGrantIsAnOutageNotAFaultOfTheFile) {
     const std::string db = database->name();
     // Every table granted but one: INSERT on trlist, which each sale's travel request needs.
+    // Names of databases and tables cannot be bound; these are the test's own, from the server.
     std::string grants =
         "DROP USER IF EXISTS 'vkgrant'@'%'; CREATE USER 'vkgrant'@'%';"
         "GRANT LOCK TABLES, EXECUTE ON `" +
@@ -186,6 +187,7 @@ TEST_F(ReaderTest, AnOutageInAOneCycleBacklogStartsItsBackOffAfresh) {
     drop(1, "sale_one_pax_intl.AIR");
     drop(2, "sale_family_domestic.AIR");
     drop(3, "sale_two_pax_three_segments.AIR");
+    // A trigger takes no parameters; the ticket numbers are the test's own constants.
     const auto failAt = [&](const std::string& docno) {
         conn.execute("DROP TRIGGER IF EXISTS inject");
         conn.execute("CREATE TRIGGER inject BEFORE INSERT ON foreigntrans FOR EACH ROW BEGIN IF NEW.docno = '" + docno +

@@ -252,7 +252,7 @@ std::string installService(const ServiceSettings& s) {
                        "a failure, running: " +
                        s.commandLine + (s.account.empty() ? "" : ", as " + s.account);
     HKEY key = nullptr;
-    const std::wstring path = std::wstring(kEventLogKey) + windows::widen(s.displayName);
+    const std::wstring path = std::wstring(kEventLogKey) + windows::widen(kEventSource);
     if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
         ERROR_SUCCESS) {
         wchar_t self[MAX_PATH * 4] = {};
@@ -262,7 +262,7 @@ std::string installService(const ServiceSettings& s) {
         const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
         ::RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types), sizeof types);
         ::RegCloseKey(key);
-        said += "; Event Log source \"" + s.displayName + "\" registered";
+        said += std::string("; Event Log source \"") + kEventSource + "\" registered";
     }
     return said;
 }
@@ -281,6 +281,9 @@ std::string uninstallService(const std::string& name) {
     if (!::DeleteService(service.h)) {
         throw std::runtime_error("cannot remove the service " + name + ": " + windows::errorText(::GetLastError()));
     }
+    // The Event Log source goes with it; events already written stay in the log.
+    const std::wstring source = std::wstring(kEventLogKey) + windows::widen(kEventSource);
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, source.c_str());
     return "removed the service " + name;
 }
 
