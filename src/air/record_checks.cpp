@@ -226,7 +226,37 @@ std::string fareText(const AirFile& file, std::string_view tag) {
     return "'" + shown(out) + "'";
 }
 
+// A page is a whole record only with its own booking block. A fare is not borrowed from
+// another page: the reader reads one file at a time, and the other page's fare may be for
+// other passengers (a child's, say), so a page without its own is left to the operator.
+std::optional<NotATicket> pageWithoutItsBooking(const AirFile& file, const Page& page) {
+    const std::string which = "page " + std::to_string(page.number) + " of " + std::to_string(page.of);
+    if (!hasLine(file, "A-")) return NotATicket{"page", which + " without its booking block (no A- line): not posted"};
+    const std::size_t fare = firstLine(file, "K-");
+    if (fare == 0) {
+        return NotATicket{"page", which + " names no fare line of its own (K-): not posted"};
+    }
+    for (const std::string_view tag : {"I-", "T-"}) {
+        const std::size_t at = firstLine(file, tag);
+        if (at != 0 && at < fare) {
+            return NotATicket{"page", which + ": its booking block is cut short (" + std::string(tag) +
+                                          " line before the fare line): not posted"};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<Page> pageOf(const AirFile& file) {
+    const std::string_view page = cutView(file.line(2), 16, 18);
+    if (page.size() != 3 || !digits(page.substr(0, 1)) || page[1] != '/' || !digits(page.substr(2, 1))) {
+        return std::nullopt;
+    }
+    const Page p{page[0] - '0', page[2] - '0'};
+    if (p.of <= 1) return std::nullopt;
+    return p;
+}
 
 std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind) {
     const std::string_view first = file.line(1);
@@ -240,12 +270,6 @@ std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind) {
             return NotATicket{"other-record", "record type '" + type + "': not a ticketing event, not posted"};
         }
     }
-    const std::string_view page = cutView(file.line(2), 16, 18);
-    if (page.size() == 3 && digits(page.substr(0, 1)) && page[1] == '/' && digits(page.substr(2, 1)) &&
-        page[2] != '1') {
-        return NotATicket{"page", "page " + std::string(page.substr(0, 1)) + " of " + std::string(page.substr(2, 1)) +
-                                      " of a longer record: not posted"};
-    }
     const std::string_view status = cutView(file.line(2), 20, 23);
     if (status == "RSTD") return NotATicket{"restore", "restore of a voided ticket: not posted"};
     if (status == "TRFX") return NotATicket{"refund-cancel", "refund cancelled: not posted"};
@@ -256,6 +280,9 @@ std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind) {
         return NotATicket{"unknown-status", "unknown status word '" + shown(status) + "'"};
     }
     if (kind == FileKind::Sale) {
+        if (const auto page = pageOf(file)) {
+            if (auto cut = pageWithoutItsBooking(file, *page)) return cut;
+        }
         const std::size_t fare = firstLine(file, "K-");
         if (fare == 0) return NotATicket{"no-fare", "record without a fare line: not posted"};
         if (file.line(fare).substr(2).find_first_not_of("; ") == std::string_view::npos) {

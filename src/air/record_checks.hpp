@@ -1,6 +1,6 @@
 // What the record itself says before anything is posted: records that are no ticketing event
-// (EMD and MCO documents, invoices, pages of a longer record, restores, cancelled refunds,
-// records without a fare), and a plausibility gate over each ticket about to be posted.
+// (EMD and MCO documents, invoices, restores, cancelled refunds, records without a fare, a
+// page of a longer record without its own booking block), and a plausibility gate over each ticket about to be posted.
 #pragma once
 
 #include <optional>
@@ -23,6 +23,16 @@ struct NotATicket {
 
 // Checked after recognise(): nothing for a record to read as `kind`.
 std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind);
+
+// Line 2, 16-18: "k/n" when the record is page k of a booking that takes n files. Each page
+// repeats the booking block with its own fare line, so it is read as a record of its own.
+struct Page {
+    int number;
+    int of;
+    std::string text() const { return std::to_string(number) + "/" + std::to_string(of); }
+};
+// The page, or nothing for a record of one page ("1/1") or one that names none.
+std::optional<Page> pageOf(const AirFile& file);
 
 // A ticket the record contradicts; never posted. Its message starts with the check's name.
 class ImplausibleTicket : public std::runtime_error {

@@ -213,6 +213,10 @@ ParsedFile parseFileLine(const air::AirFile& file, const std::string& name, cons
     JsonLine j;
     j.beginObject().key("file").value(name).key("kind");
     textOrNull(j, c.kind.empty() ? std::nullopt : std::optional(c.kind));
+    // Which page of a longer booking the record is ("2/3"); null for a record of its own.
+    j.key("page");
+    const auto page = air::pageOf(file);
+    textOrNull(j, page ? std::optional(page->text()) : std::nullopt);
     j.key("error");
     textOrNull(j, c.error);
     j.key("flags").beginArray();
@@ -238,7 +242,7 @@ ParsedFile parseFileLine(const air::AirFile& file, const std::string& name, cons
 
 ParsedFile unreadableFileLine(const std::string& name, const std::string& error) {
     JsonLine j;
-    j.beginObject().key("file").value(name).key("kind").null().key("error").value(error);
+    j.beginObject().key("file").value(name).key("kind").null().key("page").null().key("error").value(error);
     j.key("flags").beginArray().endArray().key("messages").beginArray().endArray();
     j.key("tickets").beginArray().endArray().endObject();
     return {j.text(), error};

@@ -306,8 +306,9 @@ TEST(ParseCommand, RealWorldVarietiesAreNamedOrFlaggedAsTheReaderWouldFlagThem) 
         {"record_emd.AIR", "EMD", "EMD record: not posted", {}},
         {"record_mco.AIR", "MCO", "MCO record: not posted", {}},
         {"record_invoice.AIR", "invoice", "invoice record (IB): not a ticketing event", {}},
-        {"record_page_1_of_2.AIR", "page", "page 1 of 2 of a longer record", {}},
-        {"record_page_2_of_2.AIR", "page", "page 2 of 2 of a longer record", {}},
+        {"record_page_without_fare.AIR", "page", "page 2 of 3 names no fare line of its own (K-): not posted", {}},
+        {"record_page_without_booking.AIR", "page", "page 2 of 3 without its booking block (no A- line): not posted", {}},
+        {"record_page_2_of_2.AIR", "sale", nullptr, {{"Airtktno", "1234567891"}, {"AirPaxName", "BENALI/SARA MRS"}}},
         {"record_restore.AIR", "restore", "restore of a voided ticket", {}},
         {"record_refund_cancel.AIR", "refund-cancel", "refund cancelled", {}},
         {"record_net_selling_fare.AIR",
@@ -363,6 +364,33 @@ TEST(ParseCommand, RealWorldVarietiesAreNamedOrFlaggedAsTheReaderWouldFlagThem) 
                                          "x", kToday);
     EXPECT_EQ(junk["kind"], "not-air");
     EXPECT_EQ(app::parseProblem(junk), "not an AIR record");
+}
+
+// A group booking's pages: each shows which page it is and holds its own passengers, tickets
+// and fare (the last page's is a child's).
+TEST(ParseCommand, EachPageOfAGroupBookingIsReadAsTheRecordItIs) {
+    struct Page {
+        const char* file;
+        const char* page;
+        std::vector<std::string> tickets;
+        const char* fare;
+    };
+    for (const Page& p : {Page{"group_page_1_of_3.AIR", "1/3", {"3100000001", "3100000002"}, "1100.000"},
+                          Page{"group_page_2_of_3.AIR", "2/3", {"3100000003", "3100000004"}, "1100.000"},
+                          Page{"group_page_3_of_3.AIR", "3/3", {"3100000005"}, "825.000"}}) {
+        SCOPED_TRACE(p.file);
+        const Json out = parse(p.file);
+        EXPECT_EQ(out["kind"], "sale");
+        EXPECT_EQ(out["page"], p.page);
+        EXPECT_EQ(app::parseProblem(out), "");
+        ASSERT_EQ(out["tickets"].size(), p.tickets.size());
+        for (std::size_t i = 0; i < p.tickets.size(); ++i) {
+            EXPECT_EQ(out["tickets"][i]["Airtktno"], p.tickets[i]);
+            EXPECT_EQ(out["tickets"][i]["AirPNR"], "TKH5GR");
+            EXPECT_EQ(out["tickets"][i]["AirFare"], p.fare);
+        }
+    }
+    EXPECT_TRUE(parse("sale_one_pax_intl.AIR")["page"].is_null());
 }
 
 TEST(ParseCommand, DamagedFilesNeverCrash) {

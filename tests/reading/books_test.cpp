@@ -34,7 +34,8 @@ TEST_F(ReaderTest, AKuwaitiAgencysBooksAreKeptInDinarsOfKuwaitWithItsOwnDomestic
 }
 
 // A British agency: a fare in dollars with its pound equivalent is read as an LYD agency's
-// dollar fare with a dinar equivalent.
+// dollar fare with a dinar equivalent. Pounds have two decimals, and the amounts are read as
+// the record writes them.
 TEST_F(ReaderTest, ABritishAgencyReadsAForeignFareWithItsPoundEquivalent) {
     start("settle_seconds = 0\ncurrency = \"GBP\"\nhome_country = \"GB\"\n");
     drop(1, "sale_gbp_usd_fare.AIR");
@@ -42,6 +43,7 @@ TEST_F(ReaderTest, ABritishAgencyReadsAForeignFareWithItsPoundEquivalent) {
     ASSERT_EQ(r.result, Result::Read) << app::describe(r);
     expectColumns(row("select xcurr, salecurr, fcrvendprice from foreigntrans where docno = '1234567892'"),
                   {{"xcurr", "GBP"}, {"salecurr", "GBP"}, {"fcrvendprice", "1100"}});
+    EXPECT_EQ(count("foretax where docno = '1234567892' and yr = 27.5 and xt = 170 and fare = 1100"), 1);
 }
 
 // The defaults keep the books as they were: a Kuwaiti total is flagged, never posted as dinars.
@@ -53,4 +55,25 @@ TEST_F(ReaderTest, WithTheDefaultBooksAnotherCurrencyIsStillFlagged) {
     drop(2, "sale_one_pax_intl.AIR");
     EXPECT_EQ(readOnce().result, Result::Read);
     EXPECT_EQ(count("foreigntrans where xcurr = 'LYD' and salecurr = 'LYD'"), 1);
+}
+
+// A pilgrim group's booking in three pages, one file each: every ticket of every page is posted
+// once, each at its own page's fare.
+TEST_F(ReaderTest, AGroupBookingInPagesPostsEveryTicketOfEveryPageOnce) {
+    start("settle_seconds = 0\n");
+    const char* pages[] = {"group_page_1_of_3.AIR", "group_page_2_of_3.AIR", "group_page_3_of_3.AIR"};
+    const int tickets[] = {2, 2, 1};
+    for (int n = 1; n <= 3; ++n) {
+        drop(n, pages[n - 1]);
+        const auto r = readOnce();
+        EXPECT_EQ(r.result, Result::Read) << pages[n - 1] << ": " << app::describe(r);
+        EXPECT_EQ(r.ticketsPosted, tickets[n - 1]) << pages[n - 1];
+    }
+    EXPECT_EQ(count("foreigntrans"), 5);
+    EXPECT_EQ(count("(select docno from foreigntrans group by docno having count(*) > 1) d"), 0);
+    EXPECT_EQ(count("foreigntrans where fcrvendprice = 1100"), 4);
+    expectColumns(row("select fcrvendprice, paxname from foreigntrans where docno = '3100000005'"),
+                  {{"fcrvendprice", "825"}, {"paxname", "ALFITURI/YUSUF MSTR(CHD)"}});
+    EXPECT_EQ(count("airfilestkt"), 5);
+    EXPECT_EQ(count("traceop where Operation = 'Reader Error'"), 0);
 }

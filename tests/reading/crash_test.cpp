@@ -166,6 +166,33 @@ TEST_F(CrashTest, KilledAtRandomMomentsOfADrainNoFileIsLostHalfPostedOrPostedTwi
     expectSequence(kFiles);
 }
 
+// A group booking's pages are files like any other: a reader killed in the middle of the
+// second page leaves the first in the books, and the next run posts the rest, nothing twice.
+TEST_F(CrashTest, AReaderKilledBetweenThePagesOfAGroupBookingLosesNothing) {
+    const std::vector<std::string> group = {"3100000001", "3100000002", "3100000003", "3100000004", "3100000005"};
+    drop(1, "group_page_1_of_3.AIR");
+    drop(2, "group_page_2_of_3.AIR");
+    drop(3, "group_page_3_of_3.AIR");
+    conn.execute(
+        "CREATE TRIGGER slow BEFORE INSERT ON foreigntrans FOR EACH ROW BEGIN "
+        "IF NEW.docno = '3100000004' THEN SET @pause = SLEEP(3); END IF; END");
+    {
+        ChildProcess reader(command("drain"));
+        EXPECT_TRUE(waitFor([&] { return count("foreigntrans where docno = '3100000003'") == 1; })) << reader.text();
+        std::this_thread::sleep_for(milliseconds(300));
+        reader.signal(SIGKILL);
+        ASSERT_TRUE(reader.wait(seconds(5)));
+    }
+    BooksCheck(conn, group, 1).expectEachTicketWholeOrAbsent();
+    EXPECT_EQ(count("airfileseqsn"), 1);  // page 1 consumed, page 2 not
+
+    conn.execute("DROP TRIGGER slow");
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(command("drain"), out), 0) << out;
+    BooksCheck(conn, group, 1).expectAllPostedOnce();
+    expectSequence(3);
+}
+
 TEST_F(ServerCrashTest, TheServerKilledInTheMiddleOfAReadAndStartedAgain) {
     drop(2, "batch_et.AIR");
     const auto reader = caughtInTheSecondTicket("drain");
