@@ -114,7 +114,7 @@ void defineVerbs(CLI::App& cli, CommandLine& c) {
         ->capture_default_str();
     c.once = cli.add_subcommand("once",
                                 "run one polling cycle, then exit (status 0: a file was read, "
-                                "2: no file was waiting, 1: the read failed)");
+                                "3: no file was waiting, 1: the read failed)");
     withProfile(c.once);
     withMode(c.once);
     c.drain = cli.add_subcommand("drain", "run polling cycles back to back until no next file is there");
@@ -149,13 +149,13 @@ void defineVerbs(CLI::App& cli, CommandLine& c) {
 int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock& clock) {
     Engine engine(channel, clock);
     const StartupResult started = engine.startup(c.profileDir);
-    if (started.end == StartupResult::End::Quit) return kExitFailed;
+    if (started.end == StartupResult::End::Quit) return startupFailure(started);
     if (c.status->parsed()) {
-        if (!started.settingsLoaded) return kExitFailed;
+        if (!started.settingsLoaded) return startupFailure(started);
         return runStatus(engine, c.json, c.days, c.mode == "foreign");
     }
     printSettings(started, engine, c.profileDir);
-    if (!started.settingsLoaded) return kExitFailed;
+    if (!started.settingsLoaded) return startupFailure(started);
     if (const auto problem = reading::folderProblem(engine.state.settings.GenAirFilePath)) {
         spdlog::error("{}; the reader could read nothing", *problem);
         return kExitFailed;
@@ -222,13 +222,13 @@ int runPostingVerb(const CommandLine& c, LogChannel& channel, core::SystemClock&
     }
     Engine engine(channel, clock);
     const StartupResult started = engine.startup(c.profileDir);
-    if (started.end == StartupResult::End::Quit) return kExitFailed;
+    if (started.end == StartupResult::End::Quit) return startupFailure(started);
     if (c.read->parsed()) return runManualRead(c, engine, started);
 
     // Unattended, a reader without its company settings could only look in the wrong place.
     if (!started.settingsLoaded) {
         spdlog::error("the company settings could not be loaded from the database; nothing is read");
-        return kExitFailed;
+        return startupFailure(started);
     }
     PollingCycle cycle(engine);
     applyMode(c.mode, engine, cycle);
@@ -268,8 +268,9 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
     cli.set_version_flag("--version", kVersionText);
     cli.footer(
         "With no verb and without --headless the window opens (varnok-reader-window), where a display is.\n"
-        "Exit status: 0 done as asked, 1 failed (one line on stderr says why), 2 a mistake on the command line "
-        "(and for once: no file was waiting).");
+        "Exit status: 0 done as asked; 1 failed (one line on stderr says why: the database, a file, a lock); "
+        "2 a mistake on the command line; 3 once: no file was waiting; 78 the settings are wrong or cannot be "
+        "read (the profile, reader.conf): mend them, starting again changes nothing.");
     CommandLine c;
     defineVerbs(cli, c);
     try {

@@ -18,7 +18,9 @@ std::string readerOptions(const ReaderConf& c) {
         if (!s.empty() && s.back() == '.') s.pop_back();
         return s;
     };
-    return "settle_seconds " + number(c.settleSeconds) + ", files_per_tick " + std::to_string(c.filesPerTick) +
+    const std::string files =
+        c.filesPerTick ? std::to_string(*c.filesPerTick) : "unset (every waiting file; the window one)";
+    return "settle_seconds " + number(c.settleSeconds) + ", files_per_tick " + files +
            ", watch_folder " + (c.watchFolder ? "on" : "off") + ", incomplete_after " + number(c.incompleteAfter) +
            " s, outage_wait " + number(c.outageWait) + " s, currency " + c.currency + ", air_codepage " +
            c.airCodepage + ", timeouts connect " + std::to_string(c.connectTimeout) + " s / read " +
@@ -56,7 +58,7 @@ std::chrono::duration<double> outageWait(const Engine& engine) {
     return std::chrono::duration<double>(engine.conf.outageWait);
 }
 
-// Exit status of "once": 0 a file was read, 2 no file was waiting, 1 the read failed or the
+// Exit status of "once": 0 a file was read, 3 no file was waiting, 1 the read failed or the
 // database stayed out for longer than outage_wait.
 int runOnce(PollingCycle& cycle, const Engine& engine) {
     const DrainSummary d = drain(cycle, outageWait(engine), true);

@@ -13,8 +13,12 @@ namespace varnok::app {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
-inline constexpr int kExitNothingToRead = 2;  // once: no file was waiting
 inline constexpr int kExitUsage = 2;          // a mistake on the command line
+inline constexpr int kExitNothingToRead = 3;  // once: no file was waiting
+inline constexpr int kExitConfig = 78;        // EX_CONFIG: the settings must be mended first
+
+// How a start-up that went wrong ends the program: a settings error is not worth a restart.
+inline int startupFailure(const StartupResult& started) { return started.configError ? kExitConfig : kExitFailed; }
 
 // The reader options of reader.conf, in one line for people.
 std::string readerOptions(const ReaderConf& conf);

@@ -7,6 +7,7 @@
 
 #include "app/company_settings_loader.hpp"
 #include "app/profile.hpp"
+#include "platform/files.hpp"
 #include "text/conversion_error.hpp"
 
 namespace varnok::app {
@@ -89,7 +90,8 @@ std::vector<std::string> Engine::reloadReaderConf() {
     compare("automatic_mode", conf.automaticMode, fresh.automaticMode);
     compare("foreign_mode", conf.foreignMode, fresh.foreignMode);
     compare("settle_seconds", conf.settleSeconds, fresh.settleSeconds);
-    compare("files_per_tick", conf.filesPerTick, fresh.filesPerTick);
+    compare("files_per_tick", conf.filesPerTick ? std::to_string(*conf.filesPerTick) : "unset",
+            fresh.filesPerTick ? std::to_string(*fresh.filesPerTick) : "unset");
     compare("watch_folder", conf.watchFolder, fresh.watchFolder);
     compare("air_codepage", conf.airCodepage, fresh.airCodepage);
     compare("incomplete_after", conf.incompleteAfter, fresh.incompleteAfter);
@@ -138,14 +140,35 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
         return result;
     }
 
-    std::error_code ec;
-    if (!std::filesystem::exists(profileDir / kSiteProfileName, ec) &&
-        !std::filesystem::exists(profileDir / kFallbackProfileName, ec)) {
+    // A folder or file this user may not read is told as such, with who is asking: "does not
+    // exist" would send the IT person looking for a file that is there.
+    const auto refused = [&](const std::optional<platform::FileFault>& fault) {
+        return fault && fault->kind() != platform::FileFaultKind::Missing;
+    };
+    if (const auto fault = platform::readAccess(profileDir); refused(fault)) {
+        channel_.error(std::string(fault->what()) + " (the profile folder)");
+        result.end = StartupResult::End::Quit;
+        result.configError = true;
+        return result;
+    }
+    bool found = false;
+    for (const char* name : {kSiteProfileName, kFallbackProfileName}) {
+        const auto fault = platform::readAccess(profileDir / name);
+        if (refused(fault)) {
+            channel_.error(fault->what());
+            result.end = StartupResult::End::Quit;
+            result.configError = true;
+            return result;
+        }
+        found = found || !fault;
+    }
+    if (!found) {
         // The old program's words, and what an IT person needs besides: which files, where.
         channel_.error((profileDir / kFallbackProfileName).string() + kFileMissingSuffix + ": no profile in " +
                        profileDir.string() + " (neither " + kSiteProfileName + " nor " + kFallbackProfileName +
                        "); write one there, or name another folder with --profile-dir");
         result.end = StartupResult::End::Quit;
+        result.configError = true;
         return result;
     }
 
@@ -175,10 +198,12 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
     } catch (const ConfigError& e) {
         channel_.error(e.what());
         result.end = StartupResult::End::Quit;
+        result.configError = true;
         return result;
     } catch (const std::invalid_argument& e) {
         channel_.error((profileDir / kReaderConfName).string() + ": " + e.what());
         result.end = StartupResult::End::Quit;
+        result.configError = true;
         return result;
     }
 
@@ -187,6 +212,7 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
         profile = applyProfile(profileDir, conf, first, second);
     } catch (const std::runtime_error& e) {
         channel_.error(e.what());
+        result.configError = true;
         return result;
     }
     result.profileSource = profile.source;
@@ -197,9 +223,11 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
     switch (profile.outcome) {
         case ProfileResult::Outcome::UnknownSite:
             spdlog::warn("{}; running without a database", profile.message);
+            result.configError = true;
             return result;
         case ProfileResult::Outcome::Failed:
             channel_.error(profile.message);
+            result.configError = true;
             return result;
         case ProfileResult::Outcome::Applied:
             break;

@@ -36,6 +36,9 @@ struct StartupResult {
     End end = End::Run;
     bool profileApplied = false;
     bool settingsLoaded = false;
+    // The settings themselves are wrong or cannot be read: starting again changes nothing
+    // until someone mends them (exit status 78, which systemd does not restart).
+    bool configError = false;
     std::string profileSource;
 };
 

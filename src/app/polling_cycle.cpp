@@ -269,7 +269,7 @@ bool PollingCycle::mainConnectionReady() {
 
 void PollingCycle::readAutomatically(Tick& tick) {
     tick.readerRan = true;
-    const int limit = engine_.conf.filesPerTick;
+    const int limit = engine_.conf.filesPerTick.value_or(filesPerTickUnset);
     for (int n = 0; limit == 0 || n < limit; ++n) {
         read(tick, [this] { return engine_.automaticReader().readNext(); });
         // An outage, a refusal or a file not there yet ends the catch-up: only a consumed

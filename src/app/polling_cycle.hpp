@@ -47,6 +47,9 @@ public:
     // command line named.
     enum class ReaderChoice { ModeBox, Automatic, Foreign };
     ReaderChoice choice = ReaderChoice::ModeBox;
+    // Files per cycle when reader.conf sets no files_per_tick: every waiting one (0). The
+    // window, which reads between its paints, takes one.
+    int filesPerTickUnset = 0;
 
     // While the database (or the AIR file) is out: since when, why, and when to try again.
     struct Outage {

@@ -36,7 +36,10 @@ std::filesystem::path defaultProfileDir() {
 
 std::vector<std::string> readProfileLines(const std::filesystem::path& file, std::size_t count) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + file.string());
+    if (!in) {
+        if (const auto fault = platform::readAccess(file)) throw std::runtime_error(fault->what());
+        throw std::runtime_error("cannot open " + file.string());
+    }
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw std::runtime_error("cannot read " + file.string());
     std::vector<std::string> lines;

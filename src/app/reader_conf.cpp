@@ -201,9 +201,15 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
     ReaderConf conf;
     conf.file = file;
     const std::string name = file.string();
+    if (const auto fault = platform::readAccess(file)) {
+        if (fault->kind() == platform::FileFaultKind::Missing) {
+            throw ConfigError(name + " does not exist; it must hold the database password as [database] password");
+        }
+        throw ConfigError(fault->what());
+    }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
-        throw ConfigError(name + " does not exist; it must hold the database password as [database] password");
+        throw ConfigError(name + " is not a plain file; it must hold the database password as [database] password");
     }
     toml::table root;
     try {

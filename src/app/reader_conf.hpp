@@ -43,7 +43,9 @@ struct ReaderConf {
     std::string automaticMode;                     // automatic_mode: mode-box code of the automatic reader
     std::string foreignMode;                       // foreign_mode: mode-box code of the foreign-transaction reader
     double settleSeconds = 2;                      // settle_seconds: a file must be unchanged this long
-    int filesPerTick = 1;                          // files_per_tick: 0 reads every waiting file in one tick
+    // files_per_tick: files read per cycle, 0 every waiting file. Unset, the daemon and drain
+    // read every waiting file and the window one per tick, so that it stays responsive.
+    std::optional<int> filesPerTick;
     bool watchFolder = false;                      // watch_folder: look as soon as a file appears
     std::string airCodepage = "CP1256";            // air_codepage: code page of the AIR files
     double incompleteAfter = 600;                  // incomplete_after: a file unchanged this long without its

@@ -62,6 +62,11 @@ bool copyWithoutFollowingLinks(const std::filesystem::path& from, const std::fil
 // True when this user may list and read the folder.
 bool folderReadable(const std::filesystem::path& folder);
 
+// Whether this user can read a settings file (or list a folder), with the reason in the words
+// of the person at the keyboard: nothing when it can; Missing with "… does not exist"; Denied
+// with the path that refuses, who is asking, and which group would let them in.
+std::optional<FileFault> readAccess(const std::filesystem::path& path);
+
 // Where the profile (VKS.txt, reader.conf) lives unless the command line says otherwise:
 // /etc/varnok/ on Linux, %ProgramData%\Varnok\ on Windows.
 std::filesystem::path defaultProfileFolder();

@@ -75,3 +75,42 @@ TEST(Cli, SecondCopyEndsWithoutTouchingTheDatabase) {
     EXPECT_EQ(out.find("127.0.0.1"), std::string::npos) << out;
     ::unsetenv("XDG_RUNTIME_DIR");
 }
+
+// A profile this user may not read is told as such, with who is asking and the group that
+// would let them in, never as a missing file; and a settings error ends with 78, which the
+// unit does not restart on. The program runs as nobody: root reads everything.
+TEST(Cli, AProfileThisUserMayNotReadIsToldApartFromAMissingOne) {
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    TempDir profile;
+    const auto vks = profile.write("VKS.txt", "X\n\n127.0.0.1\nnone\nnobody\n");
+    const auto conf = profile.write("reader.conf", "[database]\npassword = \"\"\nport = 1\n");
+    ASSERT_EQ(::chown(profile.path().c_str(), 0, 1), 0);  // root:daemon, a group nobody is not in
+    const std::string check = asNobody + kBin + " check --profile-dir " + profile.path().string();
+    struct Case {
+        const char* what;
+        mode_t folder, vks, conf;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"the folder", 0750, 0644, 0644,
+         "cannot read " + profile.path().string() + ": permission denied for user nobody (uid 65534); it is open to "
+         "group daemon: add the user with 'adduser nobody daemon'"},
+        {"the profile", 0755, 0600, 0644, "cannot read " + vks.string() + ": permission denied for user nobody"},
+        {"reader.conf", 0755, 0644, 0600, "cannot read " + conf.string() + ": permission denied for user nobody"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::chmod(profile.path().c_str(), c.folder);
+        ::chmod(vks.c_str(), c.vks);
+        ::chmod(conf.c_str(), c.conf);
+        std::string out;
+        EXPECT_EQ(runCommand(check, out), 78) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(out.find("does not exist"), std::string::npos) << out;
+    }
+    // A folder with no profile at all still says so, and is a settings error too.
+    TempDir empty;
+    std::string out;
+    EXPECT_EQ(runCommand(kBin + " check --profile-dir " + empty.path().string(), out), 78) << out;
+    EXPECT_NE(out.find("no profile in"), std::string::npos) << out;
+}

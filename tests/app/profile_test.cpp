@@ -118,6 +118,7 @@ TEST(Profile, AProfileOthersMayChangeIsWarnedAbout) {
         const auto file = dir.write(name, "db.agency.ly\nclerk\n\nbooks\nclerk\n");
         auto first = app::builtInMainSettings();
         auto second = app::builtInSecondSettings();
+        ::chmod(dir.path().c_str(), 0755);  // a folder every user may enter
         ::chmod(file.c_str(), 0644);
         EXPECT_TRUE(app::applyProfile(dir.path(), conf(), first, second).notes.empty());
         ::chmod(file.c_str(), 0666);

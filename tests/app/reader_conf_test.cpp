@@ -89,11 +89,29 @@ TEST(ReaderConf, ErrorsNameTheFileAndKeyButNeverThePassword) {
     EXPECT_NE(errorOf(dir.path() / "absent.conf").find("does not exist"), std::string::npos);
 }
 
-TEST(ReaderConf, WarnsWhenOthersMayReadIt) {
-    TempDir dir;
-    const auto file = dir.write("reader.conf", "[database]\npassword = \"\"\n");
-    ::chmod(file.c_str(), 0644);
-    const auto conf = app::loadReaderConf(file);
-    ASSERT_EQ(conf.warnings.size(), 1u);
-    EXPECT_NE(conf.warnings[0].find("chmod 600"), std::string::npos);
+// The installation's modes pass; a warning only when a user outside the owner and the group
+// can get at the file, through every folder above it, with the command that fits.
+TEST(ReaderConf, WarnsOnlyWhenOthersCanReachAndReadIt) {
+    struct Case {
+        mode_t folder, file;
+        bool warns;
+    };
+    for (const Case c : {Case{0755, 0644, true}, Case{0750, 0644, false}, Case{0755, 0640, false},
+                         Case{0755, 0600, false}, Case{0711, 0604, true}}) {
+        SCOPED_TRACE(std::to_string(c.folder) + " " + std::to_string(c.file));
+        TempDir dir;
+        const auto file = dir.write("reader.conf", "[database]\npassword = \"\"\n");
+        ::chmod(dir.path().c_str(), c.folder);
+        ::chmod(file.c_str(), c.file);
+        ASSERT_EQ(::chown(file.c_str(), 0, 65534), 0);  // root:nogroup, as root:varnok is installed
+        const auto conf = app::loadReaderConf(file);
+        if (!c.warns) {
+            EXPECT_TRUE(conf.warnings.empty()) << conf.warnings[0];
+            continue;
+        }
+        ASSERT_EQ(conf.warnings.size(), 1U);
+        EXPECT_NE(conf.warnings[0].find("chown root:nogroup " + file.string() + " && chmod 640 " + file.string()),
+                  std::string::npos)
+            << conf.warnings[0];
+    }
 }

@@ -14,7 +14,7 @@ TEST_F(ReaderTest, OnceAndDrainFromTheCommandLine) {
     const std::string run = "XDG_RUNTIME_DIR=" + runtime.path().string() + " " + kBin;
     const std::string dir = " --profile-dir " + profile.path().string();
     std::string out;
-    EXPECT_EQ(runCommand(run + " once" + dir, out), 2) << out;  // nothing waiting
+    EXPECT_EQ(runCommand(run + " once" + dir, out), 3) << out;  // nothing waiting, not a usage mistake
     EXPECT_NE(out.find("no file waiting"), std::string::npos) << out;
 
     drop(1, "sale_one_pax_intl.AIR");
@@ -36,7 +36,7 @@ TEST_F(ReaderTest, OnceAndDrainFromTheCommandLine) {
     EXPECT_EQ(runCommand(run + " once" + dir, out), 1) << out;
 
     // A code that selects no reader reads nothing; "foreign" runs the other sequence from 1.
-    EXPECT_EQ(runCommand(run + " once --mode secret" + dir, out), 2) << out;
+    EXPECT_EQ(runCommand(run + " once --mode secret" + dir, out), 3) << out;
     EXPECT_EQ(runCommand(run + " once --mode foreign" + dir, out), 0) << out;
     EXPECT_EQ(count("airfileseqforetrans where airfileid = 1"), 1);
 }

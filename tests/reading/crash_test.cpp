@@ -255,7 +255,7 @@ TEST_F(ServerCrashTest, OnceAndDrainWaitOutAnOutageForABoundedTimeOnly) {
 TEST_F(CrashTest, StallsAreToldAndASecondReaderIsTurnedAway) {
     drop(2, "batch_et.AIR");
     std::string out;
-    EXPECT_EQ(testsupport::runCommand(command("once"), out), 2) << out;
+    EXPECT_EQ(testsupport::runCommand(command("once"), out), 3) << out;
     EXPECT_NE(out.find("file 1 is missing while file 2 and perhaps others wait"), std::string::npos) << out;
 
     // This test's engine reads, and holds the database while it lives.

@@ -54,6 +54,8 @@ protected:
         const auto started = engine->startup(profile.path());
         ASSERT_TRUE(started.settingsLoaded);
         cycle = std::make_unique<app::PollingCycle>(*engine);
+        // The tests step file by file, a cycle each, as the window reads.
+        cycle->filesPerTickUnset = 1;
     }
 
     // Copies a fixture into the AIR folder under the given number.

@@ -93,10 +93,11 @@ TEST_F(ServiceTest, TheDaemonTellsSystemdWhenReadyAliveWhatItDoesAndWhenItStops)
     EXPECT_NE(log.find("reload: settle_seconds 0 -> 5"), std::string::npos) << log;
 }
 
-// A backlog read in one cycle may outlast WatchdogSec: every file read pings the watchdog and
-// brings the status line up to date, long before the cycle ends.
+// The daemon reads a whole backlog in one cycle unless told otherwise. Such a cycle may outlast
+// WatchdogSec: every file read pings the watchdog and brings the status line up to date, long
+// before the cycle ends.
 TEST_F(ServiceTest, EachFileOfABacklogPingsTheWatchdog) {
-    start("settle_seconds = 0\nfiles_per_tick = 0\n");
+    start("settle_seconds = 0\n");
     drop(1, "batch_et.AIR");
     drop(2, "batch_bt.AIR");
     drop(3, "sale_family_domestic.AIR");
@@ -118,12 +119,12 @@ TEST_F(ServiceTest, UnderJournaldEachLineCarriesItsPriorityAndNoTimeStamp) {
     std::string out;
     // JOURNAL_STREAM names the stream the line goes to: here the pipe that stderr is.
     ASSERT_EQ(
-        runCommand("sh -c 'JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) exec " + run("once") + "' 2>&1", out), 2)
+        runCommand("sh -c 'JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) exec " + run("once") + "' 2>&1", out), 3)
         << out;
     EXPECT_NE(out.find("<6>no file waiting"), std::string::npos) << out;
     EXPECT_EQ(out.find("20"), std::string::npos) << out;  // no year of a time stamp
     // Inherited by a program whose stderr is something else, the variable does not count.
-    ASSERT_EQ(runCommand("JOURNAL_STREAM=1:2 " + run("once"), out), 2);
+    ASSERT_EQ(runCommand("JOURNAL_STREAM=1:2 " + run("once"), out), 3);
     EXPECT_EQ(out.find("<6>"), std::string::npos) << out;
 }
 
@@ -171,7 +172,7 @@ TEST_F(ServiceTest, CheckAndTheCommandLineTellTheTruth) {
     const std::string conf = "[database]\npassword = \"\"\nport = " + std::to_string(testsupport::TestDatabase::port());
 
     profile.write("reader.conf", conf + "\n[reader]\nsetle_seconds = 3\n");
-    EXPECT_EQ(runCommand(run("check"), out), 1) << out;
+    EXPECT_EQ(runCommand(run("check"), out), 78) << out;  // a settings error: no use restarting
     EXPECT_NE(out.find("[reader]: unknown setting 'setle_seconds'; did you mean 'settle_seconds'?"), std::string::npos)
         << out;
 

@@ -68,6 +68,7 @@ QIcon applicationIcon() {
 TMainForm::TMainForm(app::Engine& engine, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), engine_(engine), cycle_(engine) {
     setObjectName("MainForm");
+    cycle_.filesPerTickUnset = 1;
     setWindowTitle(kWindowCaption);
     setWindowIcon(applicationIcon());
     setFont(QFont("Tahoma", 8));

@@ -2,6 +2,7 @@
 #include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +125,54 @@ bool copyWithoutFollowingLinks(const std::filesystem::path& from, const std::fil
 
 bool folderReadable(const std::filesystem::path& folder) { return ::access(folder.c_str(), R_OK | X_OK) == 0; }
 
+namespace {
+
+std::string groupName(gid_t gid) {
+    const group* g = ::getgrgid(gid);
+    return g != nullptr ? g->gr_name : std::to_string(gid);
+}
+
+// "…: permission denied for user bob (uid 1000)", and when the path is open to a group other
+// than root's, how to join it: the desk operators who run status or read need that group.
+FileFault denied(const std::filesystem::path& refusing, const std::filesystem::path& asked, gid_t gid) {
+    std::string message = "cannot read " + asked.string();
+    if (refusing != asked) message += " (the folder " + refusing.string() + " is closed to this user)";
+    message += ": permission denied for " + currentUser();
+    if (gid != 0) {
+        const passwd* pw = ::getpwuid(::geteuid());
+        const std::string who = pw != nullptr ? pw->pw_name : "USER";
+        message += "; it is open to group " + groupName(gid) + ": add the user with 'adduser " + who + " " +
+                   groupName(gid) + "' (as root; it counts from the user's next login)";
+    }
+    return {FileFaultKind::Denied, message};
+}
+
+}  // namespace
+
+std::optional<FileFault> readAccess(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return FileFault(FileFaultKind::Missing, path.string() + " does not exist");
+        }
+        if (error == EACCES) {
+            // A folder above cannot be entered: name the nearest one that refuses.
+            for (auto folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+                struct stat above {};
+                if (::stat(folder.c_str(), &above) == 0 && ::access(folder.c_str(), X_OK) != 0) {
+                    return denied(folder, path, above.st_gid);
+                }
+                if (folder == folder.root_path()) break;
+            }
+        }
+        return FileFault(FileFaultKind::Other, "cannot read " + path.string() + ": " + std::strerror(error));
+    }
+    const int wanted = S_ISDIR(st.st_mode) ? (R_OK | X_OK) : R_OK;
+    if (::access(path.c_str(), wanted) == 0) return std::nullopt;
+    return denied(path, path, st.st_gid);
+}
+
 std::filesystem::path defaultProfileFolder() { return "/etc/varnok/"; }
 
 std::string currentUser() {
@@ -132,15 +181,45 @@ std::string currentUser() {
     return (pw != nullptr ? "user " + std::string(pw->pw_name) + " (uid " : "uid (") + std::to_string(uid) + ")";
 }
 
+namespace {
+
+// Whether a user outside the file's owner and group can get at it at all: every folder above
+// must let others through. A file of mode 644 in /etc/varnok of mode 0750 is safe.
+bool othersReach(const std::filesystem::path& file) {
+    const auto absolute = std::filesystem::absolute(file);
+    for (auto folder = absolute.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) return true;  // cannot tell: say so rather than stay quiet
+        if ((st.st_mode & S_IXOTH) == 0) return false;
+        if (folder == folder.root_path()) break;
+    }
+    return true;
+}
+
+// The installation's way: root owns the file, the service's group reads it.
+std::string restrictCommand(const std::filesystem::path& file, const struct stat& st) {
+    std::string group;
+    if (st.st_gid != 0) {
+        group = groupName(st.st_gid);
+    } else if (::getgrnam("varnok") != nullptr) {
+        group = "varnok";
+    }
+    const std::string name = file.string();
+    if (group.empty()) return "chmod 600 " + name;
+    return "chown root:" + group + " " + name + " && chmod 640 " + name;
+}
+
+}  // namespace
+
 std::optional<std::string> openPermissions(const std::filesystem::path& file, bool holdsSecret) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return std::nullopt;
     const std::string name = file.string();
-    if (holdsSecret && (st.st_mode & (S_IROTH | S_IWOTH)) != 0) {
+    if ((st.st_mode & (S_IROTH | S_IWOTH)) == 0 || !othersReach(file)) return std::nullopt;
+    if (holdsSecret && (st.st_mode & S_IROTH) != 0) {
         return name +
-               " can be read by every user of this machine and holds the database password; restrict it with: "
-               "chmod 600 " +
-               name;
+               " can be read by every user of this machine and holds the database password; restrict it with: " +
+               restrictCommand(file, st);
     }
     // Whoever can change the server named here can have the password sent to a server of theirs.
     if ((st.st_mode & S_IWOTH) != 0) {

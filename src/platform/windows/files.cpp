@@ -160,6 +160,25 @@ bool folderReadable(const std::filesystem::path& folder) {
     return true;
 }
 
+std::optional<FileFault> readAccess(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(windows::widePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) {
+            return FileFault(FileFaultKind::Missing, path.string() + " does not exist");
+        }
+        return openFault(path, error);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        if (folderReadable(path)) return std::nullopt;
+        return openFault(path, ERROR_ACCESS_DENIED);
+    }
+    const Handle file(::CreateFileW(windows::widePath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return openFault(path, ::GetLastError());
+    return std::nullopt;
+}
+
 std::filesystem::path defaultProfileFolder() {
     const char* data = std::getenv("ProgramData");
     return std::filesystem::path(data != nullptr && *data != '\0' ? data : "C:\\ProgramData") / "Varnok" / "";
