@@ -151,7 +151,8 @@ int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock
     const StartupResult started = engine.startup(c.profileDir);
     if (started.end == StartupResult::End::Quit) return startupFailure(started);
     if (c.status->parsed()) {
-        if (!started.settingsLoaded) return startupFailure(started);
+        // Without the database status still says why, and what the service said last.
+        if (!started.settingsLoaded && !started.profileApplied) return startupFailure(started);
         return runStatus(engine, c.json, c.days, c.mode == "foreign");
     }
     printSettings(started, engine, c.profileDir);

@@ -4,38 +4,57 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "app/cli_verbs.hpp"
+#include "app/health_line.hpp"
+#include "platform/files.hpp"
 #include "platform/service.hpp"
 
 namespace varnok::app {
 namespace {
 
-// What systemd shows in "systemctl status": the last file read and the number waited for,
-// brought up to date after every read.
-class StatusLine {
+// The status line, also kept in the state folder (systemd's StateDirectory, readable by group
+// varnok) for `status`, which runs as a desk operator in a process of its own.
+class StatusReport {
 public:
-    void add(const reading::ReadOutcome& read) {
-        if (read.consumedAFile()) {
-            lastRead_ = describe(read);
-            waitingFor_ = read.fileNumber + 1;  // what the next read looks for
-        } else if (!read.path.empty()) {
-            waitingFor_ = read.fileNumber;
+    StatusReport() {
+        if (const char* dir = std::getenv("STATE_DIRECTORY"); dir != nullptr && *dir != '\0') {
+            file_ = serviceStatusPath();
         }
     }
-    std::string text() const {
-        std::string line = lastRead_.empty() ? "no file read yet" : "last: " + lastRead_;
-        if (waitingFor_ >= 0) line += "; waiting for file " + std::to_string(waitingFor_);
-        return line;
+    void say(const std::string& line) {
+        notify("WATCHDOG=1\nSTATUS=" + line);
+        if (file_.empty()) return;
+        // Written aside and renamed, so that status never reads half a line.
+        const auto aside = std::filesystem::path(file_.string() + ".new");
+        {
+            std::ofstream out(aside, std::ios::trunc);
+            out << line << "\n";
+            if (!out) return;
+        }
+        std::error_code ec;
+        std::filesystem::rename(aside, file_, ec);
     }
 
 private:
-    std::string lastRead_;
-    int waitingFor_ = -1;
+    static void notify(const std::string& state) { platform::notifyServiceManager(state); }
+    std::filesystem::path file_;
 };
 
 void notify(const std::string& state) { platform::notifyServiceManager(state); }
 
 }  // namespace
+
+std::filesystem::path serviceStatusPath() {
+    std::string folder = platform::defaultStateFolder().string();
+    if (const char* dir = std::getenv("STATE_DIRECTORY"); dir != nullptr && *dir != '\0') {
+        folder = dir;
+        folder = folder.substr(0, folder.find(':'));  // systemd lists every StateDirectory
+    }
+    return std::filesystem::path(folder) / "status";
+}
 
 int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& profileDir, const std::string& mode) {
     using Clock = std::chrono::steady_clock;
@@ -59,11 +78,13 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
     spdlog::info("reading {} every {} ms{}", engine.state.settings.GenAirFilePath, kTimer1Interval.count(),
                  watching ? ", and as soon as a file appears" : "");
     notify("READY=1\nSTATUS=started, no file read yet");
-    StatusLine status;
+    HealthLine health;
+    StatusReport report;
+    report.say(health.text(std::nullopt));
     // A backlog read in one cycle may outlast the watchdog: each file read proves the reader alive.
-    cycle.onRead = [&status](const reading::ReadOutcome& read) {
-        status.add(read);
-        notify("WATCHDOG=1\nSTATUS=" + status.text());
+    cycle.onRead = [&](const reading::ReadOutcome& read) {
+        health.add(read);
+        report.say(health.text(cycle.outage()));
     };
     struct Unhook {
         PollingCycle& cycle;
@@ -82,7 +103,7 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
             if (engine.state.controls.Timer1) {
                 const auto tick = cycle.Timer1Timer();
                 lookAgainIn = tick.lookAgainIn;
-                notify("WATCHDOG=1\nSTATUS=" + status.text());
+                report.say(health.text(cycle.outage()));
             }
             next = Clock::now() + kTimer1Interval;
             if (lookAgainIn) next = std::min(next, Clock::now() + *lookAgainIn);

@@ -13,6 +13,11 @@ inline constexpr std::chrono::milliseconds kTimer1Interval{9500};
 // How long a stop signal waits for the cycle in progress before the process ends regardless.
 inline constexpr unsigned kStopGraceSeconds = 7;
 
+// The daemon's status line, kept as a file in its state folder for `status`: the service's
+// $STATE_DIRECTORY when it has one, else the folder the packages install. The daemon writes it
+// only where the service manager gives it a state folder.
+std::filesystem::path serviceStatusPath();
+
 // Runs cycles until a stop signal arrives; the cycle in progress is finished first, if it
 // finishes within kStopGraceSeconds. With
 // watch_folder on, a file appearing in the AIR folder brings the next cycle forward (once it

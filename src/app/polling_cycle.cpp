@@ -7,6 +7,7 @@
 
 #include "db/query.hpp"
 #include "reading/hand_over.hpp"
+#include "text/dates.hpp"
 #include "text/numbers.hpp"
 
 namespace varnok::app {
@@ -150,7 +151,8 @@ bool PollingCycle::retryDue(Tick& tick) {
 void PollingCycle::noteOutage(const std::string& what, int fileNumber, bool ofFile) {
     const auto now = SteadyClock::now();
     if (!outage_) {
-        outage_ = Outage{now, now + kFirstRetry, kFirstRetry, what, fileNumber, ofFile};
+        outage_ = Outage{now,       now + kFirstRetry, kFirstRetry, what, fileNumber, ofFile,
+                         text::formatTime(engine_.clock().now().time).substr(0, 5)};
         const auto most = std::chrono::duration_cast<std::chrono::seconds>(kLongestRetry).count();
         if (ofFile) {
             spdlog::error("{}; nothing is consumed, reading waits and tries again (every {} s at most)", what, most);

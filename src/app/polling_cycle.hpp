@@ -59,6 +59,7 @@ public:
         std::string what;
         int fileNumber = -1;  // the file whose read the outage cut off, if it had one
         bool ofFile = false;  // the file could not be read, the database is fine
+        std::string sinceClock;  // "10:42", the wall-clock time it began, for people
     };
     const std::optional<Outage>& outage() const noexcept { return outage_; }
     // The first try after an outage began comes after 1 s; each failed try doubles the wait, to 30 s.

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/cli_verbs.hpp"
+#include "app/daemon.hpp"
 #include "db/query.hpp"
 #include "platform/files.hpp"
 #include "reading/file_watch.hpp"
@@ -42,7 +43,7 @@ Json nextFile(const core::CompanySettings& s, int number, double settleSeconds) 
         const double age = stamp->ageSeconds;
         if (!reading::endsWithEndLine(path)) {
             next["state"] = "being written";
-            next["detail"] = "no end line (ENDX) yet";
+            next["detail"] = "no end line (ENDX) yet, unchanged for " + std::to_string(static_cast<long>(age)) + " s";
         } else if (age < settleSeconds || age < 0) {
             next["state"] = "settling";
             next["detail"] = "written in the last " + std::to_string(static_cast<long>(settleSeconds)) + " s";
@@ -127,11 +128,41 @@ Json perDay(db::Connection& c, const text::Date& since, bool foreign) {
     return out;
 }
 
+// What the service said last (its status line, kept in its state folder), and how long ago:
+// the one place that knows of an outage that began before this command ran.
+Json serviceLine() {
+    const auto path = serviceStatusPath();
+    const auto stamp = platform::stampOf(path);
+    if (!stamp || !stamp->plainFile) return nullptr;
+    std::string line;
+    try {
+        line = platform::readWholeFile(path, 64 * 1024);
+    } catch (const platform::FileFault&) {
+        return nullptr;
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    Json service;
+    service["line"] = line;
+    service["seconds_ago"] = static_cast<long>(stamp->ageSeconds);
+    return service;
+}
+
+void printService(const Json& j) {
+    if (!j.contains("service") || j["service"].is_null()) return;
+    const long ago = j["service"]["seconds_ago"].get<long>();
+    std::cout << "service:     " << j["service"]["line"].get<std::string>() << "\n";
+    // The daemon says something at least every tick; a line much older than that is history.
+    if (ago > 300) {
+        std::cout << "             (said " << ago / 60 << " min ago: the service may not be running)\n";
+    }
+}
+
 void printText(const Json& j) {
     const Json& next = j["next"];
     std::cout << "reader:      " << j["reader"].get<std::string>() << ", database " << j["database"].get<std::string>()
-              << "\n"
-              << "next file:   " << next["number"] << " (" << next["path"].get<std::string>()
+              << "\n";
+    printService(j);
+    std::cout << "next file:   " << next["number"] << " (" << next["path"].get<std::string>()
               << "): " << next["state"].get<std::string>()
               << (next.contains("detail") ? ", " + next["detail"].get<std::string>() : std::string()) << "\n"
               << "beyond it:   " << next["files_beyond"] << " file(s) in the folder\n\n"
@@ -163,15 +194,37 @@ void printText(const Json& j) {
 int runStatus(Engine& engine, bool json, int days, bool foreign) {
     db::Connection& c = engine.MyConnection1;
     const core::CompanySettings& s = engine.state.settings;
-    try {
-        const auto max = db::Query(c, foreign ? "select Max(airfileid) as maxair from airfileseqforetrans"
-                                              : "select Max(airfileid) as maxair from airfileseqsn")
-                             .open();
-        int next = (max ? max->integer("maxair") : 0) + 1;
-        if (next == 10000 && s.GenAirFileLong == "0000") next = 0;
+    if (!s.loaded) {
+        // What status can still tell: why the books cannot be read, and what the service said.
         Json j;
         j["reader"] = foreign ? "foreign-transaction" : "automatic";
         j["database"] = c.settings().database;
+        j["service"] = serviceLine();
+        try {
+            c.open();
+            j["problem"] = "the company settings could not be loaded (see above)";
+        } catch (const std::exception& e) {
+            j["problem"] = std::string("database unreachable: ") + e.what();
+        }
+        if (json) {
+            std::cout << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+        } else {
+            std::cout << "reader:      " << j["reader"].get<std::string>() << ", database "
+                      << j["database"].get<std::string>() << "\n";
+            printService(j);
+            std::cout << "problem:     " << j["problem"].get<std::string>() << "\n";
+        }
+        return kExitFailed;
+    }
+    try {
+        const int next = reading::numberAfter(
+            reading::lastConsumed(c, foreign ? reading::SequenceKind::Foreign : reading::SequenceKind::Automatic)
+                .value_or(0),
+            s);
+        Json j;
+        j["reader"] = foreign ? "foreign-transaction" : "automatic";
+        j["database"] = c.settings().database;
+        j["service"] = serviceLine();
         j["next"] = nextFile(s, next, engine.conf.settleSeconds);
         j["last_files"] = lastFiles(c, s, foreign);
         j["per_day"] = perDay(c, engine.clock().today().addDays(1 - days), foreign);

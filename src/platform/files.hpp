@@ -70,6 +70,9 @@ std::optional<FileFault> readAccess(const std::filesystem::path& path);
 // Where the profile (VKS.txt, reader.conf) lives unless the command line says otherwise:
 // /etc/varnok/ on Linux, %ProgramData%\Varnok\ on Windows.
 std::filesystem::path defaultProfileFolder();
+// Where the service keeps what it writes for itself: /var/lib/varnok/ on Linux,
+// %ProgramData%\Varnok\state\ on Windows.
+std::filesystem::path defaultStateFolder();
 
 // Who this program runs as, for messages: "user varnok (uid 998)", "user VARNOK\svc".
 std::string currentUser();

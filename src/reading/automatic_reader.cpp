@@ -58,7 +58,9 @@ ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, Rea
 
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(out.path, ec))) {
-        if (const auto line = reader.stalls.missing(s.state.settings, *number)) spdlog::warn("{}", *line);
+        const auto cause = stallCause(s.state.settings, *number);
+        out.stalled = cause.value_or("");
+        if (const auto line = reader.stalls.tell(cause)) spdlog::warn("{}", *line);
         return out;
     }
     reader.stalls.clear();
@@ -73,6 +75,7 @@ ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, Rea
         out.result = ReadOutcome::Result::NotSettled;
         out.waitingToSettle = endsWithEndLine(out.path);
         out.waitingFor = out.waitingToSettle ? "it to settle" : "its end line (ENDX)";
+        out.unchangedSeconds = reader.watch.unchangedFor();
         return out;
     }
     if (found) found(*number);

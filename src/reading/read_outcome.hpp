@@ -27,6 +27,8 @@ struct ReadOutcome {
     std::string waitingFor;        // why a file that is there is not read yet
     bool waitingToSettle = false;  // a second look after settle_seconds may read it
     bool fileOutage = false;       // an Outage of the file (this user may not read it), not of the database
+    double unchangedSeconds = 0;   // NotSettled: how long the file has stood unchanged
+    std::string stalled;           // NoFile: why reading cannot move (no AIR folder, a number missing)
 
     bool consumedAFile() const noexcept {
         return result == Result::Read || result == Result::Stopped || result == Result::Failed;

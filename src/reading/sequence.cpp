@@ -10,18 +10,28 @@
 
 namespace varnok::reading {
 
-std::optional<int> FileSequence::nextNumber(std::string_view overrideBox) {
-    const bool automatic = kind_ == SequenceKind::Automatic;
-    const auto row = db::Query(connection_, automatic ? "select Max(airfileid) as maxair from airfileseqsn"
-                                                      : "select Max(airfileid) as maxair from airfileseqforetrans")
+std::optional<int> lastConsumed(db::Connection& connection, SequenceKind kind) {
+    const auto row = db::Query(connection, kind == SequenceKind::Automatic
+                                               ? "select Max(airfileid) as maxair from airfileseqsn"
+                                               : "select Max(airfileid) as maxair from airfileseqforetrans")
                          .open();
     if (!row) return std::nullopt;
-    int next = row->integer("maxair") + 1;
+    return row->integer("maxair");
+}
+
+int numberAfter(int consumed, const core::CompanySettings& settings) {
+    return consumed == 9999 && settings.GenAirFileLong == "0000" ? 0 : consumed + 1;
+}
+
+std::optional<int> FileSequence::nextNumber(std::string_view overrideBox) {
+    const bool automatic = kind_ == SequenceKind::Automatic;
+    const auto last = lastConsumed(connection_, kind_);
+    if (!last) return std::nullopt;
+    int next = numberAfter(*last, state_.settings);
     // The wrap empties the table only together with the number it consumes next (see
     // consume): emptied on its own, the table would forget where the reader stands, and a
     // file 0000 that is not there yet, or a crash while it is read, would be skipped for 1.
-    wrapPending_ = next == 10000 && state_.settings.GenAirFileLong == "0000";
-    if (wrapPending_) next = 0;
+    wrapPending_ = next == 0;
     if (!overrideBox.empty()) next = air::wholeNumberOf(overrideBox, automatic ? "Edit1" : "Edit3");
     return next;
 }

@@ -54,6 +54,13 @@ private:
     bool wrapPending_ = false;  // the number last looked for came from the wrap
 };
 
+// The largest number this kind of reader has consumed: Max(airfileid) of its sequence table, 0
+// for an empty table; nothing when the query gives no row.
+std::optional<int> lastConsumed(db::Connection& connection, SequenceKind kind);
+
+// The number after `consumed`: 0 after 9999 when the names carry the "0000" picture.
+int numberAfter(int consumed, const core::CompanySettings& settings);
+
 // One registration row of airfilestkt.
 void Register_Airfile(db::Connection& connection, std::string_view crrid, std::string_view tktno,
                       std::string_view Fileno, std::string_view status, std::string_view xdate);

@@ -63,17 +63,25 @@ std::optional<std::string> StallWatch::say(std::string line, Clock::time_point n
     return line;
 }
 
-std::optional<std::string> StallWatch::missing(const core::CompanySettings& settings, int number,
-                                               Clock::time_point now) {
-    if (auto problem = folderProblem(settings.GenAirFilePath)) return say(*problem + "; nothing can be read", now);
+std::optional<std::string> stallCause(const core::CompanySettings& settings, int number) {
+    if (auto problem = folderProblem(settings.GenAirFilePath)) return *problem + "; nothing can be read";
     if (const auto later = laterFileWaiting(settings, number)) {
-        return say("file " + std::to_string(number) + " is missing while file " + std::to_string(*later) +
-                       " and perhaps others wait; reading stays at " + std::to_string(number) +
-                       " until it arrives or its number is set by hand",
-                   now);
+        return "file " + std::to_string(number) + " is missing while file " + std::to_string(*later) +
+               " and perhaps others wait; reading stays at " + std::to_string(number) +
+               " until it arrives or its number is set by hand";
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> StallWatch::tell(const std::optional<std::string>& cause, Clock::time_point now) {
+    if (cause) return say(*cause, now);
     last_.clear();
     return std::nullopt;
+}
+
+std::optional<std::string> StallWatch::missing(const core::CompanySettings& settings, int number,
+                                               Clock::time_point now) {
+    return tell(stallCause(settings, number), now);
 }
 
 }  // namespace varnok::reading

@@ -19,6 +19,8 @@ public:
     // once per kRepeat for the same cause.
     std::optional<std::string> missing(const core::CompanySettings& settings, int number,
                                        Clock::time_point now = Clock::now());
+    // The same, for a cause already found with stallCause().
+    std::optional<std::string> tell(const std::optional<std::string>& cause, Clock::time_point now = Clock::now());
     // The file is there again: the next stall is told at once.
     void clear() { last_.clear(); }
 
@@ -27,6 +29,10 @@ private:
     std::string last_;
     Clock::time_point saidAt_{};
 };
+
+// Why the file for `number` not being there holds reading up, or nothing when it is simply not
+// written yet: the AIR folder is missing or unreadable, or later files wait.
+std::optional<std::string> stallCause(const core::CompanySettings& settings, int number);
 
 // The AIR folder cannot be listed: why, or nothing when it can.
 std::optional<std::string> folderProblem(const std::string& folder);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "nothing_lost.hpp"
+#include "support/notify_socket.hpp"
 #include "support/processes.hpp"
 
 using namespace varnok;
@@ -208,6 +209,37 @@ TEST_F(ServerCrashTest, TheServerKilledInTheMiddleOfAReadAndStartedAgain) {
     conn.close();
     wholeFamily().expectAllPostedOnce();
     EXPECT_EQ(count("airfilestkt where fileno = '2' and status = 'ET'"), 1);
+    expectSequence(2);
+}
+
+// While the server is away the service's status line says so, and so does `status` run by an
+// operator; once it is back the log names the file read then, and the line clears.
+TEST_F(ServerCrashTest, AnOutageShowsInTheStatusLineAndInStatus) {
+    testsupport::TempDir state;
+    testsupport::NotifySocket notify;
+    const std::string stateDir = "STATE_DIRECTORY=" + state.path().string() + " ";
+    drop(1, "sale_one_pax_intl.AIR");
+    ChildProcess daemon("env NOTIFY_SOCKET=" + notify.path() + " " + stateDir + command("--headless"));
+    std::string seen = notify.until("STATUS=last: file 1");
+    ASSERT_NE(seen.find("STATUS=last: file 1"), std::string::npos) << seen << daemon.text();
+
+    server->crash();
+    seen = notify.until("STATUS=database unreachable since ");
+    EXPECT_NE(seen.find("STATUS=database unreachable since "), std::string::npos) << seen << daemon.text();
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(stateDir + command("status"), out), 1) << out;
+    EXPECT_NE(out.find("service:     database unreachable since "), std::string::npos) << out;
+    EXPECT_NE(out.find("problem:     database unreachable: "), std::string::npos) << out;
+
+    server->revive();
+    conn.close();
+    drop(2, "batch_et.AIR");
+    seen = notify.until("STATUS=last: file 2", seconds(60));
+    const std::string last = seen.substr(seen.rfind("STATUS="));
+    EXPECT_EQ(last.find("unreachable"), std::string::npos) << last;
+    daemon.signal(SIGTERM);
+    ASSERT_TRUE(daemon.wait(seconds(10)));
+    EXPECT_NE(daemon.text().find("reading goes on, file 2 read"), std::string::npos) << daemon.text();
     expectSequence(2);
 }
 

@@ -5,56 +5,25 @@
 #include <sys/un.h>
 
 #include <nlohmann/json.hpp>
+#include <fstream>
 #include <thread>
 
+#include "nothing_lost.hpp"
 #include "reader_fixture.hpp"
+#include "support/notify_socket.hpp"
 #include "support/processes.hpp"
 
 using namespace varnok;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using testsupport::ChildProcess;
+using testsupport::NotifySocket;
 using testsupport::ReaderTest;
 using testsupport::runCommand;
 
 namespace {
 
 const std::string kBin = VARNOK_READER_BIN;
-
-// The socket systemd listens on for sd_notify, played by the test.
-class NotifySocket {
-public:
-    NotifySocket() : dir_("vtnfy") {
-        path_ = (dir_.path() / "notify").string();
-        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind");
-        timeval timeout{0, 100000};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    }
-    ~NotifySocket() { ::close(fd_); }
-    const std::string& path() const { return path_; }
-    // Every message until one holds `what`, for at most `limit`; all of them, in order.
-    std::string until(const std::string& what, milliseconds limit = seconds(30)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            char buf[4096];
-            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) continue;
-            seen_ += std::string(buf, static_cast<std::size_t>(n)) + "\n";
-            if (seen_.find(what) != std::string::npos) break;
-        }
-        return seen_;
-    }
-
-private:
-    testsupport::TempDir dir_;
-    std::string path_;
-    int fd_ = -1;
-    std::string seen_;
-};
 
 }  // namespace
 
@@ -206,4 +175,45 @@ TEST_F(ServiceTest, CheckAndTheCommandLineTellTheTruth) {
     drop(1, "batch_et.AIR");
     EXPECT_EQ(runCommand(run("once --mode foreign"), out), 0) << out;
     EXPECT_EQ(count("airfileseqforetrans where airfileid = 1"), 1);
+}
+
+// What holds reading up shows in systemd's status line and in `status`, which a desk operator
+// runs in a process of its own: an AIR folder that is gone, then a file left without its end
+// line for minutes.
+TEST_F(ServiceTest, TheStatusLineNamesAMissingFolderAndAFileHeldBack) {
+    testsupport::TempDir state;
+    NotifySocket notify;
+    const std::string env = "env NOTIFY_SOCKET=" + notify.path() + " STATE_DIRECTORY=" + state.path().string() + " ";
+    const std::string stored = [&] {
+        std::string s = air.path().string() + "/gone/";
+        for (auto& c : s) c = c == '/' ? '_' : c;
+        return s;
+    }();
+    conn.execute("UPDATE geninfo SET airfilepath = '" + stored + "'");
+    {
+        ChildProcess daemon(env + run("--headless"));
+        const std::string seen = notify.until("does not exist");
+        EXPECT_NE(seen.find("STATUS=the AIR folder " + air.path().string() + "/gone/ does not exist"),
+                  std::string::npos)
+            << seen;
+        std::string out;
+        EXPECT_EQ(runCommand("STATE_DIRECTORY=" + state.path().string() + " " + run("status"), out), 0) << out;
+        EXPECT_NE(out.find("service:     the AIR folder " + air.path().string() + "/gone/ does not exist"),
+                  std::string::npos)
+            << out;
+        daemon.signal(SIGTERM);
+        ASSERT_TRUE(daemon.wait(seconds(10)));
+    }
+
+    std::filesystem::create_directory(air.path() / "gone");
+    std::string text = testsupport::fixtureText("sale_one_pax_intl.AIR");
+    text.erase(text.rfind("ENDX"));
+    const auto file = air.path() / "gone" / "AIR0001.AIR";
+    std::ofstream(file, std::ios::binary) << text;
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(3));
+    ChildProcess daemon(env + run("--headless"));
+    const std::string seen = notify.until("incomplete for");
+    EXPECT_NE(seen.find("STATUS=file 1 incomplete for 3 min (no end line yet)"), std::string::npos) << seen;
+    daemon.signal(SIGTERM);
+    ASSERT_TRUE(daemon.wait(seconds(10)));
 }

@@ -175,6 +175,8 @@ std::optional<FileFault> readAccess(const std::filesystem::path& path) {
 
 std::filesystem::path defaultProfileFolder() { return "/etc/varnok/"; }
 
+std::filesystem::path defaultStateFolder() { return "/var/lib/varnok/"; }
+
 std::string currentUser() {
     const uid_t uid = ::geteuid();
     const passwd* pw = ::getpwuid(uid);

@@ -184,6 +184,8 @@ std::filesystem::path defaultProfileFolder() {
     return std::filesystem::path(data != nullptr && *data != '\0' ? data : "C:\\ProgramData") / "Varnok" / "";
 }
 
+std::filesystem::path defaultStateFolder() { return defaultProfileFolder() / "state" / ""; }
+
 std::string currentUser() {
     wchar_t name[257] = {};
     DWORD size = 257;

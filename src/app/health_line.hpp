@@ -1,0 +1,32 @@
+// What the reader is doing, in one line for the places people look: the service manager's
+// status, the file `status` reads, the window's tray tooltip. Trouble comes first (an outage,
+// an AIR folder that cannot be used, a file held back without its end line), then the last
+// file read and the number waited for.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/polling_cycle.hpp"
+#include "reading/read_outcome.hpp"
+
+namespace varnok::app {
+
+class HealthLine {
+public:
+    // A file unchanged this long without its end line is told as held back.
+    static constexpr double kHeldAfterSeconds = 60;
+
+    void add(const reading::ReadOutcome& read);
+    // The trouble alone, empty when there is none.
+    std::string trouble(const std::optional<PollingCycle::Outage>& outage) const;
+    std::string text(const std::optional<PollingCycle::Outage>& outage) const;
+
+private:
+    std::string lastRead_;
+    int waitingFor_ = -1;
+    std::string stalled_;  // the last look's reason the next file cannot come
+    std::string held_;     // the next file is there, without its end line, for a while
+};
+
+}  // namespace varnok::app
