@@ -70,6 +70,7 @@ struct CommandLine {
     std::string account;
     std::string accountPassword;
     std::string screenshot;
+    std::string fixedScreenshot;
     bool json = false;
     int days = 7;
     std::string readFile;
@@ -100,7 +101,10 @@ void defineVerbs(CLI::App& cli, CommandLine& c) {
     cli.add_flag("--headless", c.headless, "run the unattended daemon: polling cycle, log lines on stderr");
     // What the Windows service's command line says; not for people.
     cli.add_flag("--service", c.asService, "run as the Windows service (set by service install)")->group("");
-    cli.add_option("--screenshot", c.screenshot, "render the window offscreen to this PNG file and exit");
+    cli.add_option("--screenshot", c.screenshot,
+                   "render the window offscreen, as it stands with this profile, to this PNG file and exit");
+    cli.add_option("--screenshot-fixed", c.fixedScreenshot,
+                   "render the window as the documentation shows it (no database) to this PNG file and exit");
 
     c.check = cli.add_subcommand("check", "start up against the database, print the settings, test the AIR folder");
     withProfile(c.check);
@@ -293,8 +297,11 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
     if (c.parse->parsed()) return runParse(c.parseFiles, c.pretty, clock.today(), c.parseBooks);
     if (c.hashCode->parsed()) return runHashCode();
     if (c.service->parsed()) return runServiceVerb(c);
-    if (!c.screenshot.empty()) {
-        return hooks.screenshot ? hooks.screenshot(argc, argv, c.screenshot) : launchWindow(argv, false);
+    if (!c.screenshot.empty() || !c.fixedScreenshot.empty()) {
+        const bool fixed = c.screenshot.empty();
+        return hooks.screenshot ? hooks.screenshot(argc, argv, fixed ? c.fixedScreenshot : c.screenshot, c.profileDir,
+                                                   fixed)
+                                : launchWindow(argv, false);
     }
     const bool windowed = !c.headless && cli.get_subcommands().empty();
     if (windowed) return hooks.runWindow ? hooks.runWindow(argc, argv, c.profileDir) : launchWindow(argv, true);

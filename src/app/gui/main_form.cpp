@@ -15,7 +15,9 @@
 
 #include "app/daemon.hpp"
 #include "app/unlock_code.hpp"
+#include "reading/sequence.hpp"
 #include "text/dates.hpp"
+#include "text/numbers.hpp"
 
 namespace varnok::gui {
 namespace {
@@ -93,6 +95,7 @@ TMainForm::TMainForm(app::Engine& engine, QWidget* parent)
     connect(Timer2, &QTimer::timeout, this, &TMainForm::Timer2Timer);
     Timer1->start();
     Timer2->start();
+    refreshState();
 }
 
 TMainForm::~TMainForm() {
@@ -142,6 +145,8 @@ void TMainForm::buildControls() {
     Edit1->hide();
     BitBtn1 = button(this, "BitBtn1", "Read", 112, 108, 60, 22);
     BitBtn1->hide();
+    // Right of the override box, which shares its row when shown.
+    ConnectionLabel = label(this, "ConnectionLabel", "", "Database", 180, 108, 295, 20);
 
     // Beyond the client area: never seen, but in the tab order after the visible controls.
     Edit3 = edit(this, "Edit3", kClientWidth + 20, 8, 80, 22);
@@ -236,13 +241,51 @@ void TMainForm::refreshLabels() {
     Label6->setText(qt(c.Label6));
 }
 
+void TMainForm::refreshState() {
+    const auto& outage = cycle_.outage();
+    std::string connection;
+    std::string detail;
+    bool connected = false;
+    if (!engine_.state.settings.loaded) {
+        connection = "Database: not connected";
+        detail = "the company settings could not be loaded";
+    } else if (outage && !outage->ofFile) {
+        connection = "Database: unreachable since " + outage->sinceClock;
+    } else {
+        try {
+            // What the books say was read last, whoever read it: the service, a run before
+            // this one, the override box.
+            if (const auto last = reading::lastConsumed(engine_.MyConnection1, reading::SequenceKind::Automatic)) {
+                const std::string& picture = engine_.state.settings.GenAirFileLong;
+                engine_.state.controls.Label3 =
+                    picture.empty() ? std::to_string(*last) : text::formatPicture(*last, picture);
+                Label3->setText(qt(engine_.state.controls.Label3));
+            }
+            connection = "Database: connected";
+            connected = true;
+        } catch (const std::exception& e) {
+            connection = "Database: not connected";
+            detail = e.what();
+        }
+    }
+    const std::string trouble = health_.trouble(outage);
+    if (!trouble.empty()) detail = trouble;
+    ConnectionLabel->setText(qt(connection));
+    ConnectionLabel->setStyleSheet(connected && trouble.empty() ? kGreen : kRed);
+    ConnectionLabel->setToolTip(qt(detail.empty() ? connection : detail));
+    TrayIcon->setToolTip(qt(std::string(kWindowCaption) + "\n" + engine_.state.controls.Label1 + ", " + connection +
+                            "\n" + (detail.empty() ? health_.text(outage) : detail)));
+}
+
 void TMainForm::setReadingLabel(bool running) {
     engine_.state.controls.Label1 = running ? kRunning : "Stopped";
     Label1->setText(qt(engine_.state.controls.Label1));
     Label1->setStyleSheet(running ? kGreen : kRed);
+    refreshState();
 }
 
 void TMainForm::showRead(const reading::ReadOutcome& read) {
+    health_.add(read);
     refreshLabels();
     std::string shown;
     if (read.result == reading::ReadOutcome::Result::Failed) {
@@ -263,6 +306,7 @@ void TMainForm::Timer1Timer() {
     for (const auto& read : tick.reads) showRead(read);
     showDeferred();
     refreshLabels();
+    refreshState();
 }
 
 void TMainForm::Timer2Timer() { Label2->setText(qt(text::formatTime(engine_.clock().now().time))); }

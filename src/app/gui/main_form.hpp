@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/engine.hpp"
+#include "app/health_line.hpp"
 #include "app/polling_cycle.hpp"
 
 namespace varnok::gui {
@@ -31,6 +32,8 @@ public:
 
     // Controls, by the names the operators' instructions use.
     QLabel *Label10, *Label1, *Label2, *Label4, *Label3, *Label5, *Label6;
+    // The database's state beside the reading state; its full text is the tray's tooltip.
+    QLabel* ConnectionLabel;
     QLineEdit *Edit2, *Edit1, *Edit3;
     QPushButton *Button1, *B4444, *BitBtn3, *B44, *BitBtn1, *FB1, *FB2, *B1, *B4;
     QTimer *Timer1, *Timer2;
@@ -77,11 +80,14 @@ private:
     void tellConnectionEvent(std::string text);
     void showDeferred(const std::string& alreadyShown = {});
     void refreshLabels();
+    // The connection state, the last number consumed (from the books), and the tray tooltip.
+    void refreshState();
     void setReadingLabel(bool running);
 
     app::Engine& engine_;
     app::PollingCycle cycle_;
     std::vector<std::string> deferred_;
+    app::HealthLine health_;
 };
 
 // The application's tray icon, drawn rather than shipped.

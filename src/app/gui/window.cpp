@@ -49,15 +49,22 @@ int runWindow(int argc, char** argv, const std::filesystem::path& profileDir) {
     return application.exec();
 }
 
-int saveScreenshot(int argc, char** argv, const std::string& png) {
+int saveScreenshot(int argc, char** argv, const std::string& png, const std::filesystem::path& profileDir, bool fixed) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
-    core::RecordingChannel channel;
+    core::RecordingChannel channel;  // start-up's complaints are in the log, not in dialogs
     core::SystemClock clock;
-    app::Engine engine(channel, clock);  // no start-up: the window as it shows before any read
+    app::Engine engine(channel, clock);
+    // Start-up reads the settings and the books; nothing is read or posted, so no lock is taken.
+    if (!fixed) (void)engine.startup(profileDir);
     TMainForm form(engine);
     form.Timer1->stop();
-    form.Label2->setText("00:00:00");
+    form.Timer2->stop();
+    if (fixed) {
+        form.Label2->setText("00:00:00");
+    } else {
+        form.Timer2Timer();
+    }
     const QPixmap picture = form.grab();
     if (!picture.save(QString::fromStdString(png), "PNG")) {
         spdlog::error("cannot write {}", png);

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 
+#include "app/company_settings_loader.hpp"
 #include "app/unlock_code.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_database.hpp"
 
 using namespace varnok;
@@ -180,6 +183,14 @@ TEST_F(MainFormTest, ClockShowsTheTimeAndBoxesReachTheEngine) {
     EXPECT_EQ(engine.state.controls.Edit1, "42");
 }
 
+// Beside "Running...", the database's state; the tray's tooltip carries the same.
+TEST_F(MainFormTest, WithoutADatabaseTheWindowSaysSoInsteadOfLookingFine) {
+    EXPECT_EQ(form->ConnectionLabel->text(), "Database: not connected");
+    EXPECT_NE(form->ConnectionLabel->styleSheet().indexOf("red"), -1);
+    EXPECT_NE(form->TrayIcon->toolTip().indexOf("Running..., Database: not connected"), -1)
+        << form->TrayIcon->toolTip().toStdString();
+}
+
 TEST_F(MainFormTest, ConnectionEventsTellTheOperatorAndCloseBothConnections) {
     engine.MyConnection1.onError(db::Error(1146, "Table 'books.foreigntrans' doesn't exist", "select ..."));
     ASSERT_EQ(channel.entries.size(), 1u);
@@ -229,6 +240,60 @@ TEST(MainFormPosting, ADatabaseErrorInsideAPostingIsShownOnceAfterTheRollback) {
     ASSERT_EQ(channel.entries.size(), 1u);
     EXPECT_NE(channel.entries[0].text.find("agencies"), std::string::npos) << channel.entries[0].text;
     EXPECT_FALSE(channel.entries[0].duringTransaction);
+}
+
+// With the books at hand the window shows the last number consumed, whoever consumed it, and
+// "connected"; when the server goes away, since when, and the tray says why.
+TEST(MainFormBooks, TheLastFileReadComesFromTheBooksAndAnOutageShows) {
+    testsupport::TestDatabase database("gui");
+    database.loadFile(testsupport::sourceDir() / "sql" / "demo-data.sql");
+    database.sql("INSERT INTO airfileseqsn (airfileid, xdate) VALUES (7, '2026-12-12'), (8, '2026-12-13');");
+    core::RecordingChannel channel;
+    core::FixedClock clock{text::DateTime{{2026, 12, 13}, {9, 15, 30}}};
+    app::Engine engine{channel, clock};
+    engine.MyConnection1.configure(database.settings());
+    engine.MyConnection2.configure(database.settings());
+    ASSERT_TRUE(app::loadCompanySettings(engine.MyConnection1, engine.MyConnection2, engine.state.settings, channel));
+    TMainForm form(engine);
+    form.Timer1->stop();
+    EXPECT_EQ(form.Label3->text(), "0008");
+    EXPECT_EQ(form.ConnectionLabel->text(), "Database: connected");
+    EXPECT_NE(form.ConnectionLabel->styleSheet().indexOf("green"), -1);
+
+    // The server is gone: the next cycle finds out.
+    auto gone = database.settings();
+    gone.server = "127.0.0.1";
+    gone.port = 1;
+    gone.socket.clear();
+    engine.MyConnection1.close();
+    engine.MyConnection1.configure(gone);
+    form.Timer1Timer();
+    EXPECT_EQ(form.ConnectionLabel->text(), "Database: unreachable since 09:15");
+    EXPECT_NE(form.ConnectionLabel->styleSheet().indexOf("red"), -1);
+    EXPECT_NE(form.TrayIcon->toolTip().indexOf("database unreachable since 09:15"), -1)
+        << form.TrayIcon->toolTip().toStdString();
+    EXPECT_EQ(form.Label3->text(), "0008");
+}
+
+// --screenshot draws the window as it stands: without a profile it is not the picture of a
+// window that reads.
+TEST(MainFormScreenshot, TheScreenshotShowsTheRealState) {
+    testsupport::TempDir out;
+    testsupport::TempDir emptyProfile;
+    const std::string bin = VARNOK_WINDOW_BIN;
+    std::string said;
+    ASSERT_EQ(testsupport::runCommand(bin + " --screenshot " + (out.path() / "real.png").string() + " --profile-dir " +
+                                          emptyProfile.path().string(),
+                                      said),
+              0)
+        << said;
+    ASSERT_EQ(testsupport::runCommand(bin + " --screenshot-fixed " + (out.path() / "fixed.png").string(), said), 0)
+        << said;
+    QImage real((out.path() / "real.png").c_str());
+    QImage fixed((out.path() / "fixed.png").c_str());
+    ASSERT_FALSE(real.isNull());
+    ASSERT_EQ(real.size(), fixed.size());
+    EXPECT_NE(real, fixed);
 }
 
 }  // namespace
