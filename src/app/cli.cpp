@@ -113,9 +113,9 @@ void defineVerbs(CLI::App& cli, CommandLine& c) {
     withProfile(c.status);
     withMode(c.status);
     c.status->add_flag("--json", c.json, "one JSON object instead of text");
-    c.status->add_option("--days", c.days, "how many days the counts go back")
-        ->check(CLI::Range(1, 366))
-        ->capture_default_str();
+    c.status->add_option("--days", c.days, "how many days the per-day counts cover, from 1 to 366 (7 if not given)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 366).description(""));
     c.once = cli.add_subcommand("once",
                                 "run one polling cycle, then exit (status 0: a file was read, "
                                 "3: no file was waiting, 1: the read failed)");
@@ -170,15 +170,29 @@ int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock
 
 int runManualRead(const CommandLine& c, Engine& engine, const StartupResult& started) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(c.readFile, ec)) {
-        spdlog::error("{}: no such file", c.readFile);
+    std::filesystem::path file = c.readFile;
+    // "read AIR0042.AIR" names a file of the AIR folder more often than one of the current
+    // folder: a bare name not found here is looked for there, and the log says which was read.
+    const bool bare = !file.has_parent_path();
+    const std::string& folder = engine.state.settings.GenAirFilePath;
+    if (!std::filesystem::is_regular_file(file, ec) && bare && started.settingsLoaded && !folder.empty()) {
+        const auto inFolder = std::filesystem::path(folder) / file;
+        if (std::filesystem::is_regular_file(inFolder, ec)) {
+            spdlog::info("{} is not in the current folder; reading {} from the AIR folder", c.readFile,
+                         inFolder.string());
+            file = inFolder;
+        }
+    }
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        spdlog::error("{}: no such file{}", c.readFile,
+                      bare && !folder.empty() ? " here or in the AIR folder " + folder : std::string());
         return kExitFailed;
     }
     if (!started.profileApplied) {
         spdlog::error("no database to post into; see the messages above");
         return kExitFailed;
     }
-    const auto outcome = engine.manualReader().read(std::filesystem::absolute(c.readFile).string());
+    const auto outcome = engine.manualReader().read(std::filesystem::absolute(file).string());
     const std::string line = describe(outcome);
     if (outcome.result != reading::ReadOutcome::Result::Read &&
         outcome.result != reading::ReadOutcome::Result::Stopped) {

@@ -29,14 +29,23 @@ std::string readerOptions(const ReaderConf& c) {
 
 void printSettings(const StartupResult& started, const Engine& engine, const std::filesystem::path& profileDir) {
     const auto& s = engine.state.settings;
+    // The client library talks to "localhost" through a Unix socket, never the port.
+    auto where = [](const db::ConnectionSettings& c) {
+        const std::string database = c.database.empty() ? "(no database)" : c.database;
+        if (c.server == "localhost") {
+            return c.user + "@localhost through the socket " +
+                   (c.socket.empty() ? std::string("the client library knows") : c.socket) + ", database " + database;
+        }
+        return c.user + "@" + c.server + ":" + std::to_string(c.port) + ", database " + database;
+    };
     const auto& c1 = engine.MyConnection1.settings();
     const auto& c2 = engine.MyConnection2.settings();
     std::cout << "profile folder:     " << profileDir.string() << "\n"
-              << "profile:            " << started.profileSource << "\n"
+              << "profile:            " << (started.profileSource.empty() ? "(none)" : started.profileSource) << "\n"
               << "reader.conf:        " << engine.conf.file.string() << "\n"
               << "reader options:     " << readerOptions(engine.conf) << "\n"
-              << "MyConnection1:      " << c1.user << "@" << c1.server << ":" << c1.port << "/" << c1.database << "\n"
-              << "MyConnection2:      " << c2.user << "@" << c2.server << ":" << c2.port << "/" << c2.database << "\n"
+              << "main connection:    " << where(c1) << "\n"
+              << "second connection:  " << where(c2) << " (company settings, operators)\n"
               << "character set:      " << c1.charset << ", stored texts in " << c1.codepage << "\n";
     if (!s.loaded) {
         std::cout << "company settings:   not loaded\n";
@@ -46,7 +55,7 @@ void printSettings(const StartupResult& started, const Engine& engine, const std
               << "AIR folder:         " << s.GenAirFilePath << "\n"
               << "AIR file names:     " << s.GenAirfileFormat << "[" << s.GenAirFileLong << "]" << s.GenAirFileSuffix
               << "\n"
-              << "agent folder:       " << s.GenAgentFilesPath << "\n"
+              << "agent folder:       " << (s.GenAgentFilesPath.empty() ? "(none)" : s.GenAgentFilesPath) << "\n"
               << "exchange commission:" << (s.GenisExZero == 0 ? " none (isexzero 0)" : " kept") << "\n"
               << "refund agency:      " << (s.GenRFAccount.empty() ? "(the ticket's own agent)" : s.GenRFAccount)
               << (s.GenRFAccountGL.empty() ? "" : " account " + s.GenRFAccountGL) << "\n"

@@ -35,8 +35,15 @@ std::string describe(const reading::ReadOutcome& r) {
                    (r.waitingFor.empty() ? std::string("it to settle") : r.waitingFor);
         case Result::Stopped:
             return file + ": " + r.kind + " of a carrier that is not booked here; read ended without posting" + again;
-        case Result::Read:
-            return file + ": " + r.kind + ", " + std::to_string(r.ticketsPosted) + " ticket(s) posted" + again;
+        case Result::Read: {
+            // A file read again (its number set by hand, or chosen for a manual read) finds its
+            // tickets in the books: say so, rather than a bare "0 posted".
+            const std::string inBooks = r.ticketsInBooks > 0 ? ", " + std::to_string(r.ticketsInBooks) +
+                                                                   " already in the books and not posted again"
+                                                             : "";
+            return file + ": " + r.kind + ", " + std::to_string(r.ticketsPosted) + " ticket(s) posted" + inBooks +
+                   again;
+        }
         case Result::Failed:
             return file + ": read failed" + (r.ticket.empty() ? "" : " at ticket " + r.ticket) + ": " + r.error + again;
         case Result::Outage:

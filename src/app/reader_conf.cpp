@@ -4,9 +4,12 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
 
 #include "app/unlock_code.hpp"
 #include "platform/files.hpp"
+#include "text/numbers.hpp"
 
 namespace varnok::app {
 namespace {
@@ -195,6 +198,51 @@ void readOperator(const toml::table& root, const std::string& name, ReaderConf& 
     }
 }
 
+// What each setting takes, for a value the file's syntax could not read at all.
+std::string expectedValue(std::string_view key) {
+    static const std::map<std::string_view, std::string_view> kinds = {
+        {"port", "a whole number from 1 to 65535, such as port = 3306"},
+        {"connect_timeout", "a whole number of seconds"},
+        {"read_timeout", "a whole number of seconds"},
+        {"write_timeout", "a whole number of seconds"},
+        {"settle_seconds", "a number of seconds, such as settle_seconds = 2"},
+        {"incomplete_after", "a number of seconds"},
+        {"outage_wait", "a number of seconds"},
+        {"files_per_tick", "a whole number, 0 for every waiting file"},
+        {"max_file_kb", "a whole number of kilobytes"},
+        {"watch_folder", "true or false"},
+        {"tls_verify_server_cert", "true or false"},
+        {"tls_required", "true or false"},
+    };
+    const auto it = kinds.find(key);
+    if (it != kinds.end()) return std::string(it->second);
+    return "";
+}
+
+// toml++'s words name the syntax ("Error while parsing boolean" for port = thirty); the IT
+// person needs the setting and what it takes.
+std::string explainSyntaxError(const std::filesystem::path& file, std::size_t lineNumber,
+                               const std::string& description) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    for (std::size_t n = 0; n < lineNumber && std::getline(in, line); ++n) {
+    }
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) return description;
+    const std::string key(text::trim(std::string_view(line).substr(0, eq)));
+    const std::string value(text::trim(std::string_view(line).substr(eq + 1)));
+    if (description.find("escape sequence") != std::string::npos) {
+        return description + ": between double quotes a backslash starts an escape; write the text between "
+                             "single quotes, which keep it as it stands: " + key + " = '...'";
+    }
+    const bool bare = !value.empty() && value.find_first_of("\"'[{") != 0;
+    if (!bare || key.empty()) return description;
+    const std::string expected = expectedValue(key);
+    // A text setting's value is never repeated: it may be the password.
+    if (expected.empty()) return "'" + key + "' must be text in quotes, such as " + key + " = 'text'";
+    return "'" + key + "' must be " + expected + ", not " + value;
+}
+
 }  // namespace
 
 ReaderConf loadReaderConf(const std::filesystem::path& file) {
@@ -216,7 +264,8 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
         root = toml::parse_file(name);
     } catch (const toml::parse_error& e) {
         const auto& where = e.source().begin;
-        throw ConfigError(name + " line " + std::to_string(where.line) + ": " + std::string(e.description()));
+        throw ConfigError(name + " line " + std::to_string(where.line) + ": " +
+                          explainSyntaxError(file, where.line, std::string(e.description())));
     }
 
     rejectUnknownKeys(root, {"database", "site", "reader", "operator"}, name);

@@ -111,7 +111,9 @@ Json perDay(db::Connection& c, const text::Date& since, bool foreign) {
         count("files", {"select date_format(xdate, '%Y-%m-%d') as day, count(*) as n from airfileseqsn ",
                         "where xdate >= :x1 group by xdate"});
     }
-    count("tickets", {"select date_format(XDate, '%Y-%m-%d') as day, count(*) as n from traceop where XDate >= :x1 ",
+    // A file read again traces its tickets again: each ticket's event counts once.
+    count("tickets", {"select date_format(XDate, '%Y-%m-%d') as day, count(distinct Operation, Details) as n ",
+                      "from traceop where XDate >= :x1 ",
                       "and Operation in ('ReaderNW', 'ReaderEX', 'Reader Refunding Procedure', ",
                       "'Refunding Procedure', 'Reader Voiding Procedure') group by XDate"});
     count("failures", {"select date_format(XDate, '%Y-%m-%d') as day, count(*) as n from traceop where XDate >= :x1 ",

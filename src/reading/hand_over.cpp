@@ -179,7 +179,11 @@ void FileHandOver::postTicket(ReadOutcome& out, std::function<void()> ownRows, b
     if (consumedHere) numbered_.consume = nullptr;  // committed with the ticket
     unitRows_ = nullptr;
     unitRowsWritten_ = false;
-    if (wrote) ++out.ticketsPosted;
+    if (wrote) {
+        ++out.ticketsPosted;
+    } else {
+        ++out.ticketsInBooks;
+    }
 }
 
 void FileHandOver::settleFailure(const std::exception& e, ReadOutcome& out) {

@@ -21,6 +21,7 @@ struct ReadOutcome {
     std::string kind;  // "sale", "refund", "void", "ET", "BT", "RF-sale"
     int ticketsPosted = 0;
     int ticketsSkipped = 0;  // found in the books from an earlier, interrupted read of the file
+    int ticketsInBooks = 0;  // handed to the posting, which found them in the books (a file read again)
     bool reread = false;     // an earlier read of this number was interrupted
     std::string ticket;      // carrier-ticket of the ticket in hand when it failed
     std::string error;

@@ -79,7 +79,14 @@ TEST(ReaderConf, ErrorsNameTheFileAndKeyButNeverThePassword) {
           Case{"[database]\npassword = \"Xy7-secret\"\n[reader]\nmax_file_kb = 0\n", "'max_file_kb'"},
           Case{"[database]\npassword = \"Xy7-secret\"\n[reader]\nhome_country = \"Kuwait\"\n", "'home_country'"},
           Case{"[database]\npassword = \"Xy7-secret\"\n[reader]\ncurrency = \"kwd\"\n", "'currency'"},
-          Case{"[database]\npassword = \"Xy7-secret\n", "line 2"}}) {
+          Case{"[database]\npassword = \"Xy7-secret\n", "line 2"},
+          // What the file's syntax cannot read is told in the setting's words, not the parser's.
+          Case{"[database]\npassword = \"Xy7-secret\"\nport = thirty\n",
+               "line 3: 'port' must be a whole number from 1 to 65535, such as port = 3306, not thirty"},
+          Case{"[database]\npassword = \"Xy7-secret\"\n[reader]\nwatch_folder = yes\n",
+               "'watch_folder' must be true or false, not yes"},
+          Case{"[database]\npassword = Xy7-secret\n", "'password' must be text in quotes"},
+          Case{"[database]\npassword = \"Xy7\\-secret\"\n", "write the text between single quotes"}}) {
         const auto file = dir.write("reader.conf", c.content);
         const std::string message = errorOf(file);
         EXPECT_NE(message.find(file.string()), std::string::npos) << message;

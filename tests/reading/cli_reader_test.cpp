@@ -1,4 +1,6 @@
 // once and drain as an IT person runs them: exit statuses and the summary line.
+#include <nlohmann/json.hpp>
+
 #include "reader_fixture.hpp"
 
 using varnok::testsupport::ReaderTest;
@@ -93,4 +95,27 @@ TEST_F(ReaderTest, ReadVerbReadsOneChosenFile) {
     EXPECT_EQ(count("foreigntrans where docno = '1234567890'"), 1);
     EXPECT_EQ(count("airfileseqsn"), 0);
     EXPECT_EQ(runCommand(run + "/no/such/AIR_1.AIR --profile-dir " + profile.path().string(), out), 1) << out;
+
+    // A bare name not in the current folder is the AIR folder's; read a second time, the ticket
+    // is found in the books, and the log says so. The day's count holds the ticket once.
+    drop(7, "sale_one_pax_intl.AIR");
+    const std::string inRuntime = "cd " + runtime.path().string() + " && ";
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        EXPECT_EQ(runCommand(inRuntime + run + "AIR0007.AIR --profile-dir " + profile.path().string(), out), 0) << out;
+        EXPECT_NE(out.find("AIR0007.AIR is not in the current folder; reading " + (air.path() / "AIR0007.AIR").string() +
+                           " from the AIR folder"),
+                  std::string::npos)
+            << out;
+    }
+    EXPECT_NE(out.find("sale, 0 ticket(s) posted, 1 already in the books and not posted again"), std::string::npos)
+        << out;
+    EXPECT_EQ(count("foreigntrans where docno = '1234567890'"), 1);
+    EXPECT_EQ(runCommand(inRuntime + run + "AIR0099.AIR --profile-dir " + profile.path().string(), out), 1) << out;
+    EXPECT_NE(out.find("AIR0099.AIR: no such file here or in the AIR folder " + air.path().string()),
+              std::string::npos)
+        << out;
+    const std::string status = "XDG_RUNTIME_DIR=" + runtime.path().string() + " " + kBin + " status --json";
+    ASSERT_EQ(runCommand(status + " --profile-dir " + profile.path().string() + " 2>/dev/null", out), 0) << out;
+    EXPECT_EQ(nlohmann::json::parse(out)["per_day"][0]["tickets"], 1) << out;
 }

@@ -352,6 +352,7 @@ TEST_F(CrashTest, AnAutomaticAndAForeignReaderStartedTogetherNeverShareTheDataba
     EXPECT_NE(*a == 0, *f == 0) << "automatic:\n" << automatic.text() << "\nforeign:\n" << foreign.text();
     const std::string refused = *a == 0 ? foreign.text() : automatic.text();
     EXPECT_EQ(occurrences(refused, "another reader holds this database"), 1) << refused;
+    EXPECT_EQ(refused.find("1 failed"), std::string::npos) << refused;  // no file failed
     EXPECT_EQ(count(*a == 0 ? "airfileseqforetrans" : "airfileseqsn"), 0);
     EXPECT_EQ(count(*a == 0 ? "airfileseqsn" : "airfileseqforetrans"), 12);
     EXPECT_EQ(count("airfilestkt"), 12);

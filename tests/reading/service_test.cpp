@@ -157,6 +157,12 @@ TEST_F(ServiceTest, CheckAndTheCommandLineTellTheTruth) {
     EXPECT_NE(out.find("line 3 'srv' is shorter than 9 characters and is not used"), std::string::npos) << out;
     EXPECT_NE(out.find("reader.conf:        " + (profile.path() / "reader.conf").string()), std::string::npos) << out;
     EXPECT_NE(out.find("reader options:     settle_seconds 2"), std::string::npos) << out;
+    // In the IT person's words, every line with something on it.
+    EXPECT_NE(out.find("main connection:    "), std::string::npos) << out;
+    EXPECT_NE(out.find("second connection:  "), std::string::npos) << out;
+    EXPECT_EQ(out.find("MyConnection"), std::string::npos) << out;
+    EXPECT_EQ(out.find(":\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find(": \n"), std::string::npos) << out;
 
     EXPECT_EQ(runCommand(kBin + " once --no-such-option", out), 2) << out;
     EXPECT_EQ(runCommand(kBin + " no-such-verb", out), 2) << out;
@@ -164,6 +170,20 @@ TEST_F(ServiceTest, CheckAndTheCommandLineTellTheTruth) {
         EXPECT_EQ(runCommand(kBin + " " + verb + " --help", out), 0) << verb;
         EXPECT_NE(out.find("--profile-dir"), std::string::npos) << verb << out;
     }
+    // Through the server's socket, check names the socket, not a port it does not use.
+    const char* socket = std::getenv("VARNOK_TEST_DB_SOCKET");
+    ASSERT_NE(socket, nullptr);
+    profile.write("reader.conf", "[database]\npassword = ''\nsocket = '" + std::string(socket) + "'\n");
+    profile.write("VKS.txt", "X\n\nlocalhost\n" + database->name() + "\n" + testsupport::TestDatabase::user() + "\n");
+    EXPECT_EQ(runCommand(run("check"), out), 0) << out;
+    EXPECT_NE(out.find("main connection:    " + testsupport::TestDatabase::user() + "@localhost through the socket " +
+                       socket + ", database " + database->name()),
+              std::string::npos)
+        << out;
+
+    EXPECT_EQ(runCommand(kBin + " status --help", out), 0);
+    EXPECT_NE(out.find("--days N"), std::string::npos) << out;
+    EXPECT_EQ(out.find("INT"), std::string::npos) << out;
     EXPECT_EQ(runCommand(kBin + " drain --help", out), 0);
     EXPECT_NE(out.find("--mode"), std::string::npos) << out;
     EXPECT_EQ(runCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + kBin, out), 2) << out;
