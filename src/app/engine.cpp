@@ -132,6 +132,33 @@ std::vector<std::string> Engine::reloadReaderConf() {
     return changes;
 }
 
+namespace {
+
+// Why the profile cannot be read, if it cannot. A folder or file this user may not read is told
+// as such, with who is asking: "does not exist" would send the IT person looking for a file
+// that is there.
+std::optional<std::string> profileProblem(const std::filesystem::path& profileDir) {
+    const auto refused = [](const std::optional<platform::FileFault>& fault) {
+        return fault && fault->kind() != platform::FileFaultKind::Missing;
+    };
+    if (const auto fault = platform::readAccess(profileDir); refused(fault)) {
+        return std::string(fault->what()) + " (the profile folder)";
+    }
+    bool found = false;
+    for (const char* name : {kSiteProfileName, kFallbackProfileName}) {
+        const auto fault = platform::readAccess(profileDir / name);
+        if (refused(fault)) return std::string(fault->what());
+        found = found || !fault;
+    }
+    if (found) return std::nullopt;
+    // The old program's words, and what an IT person needs besides: which files, where.
+    return (profileDir / kFallbackProfileName).string() + kFileMissingSuffix + ": no profile in " +
+           profileDir.string() + " (neither " + kSiteProfileName + " nor " + kFallbackProfileName +
+           "); write one there, or name another folder with --profile-dir";
+}
+
+}  // namespace
+
 StartupResult Engine::startup(const std::filesystem::path& profileDir) {
     StartupResult result;
     if (MyConnection1.connected()) {
@@ -140,33 +167,8 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
         return result;
     }
 
-    // A folder or file this user may not read is told as such, with who is asking: "does not
-    // exist" would send the IT person looking for a file that is there.
-    const auto refused = [&](const std::optional<platform::FileFault>& fault) {
-        return fault && fault->kind() != platform::FileFaultKind::Missing;
-    };
-    if (const auto fault = platform::readAccess(profileDir); refused(fault)) {
-        channel_.error(std::string(fault->what()) + " (the profile folder)");
-        result.end = StartupResult::End::Quit;
-        result.configError = true;
-        return result;
-    }
-    bool found = false;
-    for (const char* name : {kSiteProfileName, kFallbackProfileName}) {
-        const auto fault = platform::readAccess(profileDir / name);
-        if (refused(fault)) {
-            channel_.error(fault->what());
-            result.end = StartupResult::End::Quit;
-            result.configError = true;
-            return result;
-        }
-        found = found || !fault;
-    }
-    if (!found) {
-        // The old program's words, and what an IT person needs besides: which files, where.
-        channel_.error((profileDir / kFallbackProfileName).string() + kFileMissingSuffix + ": no profile in " +
-                       profileDir.string() + " (neither " + kSiteProfileName + " nor " + kFallbackProfileName +
-                       "); write one there, or name another folder with --profile-dir");
+    if (const auto problem = profileProblem(profileDir)) {
+        channel_.error(*problem);
         result.end = StartupResult::End::Quit;
         result.configError = true;
         return result;

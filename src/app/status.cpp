@@ -138,7 +138,7 @@ Json serviceLine() {
     if (!stamp || !stamp->plainFile) return nullptr;
     std::string line;
     try {
-        line = platform::readWholeFile(path, 64 * 1024);
+        line = platform::readWholeFile(path, std::uintmax_t{64} * 1024);
     } catch (const platform::FileFault&) {
         return nullptr;
     }
