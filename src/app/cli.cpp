@@ -16,6 +16,8 @@
 #include "platform/process.hpp"
 #include "platform/service.hpp"
 #include "reading/stall_watch.hpp"
+#include "text/conversion_error.hpp"
+#include "text/dates.hpp"
 
 namespace varnok::app {
 namespace {
@@ -77,6 +79,7 @@ struct CommandLine {
     std::vector<std::string> parseFiles;
     bool pretty = false;
     air::Books parseBooks;
+    std::string parseToday;
     CLI::App* check = nullptr;
     CLI::App* status = nullptr;
     CLI::App* once = nullptr;
@@ -130,6 +133,10 @@ void defineVerbs(CLI::App& cli, CommandLine& c) {
     c.parse = cli.add_subcommand("parse", "parse AIR files and print their tickets as JSON (no database)");
     c.parse->add_option("FILE", c.parseFiles, "AIR files")->required();
     c.parse->add_flag("--pretty", c.pretty, "indent the JSON");
+    c.parse->add_option("--today", c.parseToday,
+                        "the date taken for today, dd/mm/yyyy (default: this machine's), for output that does not "
+                        "change from day to day")
+        ->type_name("DATE");
     c.parse->add_option("--currency", c.parseBooks.currency, "the books' currency: a total in another one is flagged")
         ->capture_default_str();
     c.parse
@@ -308,7 +315,18 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
     LogChannel channel;
     core::SystemClock clock;
 
-    if (c.parse->parsed()) return runParse(c.parseFiles, c.pretty, clock.today(), c.parseBooks);
+    if (c.parse->parsed()) {
+        text::Date today = clock.today();
+        if (!c.parseToday.empty()) {
+            try {
+                today = text::parseDate(c.parseToday);
+            } catch (const text::ConversionError& e) {
+                std::cerr << "--today: " << e.what() << "\n";
+                return kExitUsage;
+            }
+        }
+        return runParse(c.parseFiles, c.pretty, today, c.parseBooks);
+    }
     if (c.hashCode->parsed()) return runHashCode();
     if (c.service->parsed()) return runServiceVerb(c);
     if (!c.screenshot.empty() || !c.fixedScreenshot.empty()) {
