@@ -7,6 +7,7 @@
 
 #include "db/query.hpp"
 #include "reading/hand_over.hpp"
+#include "reading/sequence.hpp"
 #include "text/dates.hpp"
 #include "text/numbers.hpp"
 
@@ -245,7 +246,7 @@ void PollingCycle::hourly(Tick& tick) {
     if (now.time.minute != 0) return;
     if (outage_ && SteadyClock::now() < outage_->retryAt) return;  // the reader's retry comes first
     try {
-        db::Query(engine_.MyConnection1, "Select Max(airfileid) as maxair from airfileseqsn ").open();
+        (void)reading::lastConsumed(engine_.MyConnection1, reading::SequenceKind::Automatic);
         if (s.GenFlag == "0") {
             engine_.trace().Register_Step_in_Trace_File("Ticket Reader", "Trigger", "", "", "0", 0);
             s.GenFlag = "1";

@@ -19,9 +19,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string kindOf(const std::vector<db::Row>& registrations) {
+std::string kindOf(const std::vector<reading::Registration>& registrations) {
     for (const auto& r : registrations) {
-        std::string status = r.text("status");
+        const std::string& status = r.status;
         if (status == "NW" || status == "EX") return "sale";
         if (status == "RF") return "refund";
         if (status == "VO") return "void";
@@ -72,9 +72,7 @@ Json lastFiles(db::Connection& c, const core::CompanySettings& s, bool foreign) 
         Json file;
         file["number"] = number;
         file["read_on"] = n.text("xdate");
-        db::Query regs(c, "select crrid, tktno, status from airfilestkt where fileno = :x1 order by id");
-        regs.setText("x1", std::to_string(number));
-        const auto registrations = regs.openAll();
+        const auto registrations = reading::registrationsOf(c, number);
         db::Query error(c, {"select Details, more1 from traceop where Operation = 'Reader Error' and (Details = :x1 or "
                             "Details in (select concat(crrid, '-', tktno) from airfilestkt where fileno = :x2)) ",
                             "order by id desc limit 1"});
@@ -84,10 +82,10 @@ Json lastFiles(db::Connection& c, const core::CompanySettings& s, bool foreign) 
         file["kind"] = kindOf(registrations);
         Json tickets = Json::array();
         for (const auto& r : registrations) {
-            if (r.text("crrid").empty()) continue;
-            const std::string ticket = r.text("crrid") + "-" + r.text("tktno");
+            if (r.crrid.empty()) continue;
+            const std::string ticket = r.crrid + "-" + r.tktno;
             if (failed && failed->text("Details") == ticket) continue;
-            tickets.push_back({{"ticket", ticket}, {"status", r.text("status")}});
+            tickets.push_back({{"ticket", ticket}, {"status", r.status}});
         }
         file["tickets"] = tickets;
         file["error"] = failed ? Json(failed->text("more1")) : Json(nullptr);

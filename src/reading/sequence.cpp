@@ -72,10 +72,8 @@ void FileSequence::consume(int number) {
 }
 
 std::vector<Registration> FileSequence::registered(int number, std::string_view traceFile) {
-    db::Query q(connection_, "select crrid, tktno, status from airfilestkt where fileno = :fileno and crrid <> ''");
-    q.setText("fileno", std::to_string(number));
-    std::vector<Registration> rows;
-    for (const auto& r : q.openAll()) rows.push_back({r.text("crrid"), r.text("tktno"), r.text("status")});
+    std::vector<Registration> rows = registrationsOf(connection_, number);
+    std::erase_if(rows, [](const Registration& r) { return r.crrid.empty(); });
     if (rows.empty()) return rows;
 
     // The reader's own trace rows for this file; the other kind of reader's are marked
@@ -95,6 +93,14 @@ std::vector<Registration> FileSequence::registered(int number, std::string_view 
         mine.push_back(std::move(r));
     }
     return mine;
+}
+
+std::vector<Registration> registrationsOf(db::Connection& connection, int number) {
+    db::Query q(connection, "select crrid, tktno, status from airfilestkt where fileno = :fileno order by id");
+    q.setText("fileno", std::to_string(number));
+    std::vector<Registration> rows;
+    for (const auto& r : q.openAll()) rows.push_back({r.text("crrid"), r.text("tktno"), r.text("status")});
+    return rows;
 }
 
 void Register_Airfile(db::Connection& connection, std::string_view crrid, std::string_view tktno,

@@ -61,6 +61,10 @@ std::optional<int> lastConsumed(db::Connection& connection, SequenceKind kind);
 // The number after `consumed`: 0 after 9999 when the names carry the "0000" picture.
 int numberAfter(int consumed, const core::CompanySettings& settings);
 
+// Every registration under a file number, in the order written (an ET/BT file's own row has
+// an empty crrid).
+std::vector<Registration> registrationsOf(db::Connection& connection, int number);
+
 // One registration row of airfilestkt.
 void Register_Airfile(db::Connection& connection, std::string_view crrid, std::string_view tktno,
                       std::string_view Fileno, std::string_view status, std::string_view xdate);
