@@ -29,8 +29,7 @@ long double amountOf(std::string_view value, const char* field) {
     try {
         return text::toExtended(value);
     } catch (const text::ConversionError&) {
-        throw text::ConversionError("'" + std::string(value) + "' is not a valid amount (" + field + ")",
-                                    std::string(value));
+        throw text::ConversionError("'" + std::string(value) + "' is not a valid amount", std::string(value), field);
     }
 }
 
@@ -38,8 +37,7 @@ int wholeNumberOf(std::string_view value, const char* field) {
     try {
         return text::toInteger(value);
     } catch (const text::ConversionError&) {
-        throw text::ConversionError("'" + std::string(value) + "' is not a valid number (" + field + ")",
-                                    std::string(value));
+        throw text::ConversionError("'" + std::string(value) + "' is not a valid number", std::string(value), field);
     }
 }
 

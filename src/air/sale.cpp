@@ -27,7 +27,7 @@ double feeAfter(const AirFile& file, std::string_view mark, const char* field) {
         // Quote what follows the mark on its line, so the operator sees the text at fault.
         const std::string_view rest = whole.substr(p + mark.size());
         const std::string shown = file.decode(text::trim(rest.substr(0, rest.find('\n'))));
-        throw text::ConversionError("'" + shown + "' is not a valid amount (" + field + ")", shown);
+        throw text::ConversionError("'" + shown + "' is not a valid amount", shown, field);
     }
     return static_cast<double>(text::toExtended(whole.substr(start, i - start)));
 }

@@ -45,8 +45,7 @@ text::Date dateOf(std::string_view value, const char* field) {
     try {
         return text::parseDate(value);
     } catch (const text::ConversionError&) {
-        throw text::ConversionError("'" + std::string(value) + "' is not a valid date (" + field + ")",
-                                    std::string(value));
+        throw text::ConversionError("'" + std::string(value) + "' is not a valid date", std::string(value), field);
     }
 }
 

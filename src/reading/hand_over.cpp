@@ -36,20 +36,6 @@ bool isInfrastructureFault(const std::exception& e) {
     return false;
 }
 
-std::string readerErrorText(const std::string& message) {
-    // "'12.5x' is not a valid amount (AirFare)" becomes "AirFare: '12.5x' is not a valid amount".
-    if (message.size() > 3 && message.back() == ')') {
-        const auto open = message.rfind(" (");
-        if (open != std::string::npos) {
-            const std::string field = message.substr(open + 2, message.size() - open - 3);
-            if (!field.empty() && field.find_first_of(" ()'") == std::string::npos) {
-                return field + ": " + message.substr(0, open);
-            }
-        }
-    }
-    return message;
-}
-
 void FileHandOver::read(const std::string& path, const std::string& traceFile, ReadOutcome& out,
                         NumberedRead numbered) {
     traceFile_ = traceFile;
@@ -189,6 +175,12 @@ void FileHandOver::postTicket(ReadOutcome& out, std::function<void()> ownRows, b
 void FileHandOver::settleFailure(const std::exception& e, ReadOutcome& out) {
     // A message may quote the file's own bytes: a NUL would cut the record and the log line short.
     out.error = text::escapeControls(e.what());
+    // A field's value the reader could not convert: the record names the field first, from the
+    // error's own parts.
+    if (const auto* conversion = dynamic_cast<const text::ConversionError*>(&e); conversion != nullptr) {
+        out.errorField = conversion->field();
+        out.errorDetail = conversion->detail();
+    }
     if (isInfrastructureFault(e)) {
         // Nothing is recorded: the number stays, and the same file is read again once the
         // database (or the file) is back.
@@ -425,7 +417,8 @@ void FileHandOver::recordFailure(ReadOutcome& out) {
         if (unitRows_ && unitRowsWritten_) unitRows_();
         // A posting that rolled back handed its serial back: the record takes it (or the next).
         const int seqsn = p.SeqSnReturned ? posting::drawSerial(s_.connection) : p.SeqSn;
-        s_.trace.Register_Step_in_Trace_File("Reader Error", detail, readerErrorText(out.error),
+        const std::string reason = out.errorField.empty() ? out.error : out.errorField + ": " + out.errorDetail;
+        s_.trace.Register_Step_in_Trace_File("Reader Error", detail, reason,
                                              s_.state.ticket.AirAgentID, "0", seqsn);
         consumeNumber();
         tx.commit();

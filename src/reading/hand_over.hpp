@@ -104,8 +104,4 @@ private:
 // file: the same read may succeed later.
 bool isInfrastructureFault(const std::exception& e);
 
-// The text a "Reader Error" row keeps: what failed first ("AirFare: '12.5x' is not a valid
-// amount"), since the trace keeps only its first 25 characters.
-std::string readerErrorText(const std::string& message);
-
 }  // namespace varnok::reading

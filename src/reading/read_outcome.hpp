@@ -25,6 +25,11 @@ struct ReadOutcome {
     bool reread = false;     // an earlier read of this number was interrupted
     std::string ticket;      // carrier-ticket of the ticket in hand when it failed
     std::string error;
+    // The field a conversion failed on, when the error named one, and the error without it: the
+    // "Reader Error" row reads "AirFare: '12.5x' is not a valid amount", field first, since the
+    // trace keeps only its first 25 characters.
+    std::string errorField;
+    std::string errorDetail;
     std::string waitingFor;        // why a file that is there is not read yet
     bool waitingToSettle = false;  // a second look after settle_seconds may read it
     bool fileOutage = false;       // an Outage of the file (this user may not read it), not of the database

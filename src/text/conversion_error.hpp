@@ -13,13 +13,26 @@ public:
     // The message quotes the text with its control characters escaped: what() ends at a NUL,
     // and a record or a log line built from it would end there too.
     ConversionError(const std::string& message, std::string offendingText)
-        : std::runtime_error(escapeControls(message)), text_(std::move(offendingText)) {}
+        : std::runtime_error(escapeControls(message)), text_(std::move(offendingText)), detail_(what()) {}
+
+    // The same, naming the field whose text failed: what() reads "'12.5x' is not a valid
+    // amount (AirFare)"; the parts stay apart for whoever builds a record from them.
+    ConversionError(const std::string& detail, std::string offendingText, std::string field)
+        : std::runtime_error(escapeControls(detail + " (" + field + ")")),
+          text_(std::move(offendingText)),
+          detail_(escapeControls(detail)),
+          field_(std::move(field)) {}
 
     // The text as it was handed to the conversion.
     const std::string& offendingText() const noexcept { return text_; }
+    // What went wrong, without the field; and the field, empty when none was named.
+    const std::string& detail() const noexcept { return detail_; }
+    const std::string& field() const noexcept { return field_; }
 
 private:
     std::string text_;
+    std::string detail_;
+    std::string field_;
 };
 
 }  // namespace varnok::text
