@@ -8,6 +8,7 @@
 #include "air/record_checks.hpp"
 #include "db/query.hpp"
 #include "posting/details.hpp"
+#include "posting/refund_origin.hpp"
 #include "posting/ticket_rows.hpp"
 #include "reading/sequence.hpp"
 #include "text/ascii.hpp"
@@ -287,82 +288,18 @@ void FileHandOver::savePerson(int slot) {
 
 void FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
     air::ParsedTicket& t = s_.state.ticket;
-    const core::CompanySettings& settings = s_.state.settings;
     air::parseRefund(file, t, s_.state.slots, s_.clock.today(), kind_ != ReaderKind::Foreign);
     if (kind_ == ReaderKind::Foreign) t.Airusersign = file.cut(6, 22, 23);
     out.ticket = carrierTicket(t);
     air::checkPlausible(file, air::FileKind::Refund, t);
 
-    db::Query history(
-        s_.connection,
-        {"Select Agentid, tktype, frx,tox1,tox2,tox3,tox4,tox5,tox6,tox7,tox8,tox9,tox10,tox11, clientglaccno, ",
-         "Concat(frx,tox1,tox2,tox3,tox4,tox5,tox6,tox7,tox8,tox9,tox10,tox11) as routex ",
-         "From tkthistory where tktno= :x1 and airlineid= :x2"});
-    history.setText("x1", t.Airtktno);
-    history.setInteger("x2", air::wholeNumberOf(t.Aircarriercod, "Aircarriercod"));
-    if (const auto row = history.open()) {
-        t.AirAgentID = row->text("agentid");
-        t.AirAgentAccno = row->text("clientglaccno");
-        t.AirIssueType = row->text("tktype");
-        t.AirtktPorElectronic = air::kElectronic;
-        t.AirRouteSE = row->text("routex");
-        t.AirR[0] = row->text("Frx");
-        for (std::size_t i = 1; i < t.AirR.size(); ++i) t.AirR[i] = row->text("tox" + std::to_string(i));
-    } else {
-        std::optional<db::Row> sale;
-        if (kind_ == ReaderKind::Foreign) {
-            // Only a new sale counts here. The table is named in lower case: a Linux server
-            // compares table names with their case.
-            db::Query sales(s_.connection,
-                            {"Select b.r1, b.r2, b.r3, b.r4, b.r5, b.r6, b.r7, b.r8, b.r9, b.r10, b.r11, b.r12, "
-                             "a.clientglaccno,a.description ,b.tktype ",
-                             " from foreigntrans a ", "inner join foredetails b on a.sn=b.usn",
-                             "where a.srvscode= :x1 and a.carrier= :x2 and a.status= :x3 and a.docno= :x4 "});
-            sales.setInteger("x1", 1);
-            sales.setText("x2", t.Aircarriercod);
-            sales.setText("x3", "NW");
-            sales.setText("x4", t.Airtktno);
-            sale = sales.open();
-        } else {
-            db::Query sales(s_.connection,
-                            {"Select b.r1, b.r2, b.r3, b.r4, b.r5, b.r6, b.r7, b.r8, b.r9, b.r10, b.r11, b.r12, "
-                             "a.clientglaccno,a.description, b.tktype ",
-                             " from foreigntrans a ", "inner join foredetails b on a.sn=b.usn",
-                             "where a.srvscode= :x1 and a.carrier= :x2 and  a.docno= :x4 "});
-            sales.setInteger("x1", 1);
-            sales.setText("x2", t.Aircarriercod);
-            sales.setText("x4", t.Airtktno);
-            sale = sales.open();
-        }
-        if (sale) {
-            t.AirAgentAccno = sale->text("clientglaccno");
-            t.AirIssueType = sale->text("tktype");
-            t.AirtktPorElectronic = air::kElectronic;
-            t.AirRouteSE = sale->text("description");
-            for (std::size_t i = 0; i < t.AirR.size(); ++i) t.AirR[i] = sale->text("r" + std::to_string(i + 1));
-        } else {
-            t.AirAgentID = core::kNoAgencyId;
-            t.AirtktPorElectronic = air::kElectronic;
-            t.AirIssueType = air::kDomestic;
-        }
-    }
+    // For the foreign-transaction reader only a new sale in the books tells where the ticket
+    // was sold.
+    posting::takeRefundOrigin(s_.connection, t, kind_ == ReaderKind::Foreign);
 
     const bool subAgentFirst = kind_ != ReaderKind::Automatic;
     if (subAgentFirst) takeSubAgent(t.Airusersign);
-    db::Query byAccount(s_.connection, "Select agencyid, Agency, genaccno from agencies where  genaccno= :x2");
-    byAccount.setText("x2", t.AirAgentAccno);
-    if (const auto agency = byAccount.open()) {
-        t.AirAgentAccno = agency->text("genaccno");
-        t.AirAgentName = agency->text("Agency");
-        // The agency that owns the account sold the ticket: book the refund to it throughout.
-        t.AirAgentID = agency->text("agencyid");
-    } else {
-        t.AirAgentID = core::kNoAgencyId;
-        t.AirAgentAccno = settings.GenNOFTGLAccNo;
-        // Its own name, not the one the previous ticket left.
-        const auto none = posting::agencyRowByText(s_.state, s_.connection, core::kNoAgencyId);
-        t.AirAgentName = none ? none->Agency : "";
-    }
+    posting::takeRefundAgency(s_.state, s_.connection, t);
     if (!subAgentFirst) takeSubAgent(t.Airusersign);
 
     // The registration is written with the posting (below), after the travel-request number
