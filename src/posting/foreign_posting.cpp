@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "db/query.hpp"
+#include "posting/posted_before.hpp"
 #include "posting/posting_internal.hpp"
 #include "posting/ticket_rows.hpp"
 #include "text/numbers.hpp"
@@ -46,12 +47,7 @@ void ForeignPosting::postInTransaction() {
     const auto& airline = vendorRow(state_, connection_, wholeOf(t.Aircarriercod, "Aircarriercod"));
     p.VendorGLAccno = airline ? airline->glaccno : "0";
 
-    db::Query before(connection_, {"Select Docno from foreigntrans",
-                                   "where srvscode=1 and carrier= :x1  and docno= :x2 and status= :x3"});
-    before.setText("x1", t.Aircarriercod);
-    before.setText("x2", t.Airtktno);
-    before.setText("x3", t.AirTktStatus);
-    if (before.open()) return;
+    if (foreignRowBefore(connection_, t.Aircarriercod, t.Airtktno, t.AirTktStatus)) return;
     state_.controls.Label6 = t.AirTktStatus + " = " + t.Aircarriercod + "-" + t.Airtktno;
 
     if (t.AirTktStatus == "VO" && t.AirFare == "0.000") {

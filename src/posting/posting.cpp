@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "db/query.hpp"
+#include "posting/posted_before.hpp"
 #include "posting/posting_internal.hpp"
 #include "posting/ticket_rows.hpp"
 #include "text/ascii.hpp"
@@ -246,21 +247,8 @@ bool Posting::voidBranch() {
     const air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
 
-    db::Query voided(connection_,
-                     "Select sn, docno, status From foreigntrans where docno= :X1 and status= :x2 and carrier= :X3");
-    voided.setText("X1", t.Airtktno);
-    voided.setText("x2", "VO");
-    voided.setText("X3", t.Aircarriercod);
-    if (voided.open()) return true;
-
-    db::Query sale(connection_,
-                   "Select sn, docno, status From foreigntrans where docno= :X1 and (status= :x2 or status= :x4 ) and "
-                   "carrier= :X3");
-    sale.setText("X1", t.Airtktno);
-    sale.setText("x2", "NW");
-    sale.setText("x4", "EX");
-    sale.setText("X3", t.Aircarriercod);
-    const auto found = sale.open();
+    if (voidedBefore(connection_, t.Aircarriercod, t.Airtktno)) return true;
+    const auto found = soldOrExchanged(connection_, t.Aircarriercod, t.Airtktno);
 
     auto zeroForeigntrans = [&] {
         wrote_ = voidSale(connection_, t.Aircarriercod, t.Airtktno, p.VendorGLAccno, true) > 0 || wrote_;

@@ -2,23 +2,11 @@
 #include <cmath>
 
 #include "db/query.hpp"
+#include "posting/posted_before.hpp"
 #include "posting/posting_internal.hpp"
 #include "text/numbers.hpp"
 
 namespace varnok::posting {
-namespace {
-
-// The row of this ticket with this status, if posting wrote one before.
-std::optional<db::Row> findDocument(db::Connection& c, std::string_view sql, const air::ParsedTicket& t,
-                                    std::string_view status) {
-    db::Query q(c, sql);
-    q.setText("X1", t.Airtktno);
-    q.setText("x2", status);
-    q.setText("X3", t.Aircarriercod);
-    return q.open();
-}
-
-}  // namespace
 
 ForeigntransRow Posting::saleRow(const Amounts& a) const {
     const air::ParsedTicket& t = state_.ticket;
@@ -139,14 +127,8 @@ void Posting::newTicket() {
         return;
     }
     // A voided ticket is never posted again; one posted before is skipped. One read for both.
-    db::Query earlier(connection_, {"Select docno, status From foreigntrans where docno= :X1 and carrier= :X3 ",
-                                    "and (status= :voided or status= :sold)"});
-    earlier.setText("X1", t.Airtktno);
-    earlier.setText("X3", t.Aircarriercod);
-    earlier.setText("voided", "VO");
-    earlier.setText("sold", "NW");
     bool sold = false;
-    for (const auto& row : earlier.openAll()) {
+    for (const auto& row : soldOrVoided(connection_, t.Aircarriercod, t.Airtktno)) {
         if (row.text("status") == "VO") return;
         sold = sold || row.text("docno") == t.Airtktno;
     }
@@ -212,9 +194,7 @@ void Posting::exchange() {
         tell(kWrongInputMessage);
         return;
     }
-    if (const auto before = findDocument(
-            connection_, "Select DOCNO From foreigntrans where  carrier= :x3 and status= :x2 and docno= :X1  ", t,
-            "EX")) {
+    if (const auto before = exchangedBefore(connection_, t.Aircarriercod, t.Airtktno)) {
         if (before->text("DOCNO") == t.Airtktno) {
             zeroCommissionTexts(t);
         }
@@ -276,13 +256,8 @@ void Posting::refund() {
              "Ticket No# " + t.Airtktno + " will not registered in sales");
         return;
     }
-    db::Query before(
-        connection_,
-        "Select carrier, docno, status From foreigntrans where  carrier= :x3 and status= :x2 and docno= :X1  ");
-    before.setText("X1", t.Airtktno);
-    before.setText("x2", "RF");
-    before.setText("X3", t.Aircarriercod);
-    if (const auto row = before.open(); row && row->text("docno") == t.Airtktno && row->text("status") == "RF") {
+    if (const auto row = refundedBefore(connection_, t.Aircarriercod, t.Airtktno);
+        row && row->text("docno") == t.Airtktno && row->text("status") == "RF") {
         zeroCommissionTexts(t);
         return;
     }
