@@ -245,56 +245,62 @@ void Posting::recordTravelRequest(const char* service) {
 
 bool Posting::voidBranch() {
     const air::ParsedTicket& t = state_.ticket;
-    const core::PostingValues& p = state_.posting;
-
     if (voidedBefore(connection_, t.Aircarriercod, t.Airtktno)) return true;
-    const auto found = soldOrExchanged(connection_, t.Aircarriercod, t.Airtktno);
-
-    auto zeroForeigntrans = [&] {
-        wrote_ = voidSale(connection_, t.Aircarriercod, t.Airtktno, p.VendorGLAccno, true) > 0 || wrote_;
-    };
-    auto zeroForetax = [&] {
-        db::Query q(connection_, {"update foretax set  ",
-                                  " fare= :x1, wv= :x1, yr= :x1, yq= :x1 , xt= :x1, libya= :x1, status= :x4 ",
-                                  "where  airlineid= :x8 and status= :x6 and docno= :x5 "});
-        q.setReal("x1", 0);
-        q.setText("x4", "VO");
-        q.setText("x5", t.Airtktno);
-        q.setText("x6", "NW");
-        q.setText("x8", t.Aircarriercod);
-        q.execute();
-    };
-
-    if (found) {
-        const std::string sn = found->text("sn");
-        trace_.Register_Step_in_Trace_File("Void Ticket", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName,
-                                           t.AirAgentID, sn, p.SeqSn);
-        wrote_ = true;
-        zeroForeigntrans();
-        zeroForetax();
-        db::Query agent(connection_,
-                        "Update agentmove Set Status= :X1, prccomm=0, monycomm=0, debit=0, fare=0, grandtot=0 Where "
-                        "DocNo= :X2 and airlineid= :x3");
-        agent.setText("X1", "VO");
-        agent.setText("X2", t.Airtktno);
-        agent.setText("x3", airlineText(t.Aircarriercod));
-        agent.execute();
-        voidVendorLines(connection_, wholeOf(p.VendorGLAccno, "VendorGLAccno"), t.Airtktno, "NW", true);
-        const int airline = wholeOf(t.Aircarriercod, "Aircarriercod");
-        db::Query receipt(connection_, "Select receiptno, status from cashier where airlineid= :x1 and docno= :x2");
-        receipt.setInteger("x1", airline);
-        receipt.setText("x2", t.Airtktno);
-        const auto line = receipt.open();
-        if (!line || line->text("receiptno").empty()) {
-            db::Query zero(connection_,
-                           "Update cashier Set total=0, grandtot=0, dueamount=0 where airlineid= :x1 and docno= :x2");
-            zero.setInteger("x1", airline);
-            zero.setText("x2", t.Airtktno);
-            zero.execute();
-        }
+    if (const auto found = soldOrExchanged(connection_, t.Aircarriercod, t.Airtktno)) {
+        voidPostedSale(found->text("sn"));
         return false;  // the dispatch goes on; no later status matches "VO"
     }
+    voidUnpostedTicket();
+    return true;
+}
 
+void Posting::zeroSaleRows() {
+    const air::ParsedTicket& t = state_.ticket;
+    wrote_ = voidSale(connection_, t.Aircarriercod, t.Airtktno, state_.posting.VendorGLAccno, true) > 0 || wrote_;
+    db::Query q(connection_, {"update foretax set  ",
+                              " fare= :x1, wv= :x1, yr= :x1, yq= :x1 , xt= :x1, libya= :x1, status= :x4 ",
+                              "where  airlineid= :x8 and status= :x6 and docno= :x5 "});
+    q.setReal("x1", 0);
+    q.setText("x4", "VO");
+    q.setText("x5", t.Airtktno);
+    q.setText("x6", "NW");
+    q.setText("x8", t.Aircarriercod);
+    q.execute();
+}
+
+void Posting::voidPostedSale(const std::string& sn) {
+    const air::ParsedTicket& t = state_.ticket;
+    const core::PostingValues& p = state_.posting;
+    trace_.Register_Step_in_Trace_File("Void Ticket", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, t.AirAgentID,
+                                       sn, p.SeqSn);
+    wrote_ = true;
+    zeroSaleRows();
+    db::Query agent(connection_,
+                    "Update agentmove Set Status= :X1, prccomm=0, monycomm=0, debit=0, fare=0, grandtot=0 Where "
+                    "DocNo= :X2 and airlineid= :x3");
+    agent.setText("X1", "VO");
+    agent.setText("X2", t.Airtktno);
+    agent.setText("x3", airlineText(t.Aircarriercod));
+    agent.execute();
+    voidVendorLines(connection_, wholeOf(p.VendorGLAccno, "VendorGLAccno"), t.Airtktno, "NW", true);
+    // The cashier's line goes to zero unless a receipt was already written on it.
+    const int airline = wholeOf(t.Aircarriercod, "Aircarriercod");
+    db::Query receipt(connection_, "Select receiptno, status from cashier where airlineid= :x1 and docno= :x2");
+    receipt.setInteger("x1", airline);
+    receipt.setText("x2", t.Airtktno);
+    const auto line = receipt.open();
+    if (!line || line->text("receiptno").empty()) {
+        db::Query zero(connection_,
+                       "Update cashier Set total=0, grandtot=0, dueamount=0 where airlineid= :x1 and docno= :x2");
+        zero.setInteger("x1", airline);
+        zero.setText("x2", t.Airtktno);
+        zero.execute();
+    }
+}
+
+void Posting::voidUnpostedTicket() {
+    const air::ParsedTicket& t = state_.ticket;
+    const core::PostingValues& p = state_.posting;
     trace_.Register_Step_in_Trace_File("الغاء تذكرة", t.Aircarriercod + "-" + t.Airtktno, "", t.AirAgentID, "",
                                        p.SeqSn);
     wrote_ = true;
@@ -312,8 +318,7 @@ bool Posting::voidBranch() {
     cash.docstatus = "VO";
     cash.vendorgl = p.VendorGLAccno;
     cashier_.insert_into_cashier(cash);
-    zeroForeigntrans();
-    zeroForetax();
+    zeroSaleRows();
     const int vendorAccount = wholeOf(p.VendorGLAccno, "VendorGLAccno");
     db::Query refundLine(
         connection_,
@@ -327,7 +332,6 @@ bool Posting::voidBranch() {
     cashier_.Update_TR(wholeOf(t.GenTr, "GenTr"));
     cashier_.Insert_In_TRList(clock_.today(), t.GenTr, "Void Ticket", t.AirPNRIssueSign, t.Aircarriercod, t.AirAgentID,
                               "1", p.SeqSn);
-    return true;
 }
 
 }  // namespace varnok::posting

@@ -65,6 +65,11 @@ private:
     void postInTransaction();
     bool prologue();
     bool voidBranch();  // true when posting ends there
+    // A void of a sale in the books zeroes its rows; of one not in the books, books a cash line.
+    void voidPostedSale(const std::string& sn);
+    void voidUnpostedTicket();
+    // The sale's foreigntrans and foretax rows to zero, marked voided.
+    void zeroSaleRows();
     void newTicket();
     void exchange();
     void refund();
