@@ -73,11 +73,11 @@ Json lastFiles(db::Connection& c, const core::CompanySettings& s, bool foreign) 
         file["number"] = number;
         file["read_on"] = n.text("xdate");
         const auto registrations = reading::registrationsOf(c, number);
-        db::Query error(c, {"select Details, more1 from traceop where Operation = 'Reader Error' and (Details = :x1 or "
-                            "Details in (select concat(crrid, '-', tktno) from airfilestkt where fileno = :x2)) ",
+        db::Query error(c, {"select Details, more1 from traceop where Operation = 'Reader Error' and (Details = :file or "
+                            "Details in (select concat(crrid, '-', tktno) from airfilestkt where fileno = :fileno)) ",
                             "order by id desc limit 1"});
-        error.setText("x1", reading::FileSequence::fileName(s, number));
-        error.setText("x2", std::to_string(number));
+        error.setText("file", reading::FileSequence::fileName(s, number));
+        error.setText("fileno", std::to_string(number));
         const auto failed = error.open();
         file["kind"] = kindOf(registrations);
         Json tickets = Json::array();
@@ -99,7 +99,7 @@ Json perDay(db::Connection& c, const text::Date& since, bool foreign) {
     std::map<std::string, Json> days;
     auto count = [&](const char* key, std::initializer_list<std::string_view> sql) {
         db::Query q(c, sql);
-        q.setDate("x1", since);
+        q.setDate("since", since);
         for (const auto& r : q.openAll()) {
             Json& day = days[r.text("day")];
             day[key] = r.integer("n");
@@ -107,14 +107,14 @@ Json perDay(db::Connection& c, const text::Date& since, bool foreign) {
     };
     if (!foreign) {
         count("files", {"select date_format(xdate, '%Y-%m-%d') as day, count(*) as n from airfileseqsn ",
-                        "where xdate >= :x1 group by xdate"});
+                        "where xdate >= :since group by xdate"});
     }
     // A file read again traces its tickets again: each ticket's event counts once.
     count("tickets", {"select date_format(XDate, '%Y-%m-%d') as day, count(distinct Operation, Details) as n ",
-                      "from traceop where XDate >= :x1 ",
+                      "from traceop where XDate >= :since ",
                       "and Operation in ('ReaderNW', 'ReaderEX', 'Reader Refunding Procedure', ",
                       "'Refunding Procedure', 'Reader Voiding Procedure') group by XDate"});
-    count("failures", {"select date_format(XDate, '%Y-%m-%d') as day, count(*) as n from traceop where XDate >= :x1 ",
+    count("failures", {"select date_format(XDate, '%Y-%m-%d') as day, count(*) as n from traceop where XDate >= :since ",
                        "and Operation = 'Reader Error' group by XDate"});
     Json out = Json::array();
     for (auto it = days.rbegin(); it != days.rend(); ++it) {
