@@ -255,6 +255,8 @@ TEST_F(ServerCrashTest, AHungServerNeitherHoldsTheDaemonPastSigtermNorLosesTheFi
     ASSERT_TRUE(status) << "the daemon did not end after SIGTERM";
     EXPECT_LT(took, seconds(10));
     EXPECT_EQ(*status, 0) << daemon->text();
+    EXPECT_NE(daemon->text().find("stop requested during a read that did not end in time"), std::string::npos)
+        << daemon->text();
 
     conn.close();
     conn.execute("DROP TRIGGER slow");

@@ -1,83 +1,117 @@
-// Stop and reload requests on Linux: signals through a self-pipe, inotify for the AIR folder,
-// alarm(2) for a stop the reader cannot honour in time, sd_notify for systemd.
+// Stop and reload requests on Linux: SIGTERM, SIGINT and SIGHUP through a signalfd, inotify
+// for the AIR folder, sd_notify for systemd. No signal handler is installed: the signals are
+// blocked and read from the signalfd by a small watcher thread, which also ends the process
+// when a stop is not honoured in time (a read blocked on a server that stopped answering).
 #include "platform/service.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/signalfd.h>
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
+#include <thread>
 
 namespace varnok::platform {
 namespace {
 
-int gSignalPipe[2] = {-1, -1};
-volatile sig_atomic_t gStopRequested = 0;
-unsigned gGraceSeconds = 5;
-
-extern "C" void onHardStop(int) {
-    static const char line[] =
-        "stop requested during a read that did not end in time; the read is abandoned (nothing of it is "
-        "consumed) and read again at the next start\n";
-    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, line, sizeof line - 1);
-    ::_exit(0);
+// Wakes whoever polls `fd` (an eventfd).
+void wake(int fd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(fd, &one, sizeof one);
 }
 
-extern "C" void onRequest(int signal) {
-    const char c = static_cast<char>(signal);
-    [[maybe_unused]] const auto n = ::write(gSignalPipe[1], &c, 1);
-    if (signal == SIGHUP) return;  // a reload, between cycles
-    gStopRequested = 1;
-    // A cycle blocked on a server that stopped answering is not waited for: a read cut off at
-    // any moment is read again, so ending the process is safe.
-    ::alarm(gGraceSeconds);
+void drain(int fd) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto n = ::read(fd, &count, sizeof count);
 }
 
 }  // namespace
 
 struct StopRequests::State {
-    struct sigaction oldTerm {};
-    struct sigaction oldInt {};
-    struct sigaction oldHup {};
-    struct sigaction oldAlarm {};
+    sigset_t requests{};
+    sigset_t previousMask{};
+    int signals = -1;  // signalfd of SIGTERM, SIGINT and SIGHUP
+    int events = -1;   // eventfd: the watcher tells the daemon's poll
+    int quit = -1;     // eventfd: the daemon tells the watcher it has ended
     int inotify = -1;
+    unsigned graceSeconds = 5;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> reload{false};
+    std::thread watcher;
+
+    void watch() {
+        pollfd fds[2] = {{signals, POLLIN, 0}, {quit, POLLIN, 0}};
+        for (;;) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if ((fds[1].revents & POLLIN) != 0) return;
+            signalfd_siginfo info{};
+            if (::read(signals, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+            if (info.ssi_signo == SIGHUP) {
+                reload = true;  // a reload, between cycles
+                wake(events);
+                continue;
+            }
+            stop = true;
+            wake(events);
+            // A cycle blocked on a server that stopped answering is not waited for: a read cut
+            // off at any moment is read again, so ending the process is safe.
+            pollfd ended{quit, POLLIN, 0};
+            if (::poll(&ended, 1, static_cast<int>(graceSeconds * 1000)) > 0) return;
+            static const char line[] =
+                "stop requested during a read that did not end in time; the read is abandoned (nothing of it is "
+                "consumed) and read again at the next start\n";
+            [[maybe_unused]] const auto n = ::write(STDERR_FILENO, line, sizeof line - 1);
+            ::_exit(0);
+        }
+    }
 };
 
 StopRequests::StopRequests(unsigned graceSeconds) : state_(std::make_unique<State>()) {
-    gStopRequested = 0;
-    gGraceSeconds = graceSeconds;
-    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create a pipe");
-    struct sigaction action {};
-    action.sa_handler = onRequest;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, &state_->oldTerm);
-    ::sigaction(SIGINT, &action, &state_->oldInt);
-    ::sigaction(SIGHUP, &action, &state_->oldHup);
-    struct sigaction hard {};
-    hard.sa_handler = onHardStop;
-    sigemptyset(&hard.sa_mask);
-    ::sigaction(SIGALRM, &hard, &state_->oldAlarm);
+    State& s = *state_;
+    s.graceSeconds = graceSeconds;
+    sigemptyset(&s.requests);
+    sigaddset(&s.requests, SIGTERM);
+    sigaddset(&s.requests, SIGINT);
+    sigaddset(&s.requests, SIGHUP);
+    // Blocked before the watcher starts, so that every thread has them blocked and they wait
+    // for the signalfd.
+    ::pthread_sigmask(SIG_BLOCK, &s.requests, &s.previousMask);
+    s.signals = ::signalfd(-1, &s.requests, SFD_CLOEXEC);
+    s.events = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    s.quit = ::eventfd(0, EFD_CLOEXEC);
+    if (s.signals < 0 || s.events < 0 || s.quit < 0) {
+        ::pthread_sigmask(SIG_SETMASK, &s.previousMask, nullptr);
+        throw std::runtime_error("cannot set up the stop requests");
+    }
+    s.watcher = std::thread([&s] { s.watch(); });
 }
 
 StopRequests::~StopRequests() {
-    ::alarm(0);
-    ::sigaction(SIGTERM, &state_->oldTerm, nullptr);
-    ::sigaction(SIGINT, &state_->oldInt, nullptr);
-    ::sigaction(SIGHUP, &state_->oldHup, nullptr);
-    ::sigaction(SIGALRM, &state_->oldAlarm, nullptr);
-    ::close(gSignalPipe[0]);
-    ::close(gSignalPipe[1]);
-    if (state_->inotify >= 0) ::close(state_->inotify);
+    State& s = *state_;
+    wake(s.quit);
+    if (s.watcher.joinable()) s.watcher.join();
+    ::close(s.signals);
+    ::close(s.events);
+    ::close(s.quit);
+    if (s.inotify >= 0) ::close(s.inotify);
+    ::pthread_sigmask(SIG_SETMASK, &s.previousMask, nullptr);
 }
 
-bool StopRequests::stopRequested() const noexcept { return gStopRequested != 0; }
+bool StopRequests::stopRequested() const noexcept { return state_->stop; }
 
-void StopRequests::requestStop() { ::raise(SIGTERM); }
-void StopRequests::requestReload() { ::raise(SIGHUP); }
+// To the process, not to this thread: the watcher's signalfd takes it.
+void StopRequests::requestStop() { ::kill(::getpid(), SIGTERM); }
+void StopRequests::requestReload() { ::kill(::getpid(), SIGHUP); }
 
 bool StopRequests::watchFolder(const std::string& folder) {
     if (state_->inotify >= 0) ::close(state_->inotify);
@@ -94,22 +128,16 @@ bool StopRequests::watchFolder(const std::string& folder) {
 }
 
 StopRequests::Event StopRequests::wait(std::chrono::milliseconds timeout) {
-    pollfd fds[2] = {{gSignalPipe[0], POLLIN, 0}, {state_->inotify, POLLIN, 0}};
+    State& s = *state_;
+    pollfd fds[2] = {{s.events, POLLIN, 0}, {s.inotify, POLLIN, 0}};
     const int ready = ::poll(fds, 2, static_cast<int>(timeout.count()));
     if (ready < 0 && errno != EINTR) throw std::runtime_error("waiting failed");
-    if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
-        bool reload = false;
-        char buf[64];
-        for (ssize_t n; (n = ::read(gSignalPipe[0], buf, sizeof buf)) > 0;) {
-            for (ssize_t i = 0; i < n; ++i) reload = reload || buf[i] == static_cast<char>(SIGHUP);
-        }
-        if (gStopRequested != 0) return Event::Stop;
-        if (reload) return Event::Reload;
-    }
-    if (gStopRequested != 0) return Event::Stop;
-    if (ready > 0 && state_->inotify >= 0 && (fds[1].revents & POLLIN) != 0) {
+    if (ready > 0 && (fds[0].revents & POLLIN) != 0) drain(s.events);
+    if (s.stop) return Event::Stop;
+    if (s.reload.exchange(false)) return Event::Reload;
+    if (ready > 0 && s.inotify >= 0 && (fds[1].revents & POLLIN) != 0) {
         char buf[4096];
-        while (::read(state_->inotify, buf, sizeof buf) > 0) {
+        while (::read(s.inotify, buf, sizeof buf) > 0) {
         }
         return Event::FolderChanged;
     }
