@@ -48,7 +48,7 @@ void ForeignPosting::postInTransaction() {
     p.VendorGLAccno = airline ? airline->glaccno : "0";
 
     if (foreignRowBefore(connection_, t.Aircarriercod, t.Airtktno, t.AirTktStatus)) return;
-    state_.controls.Label6 = t.AirTktStatus + " = " + t.Aircarriercod + "-" + t.Airtktno;
+    reached_ = t.AirTktStatus + " = " + t.Aircarriercod + "-" + t.Airtktno;
 
     if (t.AirTktStatus == "VO" && t.AirFare == "0.000") {
         insertRow(true, false);

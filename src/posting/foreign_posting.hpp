@@ -21,6 +21,10 @@ public:
     // FB2Click, in one transaction; operator messages are given after it ends.
     void post(const PostingHooks& hooks = {});
     bool wroteRows() const noexcept { return wrote_; }
+    // The last ticket a posting reached, as the window's status label shows it
+    // ("NW = 235-1234567890"); it stays when the posting then fails.
+    const std::string& reached() const noexcept { return reached_; }
+    void clearReached() { reached_.clear(); }
 
 private:
     void postInTransaction();
@@ -33,6 +37,7 @@ private:
     std::string clientAccount_;
     std::vector<std::string> pending_;
     bool wrote_ = false;
+    std::string reached_;
 };
 
 }  // namespace varnok::posting

@@ -4,8 +4,14 @@
 namespace varnok::reading {
 
 ReadOutcome ForeignReader::readNext() {
-    return readNumberedFile(numbered_, handOver_, s_, s_.state.controls.Edit3,
-                            [this](int number) { s_.state.controls.Label6 = std::to_string(number); });
+    posting_.clearReached();
+    std::string found;
+    ReadOutcome out =
+        readNumberedFile(numbered_, handOver_, s_, s_.state.controls.Edit3, [&found](int number) {
+            found = std::to_string(number);
+        });
+    out.foreignLabel = posting_.reached().empty() ? found : posting_.reached();
+    return out;
 }
 
 }  // namespace varnok::reading

@@ -11,6 +11,7 @@ class ForeignReader {
 public:
     ForeignReader(const ReaderServices& services, posting::ForeignPosting& posting)
         : s_(services),
+          posting_(posting),
           numbered_(SequenceKind::Foreign, s_),
           handOver_(ReaderKind::Foreign, services, [p = &posting](const posting::PostingHooks& hooks) {
               p->post(hooks);
@@ -22,6 +23,7 @@ public:
 
 private:
     ReaderServices s_;
+    posting::ForeignPosting& posting_;
     NumberedReader numbered_;
     FileHandOver handOver_;
 };

@@ -35,6 +35,9 @@ struct ReadOutcome {
     bool fileOutage = false;       // an Outage of the file (this user may not read it), not of the database
     double unchangedSeconds = 0;   // NotSettled: how long the file has stood unchanged
     std::string stalled;           // NoFile: why reading cannot move (no AIR folder, a number missing)
+    // The foreign-transaction reader's word for its status label: the file number once the
+    // file is found, then the last ticket its posting reached ("NW = 235-1234567890").
+    std::string foreignLabel;
 
     bool consumedAFile() const noexcept {
         return result == Result::Read || result == Result::Stopped || result == Result::Failed;

@@ -45,7 +45,6 @@ void FileSequence::place(int number) {
     f.NextairFile = number;
     f.Currentfilename = fileName(state_.settings, number);
     f.SS = state_.settings.GenAirFilePath + f.Currentfilename;
-    state_.controls.Label3 = std::to_string(number - 1);
 }
 
 void FileSequence::consume(int number) {

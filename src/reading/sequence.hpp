@@ -34,7 +34,8 @@ public:
     // "0000" picture, replaced by the override box when it holds a number. Nothing when the
     // maximum query gives no row. Throws ConversionError for an override that is no number.
     std::optional<int> nextNumber(std::string_view overrideBox);
-    // Sets NextairFile, SS, Currentfilename and Label3 for the number.
+    // Sets NextairFile, SS and Currentfilename for the number. The window shows the last number
+    // consumed from the books itself.
     void place(int number);
     // Records the number as consumed, once the file's outcome is recorded. After a wrap the
     // table is emptied in the same transaction, so that it never stands empty.

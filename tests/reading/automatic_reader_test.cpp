@@ -35,7 +35,7 @@ TEST_F(ReaderTest, FilesOfEveryKindBecomePostings) {
                    {"usn", "0"},
                    {"seqsn", "0"}});
     EXPECT_EQ(count("airfileseqsn where airfileid = 1 and xdate = '2026-12-13'"), 1);
-    EXPECT_EQ(engine->state.controls.Label3, "0");
+    EXPECT_EQ(read.fileNumber, 1);
     EXPECT_EQ(engine->state.controls.Label5, "AirFile Reader");
 
     // The void of the first ticket zeroes its sale.
@@ -69,8 +69,11 @@ TEST_F(ReaderTest, FilesOfEveryKindBecomePostings) {
     expectColumns(row("select * from airfilestkt where fileno = '7'"), {{"status", "BT"}});
 
     // Number 8 is missing: the reader waits at it.
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(readOnce().result, Result::NoFile);
-    EXPECT_EQ(engine->state.controls.Label3, "7");
+    for (int i = 0; i < 2; ++i) {
+        const auto waiting = readOnce();
+        EXPECT_EQ(waiting.result, Result::NoFile);
+        EXPECT_EQ(waiting.fileNumber, 8);
+    }
     EXPECT_EQ(count("airfileseqsn"), 7);
 }
 

@@ -75,7 +75,7 @@ TEST_F(ForeignReaderTest, SaleIsOneRowAndNothingElse) {
     EXPECT_EQ(count("airfileseqforetrans where airfileid = 1"), 1);
     EXPECT_EQ(count("airfilestkt where fileno = '1' and status = 'NW'"), 1);
     EXPECT_EQ(count("traceop"), 1);  // the reader's own row only
-    EXPECT_EQ(engine->state.controls.Label6, "NW = 235-1234567890");
+    EXPECT_EQ(read.foreignLabel, "NW = 235-1234567890");  // for the window's status label
     EXPECT_EQ(engine->state.controls.Label5, "ForeignTrans Reader");
 
     // Read again through the override box: the row exists, nothing new.

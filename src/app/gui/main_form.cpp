@@ -286,6 +286,7 @@ void TMainForm::setReadingLabel(bool running) {
 
 void TMainForm::showRead(const reading::ReadOutcome& read) {
     health_.add(read);
+    if (!read.foreignLabel.empty()) engine_.state.controls.Label6 = read.foreignLabel;
     refreshLabels();
     std::string shown;
     if (read.result == reading::ReadOutcome::Result::Failed) {
@@ -365,12 +366,16 @@ void TMainForm::B44Click() {
 void TMainForm::FB1Click() { showRead(engine_.foreignReader().readNext()); }
 
 void TMainForm::FB2Click() {
+    posting::ForeignPosting& posting = engine_.foreignPosting();
+    posting.clearReached();
     try {
-        engine_.foreignPosting().post();
+        posting.post();
     } catch (const std::exception& e) {
         engine_.channel().error(e.what());
         showDeferred(e.what());
     }
+    if (!posting.reached().empty()) engine_.state.controls.Label6 = posting.reached();
+    refreshLabels();
     showDeferred();
 }
 
