@@ -11,34 +11,27 @@ namespace varnok::posting {
 
 namespace {
 
-// The ticket's sale in the books, with its route cells.
+// The ticket's sale in the books, with its route cells. The two statements differ only in
+// the status they ask for.
 std::optional<db::Row> saleInTheBooks(db::Connection& connection, const air::ParsedTicket& t, bool onlyNewSales) {
-    std::optional<db::Row> sale;
-    if (onlyNewSales) {
-        // Only a new sale counts here. The table is named in lower case: a Linux server
-        // compares table names with their case.
-        db::Query sales(connection,
-                        {"Select b.r1, b.r2, b.r3, b.r4, b.r5, b.r6, b.r7, b.r8, b.r9, b.r10, b.r11, b.r12, "
-                         "a.clientglaccno,a.description ,b.tktype ",
-                         " from foreigntrans a ", "inner join foredetails b on a.sn=b.usn",
-                         "where a.srvscode= :x1 and a.carrier= :x2 and a.status= :x3 and a.docno= :x4 "});
-        sales.setInteger("x1", 1);
-        sales.setText("x2", t.Aircarriercod);
-        sales.setText("x3", "NW");
-        sales.setText("x4", t.Airtktno);
-        sale = sales.open();
-    } else {
-        db::Query sales(connection,
-                        {"Select b.r1, b.r2, b.r3, b.r4, b.r5, b.r6, b.r7, b.r8, b.r9, b.r10, b.r11, b.r12, "
-                         "a.clientglaccno,a.description, b.tktype ",
-                         " from foreigntrans a ", "inner join foredetails b on a.sn=b.usn",
-                         "where a.srvscode= :x1 and a.carrier= :x2 and  a.docno= :x4 "});
-        sales.setInteger("x1", 1);
-        sales.setText("x2", t.Aircarriercod);
-        sales.setText("x4", t.Airtktno);
-        sale = sales.open();
-    }
-    return sale;
+    // Only a new sale counts for the foreign-transaction reader. The table is named in lower
+    // case: a Linux server compares table names with their case.
+    db::Query sales = onlyNewSales
+                          ? db::Query(connection,
+                                      {"Select b.r1, b.r2, b.r3, b.r4, b.r5, b.r6, b.r7, b.r8, b.r9, b.r10, b.r11, b.r12, "
+                                       "a.clientglaccno,a.description ,b.tktype ",
+                                       " from foreigntrans a ", "inner join foredetails b on a.sn=b.usn",
+                                       "where a.srvscode= :x1 and a.carrier= :x2 and a.status= :x3 and a.docno= :x4 "})
+                          : db::Query(connection,
+                                      {"Select b.r1, b.r2, b.r3, b.r4, b.r5, b.r6, b.r7, b.r8, b.r9, b.r10, b.r11, b.r12, "
+                                       "a.clientglaccno,a.description, b.tktype ",
+                                       " from foreigntrans a ", "inner join foredetails b on a.sn=b.usn",
+                                       "where a.srvscode= :x1 and a.carrier= :x2 and  a.docno= :x4 "});
+    sales.setInteger("x1", 1);
+    sales.setText("x2", t.Aircarriercod);
+    if (onlyNewSales) sales.setText("x3", "NW");
+    sales.setText("x4", t.Airtktno);
+    return sales.open();
 }
 
 }  // namespace
