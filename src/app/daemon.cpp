@@ -15,6 +15,8 @@
 namespace varnok::app {
 namespace {
 
+void notify(const std::string& state) { platform::notifyServiceManager(state); }
+
 // The status line, also kept in the state folder (systemd's StateDirectory, readable by group
 // varnok) for `status`, which runs as a desk operator in a process of its own.
 class StatusReport {
@@ -27,7 +29,8 @@ public:
     void say(const std::string& line) {
         notify("WATCHDOG=1\nSTATUS=" + line);
         if (file_.empty()) return;
-        // Written aside and renamed, so that status never reads half a line.
+        // Written at every tick, changed or not: the file's time tells status that the service
+        // is alive. Written aside and renamed, so that status never reads half a line.
         const auto aside = std::filesystem::path(file_.string() + ".new");
         {
             std::ofstream out(aside, std::ios::trunc);
@@ -39,11 +42,8 @@ public:
     }
 
 private:
-    static void notify(const std::string& state) { platform::notifyServiceManager(state); }
     std::filesystem::path file_;
 };
-
-void notify(const std::string& state) { platform::notifyServiceManager(state); }
 
 }  // namespace
 

@@ -157,11 +157,28 @@ void printService(const Json& j) {
     }
 }
 
-void printText(const Json& j) {
-    const Json& next = j["next"];
+// Which reader, which books, and what the service said: the head of every answer.
+Json head(const db::Connection& c, bool foreign) {
+    Json j;
+    j["reader"] = foreign ? "foreign-transaction" : "automatic";
+    j["database"] = c.settings().database;
+    j["service"] = serviceLine();
+    return j;
+}
+
+void printHead(const Json& j) {
     std::cout << "reader:      " << j["reader"].get<std::string>() << ", database " << j["database"].get<std::string>()
               << "\n";
     printService(j);
+}
+
+void printJson(const Json& j) {
+    std::cout << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+}
+
+void printText(const Json& j) {
+    const Json& next = j["next"];
+    printHead(j);
     std::cout << "next file:   " << next["number"] << " (" << next["path"].get<std::string>()
               << "): " << next["state"].get<std::string>()
               << (next.contains("detail") ? ", " + next["detail"].get<std::string>() : std::string()) << "\n"
@@ -196,10 +213,7 @@ int runStatus(Engine& engine, bool json, int days, bool foreign) {
     const core::CompanySettings& s = engine.state.settings;
     if (!s.loaded) {
         // What status can still tell: why the books cannot be read, and what the service said.
-        Json j;
-        j["reader"] = foreign ? "foreign-transaction" : "automatic";
-        j["database"] = c.settings().database;
-        j["service"] = serviceLine();
+        Json j = head(c, foreign);
         try {
             c.open();
             j["problem"] = "the company settings could not be loaded (see above)";
@@ -207,11 +221,9 @@ int runStatus(Engine& engine, bool json, int days, bool foreign) {
             j["problem"] = std::string("database unreachable: ") + e.what();
         }
         if (json) {
-            std::cout << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+            printJson(j);
         } else {
-            std::cout << "reader:      " << j["reader"].get<std::string>() << ", database "
-                      << j["database"].get<std::string>() << "\n";
-            printService(j);
+            printHead(j);
             std::cout << "problem:     " << j["problem"].get<std::string>() << "\n";
         }
         return kExitFailed;
@@ -221,15 +233,12 @@ int runStatus(Engine& engine, bool json, int days, bool foreign) {
             reading::lastConsumed(c, foreign ? reading::SequenceKind::Foreign : reading::SequenceKind::Automatic)
                 .value_or(0),
             s);
-        Json j;
-        j["reader"] = foreign ? "foreign-transaction" : "automatic";
-        j["database"] = c.settings().database;
-        j["service"] = serviceLine();
+        Json j = head(c, foreign);
         j["next"] = nextFile(s, next, engine.conf.settleSeconds);
         j["last_files"] = lastFiles(c, s, foreign);
         j["per_day"] = perDay(c, engine.clock().today().addDays(1 - days), foreign);
         if (json) {
-            std::cout << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+            printJson(j);
         } else {
             printText(j);
         }

@@ -209,7 +209,9 @@ TEST_F(ServiceTest, TheStatusLineNamesAMissingFolderAndAFileHeldBack) {
         for (auto& c : s) c = c == '/' ? '_' : c;
         return s;
     }();
-    conn.execute("UPDATE geninfo SET airfilepath = '" + stored + "'");
+    db::Query gone(conn, "UPDATE geninfo SET airfilepath = :folder");
+    gone.setText("folder", stored);
+    gone.execute();
     {
         ChildProcess daemon(env + run("--headless"));
         const std::string seen = notify.until("does not exist");

@@ -95,7 +95,7 @@ TMainForm::TMainForm(app::Engine& engine, QWidget* parent)
     connect(Timer2, &QTimer::timeout, this, &TMainForm::Timer2Timer);
     Timer1->start();
     Timer2->start();
-    refreshState();
+    refreshState(true);
 }
 
 TMainForm::~TMainForm() {
@@ -241,17 +241,19 @@ void TMainForm::refreshLabels() {
     Label6->setText(qt(c.Label6));
 }
 
-void TMainForm::refreshState() {
+void TMainForm::refreshState(bool readBooks) {
     const auto& outage = cycle_.outage();
-    std::string connection;
+    std::string connection = "Database: connected";
     std::string detail;
-    bool connected = false;
+    bool connected = true;
     if (!engine_.state.settings.loaded) {
         connection = "Database: not connected";
         detail = "the company settings could not be loaded";
+        connected = false;
     } else if (outage && !outage->ofFile) {
         connection = "Database: unreachable since " + outage->sinceClock;
-    } else {
+        connected = false;
+    } else if (readBooks) {
         try {
             // What the books say was read last, whoever read it: the service, a run before
             // this one, the override box.
@@ -261,11 +263,10 @@ void TMainForm::refreshState() {
                     picture.empty() ? std::to_string(*last) : text::formatPicture(*last, picture);
                 Label3->setText(qt(engine_.state.controls.Label3));
             }
-            connection = "Database: connected";
-            connected = true;
         } catch (const std::exception& e) {
             connection = "Database: not connected";
             detail = e.what();
+            connected = false;
         }
     }
     const std::string trouble = health_.trouble(outage);
@@ -307,7 +308,9 @@ void TMainForm::Timer1Timer() {
     for (const auto& read : tick.reads) showRead(read);
     showDeferred();
     refreshLabels();
-    refreshState();
+    const bool consumed = std::any_of(tick.reads.begin(), tick.reads.end(),
+                                      [](const reading::ReadOutcome& r) { return r.consumedAFile(); });
+    refreshState(consumed);
 }
 
 void TMainForm::Timer2Timer() { Label2->setText(qt(text::formatTime(engine_.clock().now().time))); }
@@ -355,7 +358,11 @@ void TMainForm::Button1Click() {
     Label5->setText(qt(engine_.state.controls.Label5));
 }
 
-void TMainForm::BitBtn1Click() { showRead(engine_.automaticReader().readNext()); }
+void TMainForm::BitBtn1Click() {
+    const auto read = engine_.automaticReader().readNext();
+    showRead(read);
+    refreshState(read.consumedAFile());
+}
 
 void TMainForm::B44Click() {
     const QString chosen = chooseFile ? chooseFile() : QFileDialog::getOpenFileName(this, {}, QDir::homePath());

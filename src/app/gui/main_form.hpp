@@ -80,8 +80,9 @@ private:
     void tellConnectionEvent(std::string text);
     void showDeferred(const std::string& alreadyShown = {});
     void refreshLabels();
-    // The connection state, the last number consumed (from the books), and the tray tooltip.
-    void refreshState();
+    // The connection state and the tray tooltip; with `readBooks`, also the last number
+    // consumed, from the books (at start, and after a read that consumed a file).
+    void refreshState(bool readBooks = false);
     void setReadingLabel(bool running);
 
     app::Engine& engine_;
