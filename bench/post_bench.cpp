@@ -21,6 +21,7 @@
 #include "db/query.hpp"
 #include "posting/commission.hpp"
 #include "posting/posting.hpp"
+#include "reading/ticket_unit.hpp"
 
 using namespace varnok;
 
@@ -69,7 +70,7 @@ void BM_NewTicketPosting(benchmark::State& state) {
         t.AirFMFixAmount = "0";
         t.GenTr = cashier.Get_TR();
         commission.Commission_Calc(148, 100234);
-        posting.post();
+        reading::postInHand(conn, trace, rs.posting, posting);
     }
     reportPerPosting(state, conn, before);
 }

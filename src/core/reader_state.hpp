@@ -19,10 +19,9 @@ struct FilePosition {
 };
 
 struct PostingValues {
-    int SeqSn = 0;  // posting serial number of the last posting
-    // The posting that failed last drew a serial and rolled it back: the record of that
-    // failure draws one of its own rather than share the last posting's.
-    bool SeqSnReturned = false;
+    // Posting serial number: of the posting in hand while it writes, of the last committed
+    // posting (or failure record) after. Only the ticket's unit of work sets it.
+    int SeqSn = 0;
     std::string ClientGLAccNo;
     std::string VendorGLAccno;
     std::string RouteText;

@@ -11,13 +11,16 @@
 
 namespace varnok::posting {
 
-void ForeignPosting::post(const PostingHooks& hooks) {
+void ForeignPosting::write() {
     const ForgetTicketRows forget(state_);  // the next ticket reads its own rows
     wrote_ = false;
-    postInOneTransaction(connection_, pending_, channel_, [&] {
-        if (hooks.first) hooks.first();
-        postInTransaction();
-    });
+    pending_.clear();  // a rolled-back posting's messages are not this one's
+    postInTransaction();
+}
+
+void ForeignPosting::tellOperator() {
+    for (const auto& message : pending_) channel_.error(message);
+    pending_.clear();
 }
 
 void ForeignPosting::postInTransaction() {

@@ -9,18 +9,24 @@
 #include "db/connection.hpp"
 #include "posting/lookups.hpp"
 #include "posting/posting.hpp"
+#include "posting/ticket_posting.hpp"
 
 namespace varnok::posting {
 
-class ForeignPosting {
+class ForeignPosting : public TicketPosting {
 public:
     ForeignPosting(core::ReaderState& state, db::Connection& connection, AgencyLookups& lookups,
                    core::OperatorChannel& channel)
         : state_(state), connection_(connection), lookups_(lookups), channel_(channel) {}
 
-    // FB2Click, in one transaction; operator messages are given after it ends.
-    void post(const PostingHooks& hooks = {});
-    bool wroteRows() const noexcept { return wrote_; }
+    // FB2Click's rows, in the transaction the caller holds; no carrier is excluded and no
+    // serial drawn.
+    bool excluded() const override { return false; }
+    bool drawsSerial() const override { return false; }
+    void write() override;
+    void tellOperator() override;
+    bool wroteRows() const override { return wrote_; }
+    std::string agentInHand() const override { return state_.ticket.AirAgentID; }
     // The last ticket a posting reached, as the window's status label shows it
     // ("NW = 235-1234567890"); it stays when the posting then fails.
     const std::string& reached() const noexcept { return reached_; }

@@ -30,18 +30,6 @@ std::string removeDoubleDashes(std::string s) {
 
 }  // namespace
 
-void postInOneTransaction(db::Connection& connection, std::vector<std::string>& pending, core::OperatorChannel& channel,
-                          const std::function<void()>& work) {
-    pending.clear();
-    {
-        db::Transaction tx(connection);
-        work();
-        tx.commit();
-    }
-    for (const auto& message : pending) channel.error(message);
-    pending.clear();
-}
-
 text::Date dateOf(std::string_view value, const char* field) {
     try {
         return text::parseDate(value);
@@ -84,42 +72,23 @@ std::string routeJoined(const std::array<std::string, air::kRoutePoints>& cells)
     return removeDoubleDashes(std::move(joined));
 }
 
-void Posting::post(const PostingHooks& hooks) {
+bool Posting::excluded() const {
+    const std::string& carrier = state_.ticket.Aircarriercod;
+    return std::find(std::begin(kExcludedCarriers), std::end(kExcludedCarriers), carrier) != std::end(kExcludedCarriers);
+}
+
+bool Posting::drawsSerial() const { return !excluded() && !state_.ticket.AirTktStatus.empty(); }
+
+void Posting::write() {
     const ForgetTicketRows forget(state_);  // the next ticket reads its own rows
     wrote_ = false;
-    const air::ParsedTicket& t = state_.ticket;
-    const bool excluded = std::find(std::begin(kExcludedCarriers), std::end(kExcludedCarriers), t.Aircarriercod) !=
-                          std::end(kExcludedCarriers);
-    const bool numbered = !excluded && !t.AirTktStatus.empty();
-    core::PostingValues& p = state_.posting;
-    const int lastSerial = p.SeqSn;
-    p.SeqSnReturned = false;
-    bool drawn = false;
-    try {
-        postInOneTransaction(connection_, pending_, channel_, [&] {
-            // Drawn inside the transaction, so the counter commits with the posting (one flush
-            // per ticket) and a rollback hands the serial back instead of leaving a gap.
-            if (numbered) {
-                serial_ = drawSerial(connection_);
-                drawn = true;
-            }
-            if (hooks.first) hooks.first();
-            if (!excluded) {
-                postInTransaction();
-            } else if (hooks.stopsHere) {
-                hooks.stopsHere();
-            }
-        });
-    } catch (...) {
-        if (drawn) {
-            // The last posting in the books is still the one before; whoever records this
-            // failure draws a serial of its own (see SeqSnReturned).
-            p.SeqSn = lastSerial;
-            p.SeqSnReturned = true;
-        }
-        throw;
-    }
-    if (excluded) throw SilentAbort();
+    pending_.clear();  // a rolled-back posting's messages are not this one's
+    postInTransaction();
+}
+
+void Posting::tellOperator() {
+    for (const auto& message : pending_) channel_.error(message);
+    pending_.clear();
 }
 
 std::int32_t drawSerial(db::Connection& connection) {
@@ -167,7 +136,6 @@ bool Posting::prologue() {
         return false;
     }
     p.AirIssueTypeIndex = 0;
-    p.SeqSn = serial_;  // drawn by post() before the transaction began
 
     if (t.AirIssueType == air::kDomestic) {
         p.AirIssueTypeIndex = 1;

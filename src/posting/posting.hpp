@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,28 +12,16 @@
 #include "db/connection.hpp"
 #include "posting/cashier.hpp"
 #include "posting/lookups.hpp"
+#include "posting/ticket_posting.hpp"
 #include "posting/writers.hpp"
 #include "trace/operation_trace.hpp"
 
 namespace varnok::posting {
 
-// Tickets of carriers the agency does not book stop the read without a word.
-class SilentAbort : public std::exception {
-public:
-    const char* what() const noexcept override { return "the carrier's tickets are not booked by this reader"; }
-};
-
-// What a reader writes of its own for a ticket (registration, trace), run inside the ticket's
-// posting transaction so that the two survive a crash together or not at all.
-struct PostingHooks {
-    std::function<void()> first;      // before the posting's own statements
-    std::function<void()> stopsHere;  // after `first`, when an excluded carrier ends the read
-};
-
 inline constexpr const char* kWrongStatusMessage = "ادخال غير صحيح لحالة التذكرة";
 inline constexpr const char* kWrongInputMessage = "ادخال غير صحيح";
 
-class Posting {
+class Posting : public TicketPosting {
 public:
     Posting(core::ReaderState& state, db::Connection& connection, AgencyLookups& lookups,
             CashierAndTravelRequests& cashier, trace::OperationTrace& trace, core::OperatorChannel& channel,
@@ -48,15 +34,15 @@ public:
           channel_(channel),
           clock_(clock) {}
 
-    // Posts the ticket in one transaction: it is written wholly or not at all. Throws
-    // SilentAbort for an excluded carrier (after committing the hooks' rows), and passes
-    // conversion and database errors on after the rollback. Operator messages are given
-    // once the transaction has ended. The serial number is drawn inside the transaction;
-    // after a rollback SeqSn is the last posted serial again and SeqSnReturned is set.
-    void post(const PostingHooks& hooks = {});
-
-    // What the last post() wrote, for the readers' log lines.
-    bool wroteRows() const noexcept { return wrote_; }
+    // Tickets of carriers the agency does not book stop the read without a word.
+    bool excluded() const override;
+    // Every ticket with a status is numbered; one without is turned away with a message.
+    bool drawsSerial() const override;
+    // The prologue, then the new-ticket, exchange, refund or void branch.
+    void write() override;
+    void tellOperator() override;
+    bool wroteRows() const override { return wrote_; }
+    std::string agentInHand() const override { return state_.ticket.AirAgentID; }
 
 private:
     struct Amounts;
@@ -98,7 +84,6 @@ private:
     const core::Clock& clock_;
     std::vector<std::string> pending_;
     bool wrote_ = false;
-    std::int32_t serial_ = 0;
 };
 
 // The next posting serial number (spGetGenUSN); it counts once the caller's transaction

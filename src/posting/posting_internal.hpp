@@ -1,10 +1,8 @@
 // Internal to src/posting: values and conversions the posting branches share.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "air/extraction.hpp"
 #include "posting/posting.hpp"
@@ -40,11 +38,6 @@ text::Date dateOf(std::string_view value, const char* field);
 std::string airlineText(std::string_view carrier);
 // "USD" when the booking's currency was read, else the books' currency.
 std::string ticketCurrency(const air::ParsedTicket& t, const air::Books& books);
-
-// Runs `work` in one transaction on `connection`, then gives the operator the messages it
-// left in `pending`: no dialog waits for the operator while the posting's rows are locked.
-void postInOneTransaction(db::Connection& connection, std::vector<std::string>& pending, core::OperatorChannel& channel,
-                          const std::function<void()>& work);
 
 // Carriers 77 and 176 pay no commission on a route that touches none of the local airports.
 bool commissionOffLibya(const std::array<std::string, air::kRoutePoints>& route, int carrier);

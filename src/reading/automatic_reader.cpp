@@ -15,14 +15,8 @@ std::string minutes(double seconds) {
 
 }  // namespace
 
-// Why nothing is lost: a number is consumed only together with its read's outcome. Each
-// ticket's registration and trace rows commit in its posting's transaction; a fault of the
-// file commits its "Reader Error" row and the consumed number in one transaction; a batch
-// marker likewise. The file's last ticket consumes the number in its posting's transaction
-// (a file whose last ticket was skipped or posted nothing consumes it after). A crash at any
-// moment therefore leaves the number unconsumed unless its outcome is in the books, and the
-// next read of the number skips the tickets that an interrupted read registered (and so
-// posted) already.
+// Why nothing is lost: see TicketUnit. Here the number is found, waited for, and handed over
+// pending, with the tickets an interrupted read of it registered already.
 ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, ReaderServices& s,
                              const std::string& overrideBox, const std::function<void(int)>& found) {
     ReadOutcome out;
@@ -81,10 +75,10 @@ ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, Rea
     if (found) found(*number);
 
     NumberedRead numbered;
-    numbered.consume = [&reader, n = *number] {
+    numbered.number = PendingNumber([&reader, n = *number] {
         reader.sequence.consume(n);
         reader.consumed = n;
-    };
+    });
     // A number set by hand is read again on purpose: every ticket is registered again and
     // the postings' own duplicate checks decide.
     const bool successor =

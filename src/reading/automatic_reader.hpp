@@ -29,10 +29,7 @@ public:
     explicit AutomaticReader(const ReaderServices& services)
         : s_(services),
           numbered_(SequenceKind::Automatic, s_),
-          handOver_(ReaderKind::Automatic, services, [p = &services.posting](const posting::PostingHooks& hooks) {
-              p->post(hooks);
-              return p->wroteRows();
-          }) {}
+          handOver_(ReaderKind::Automatic, services, services.posting) {}
 
     // BitBtn1Click: at most one file. A fault of the file ends the read with the number
     // consumed and a "Reader Error" trace row; a fault of the database leaves the number to

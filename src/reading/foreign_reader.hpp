@@ -13,10 +13,7 @@ public:
         : s_(services),
           posting_(posting),
           numbered_(SequenceKind::Foreign, s_),
-          handOver_(ReaderKind::Foreign, services, [p = &posting](const posting::PostingHooks& hooks) {
-              p->post(hooks);
-              return p->wroteRows();
-          }) {}
+          handOver_(ReaderKind::Foreign, services, posting) {}
 
     // FB1Click: at most one file.
     ReadOutcome readNext();

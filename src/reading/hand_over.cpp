@@ -31,18 +31,12 @@ std::string carrierTicket(const air::ParsedTicket& t) { return t.Aircarriercod +
 
 }  // namespace
 
-bool isInfrastructureFault(const std::exception& e) {
-    if (const auto* d = dynamic_cast<const db::Error*>(&e)) return d->infrastructure();
-    if (const auto* f = dynamic_cast<const air::FileError*>(&e)) return f->retryLater();
-    return false;
-}
+bool isInfrastructureFault(const std::exception& e) { return describeFailure(e).infrastructure; }
 
 void FileHandOver::read(const std::string& path, const std::string& traceFile, ReadOutcome& out,
                         NumberedRead numbered) {
     traceFile_ = traceFile;
     numbered_ = std::move(numbered);
-    unitRows_ = nullptr;
-    unitRowsWritten_ = false;
     out.result = ReadOutcome::Result::Read;
     out.reread = !numbered_.earlier.empty();
     air::ParsedTicket& t = s_.state.ticket;
@@ -56,14 +50,15 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
             throw air::ImplausibleTicket(other->reason);
         }
         air::checkRecordCurrency(file, kind, gateCurrency(), s_.state.books);
+        Next next = Next::Go;
         switch (kind) {
             case air::FileKind::Void:
                 out.kind = "void";
-                readVoid(file, out);
+                next = readVoid(file, out);
                 break;
             case air::FileKind::Refund:
                 out.kind = "refund";
-                readRefund(file, out);
+                next = readRefund(file, out);
                 break;
             case air::FileKind::NoTicketET:
             case air::FileKind::NoTicketBT: {
@@ -71,33 +66,45 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
                 db::Transaction tx(s_.connection);
                 Register_Airfile(s_.connection, "", "", std::to_string(s_.state.file.NextairFile), out.kind,
                                  text::formatDate(s_.clock.today()));
-                consumeNumber();
+                numbered_.number.consumeIn();
                 tx.commit();
+                numbered_.number.settled();
                 return;
             }
             case air::FileKind::Sale:
                 out.kind = "sale";
-                readSale(file, out);
+                next = readSale(file, out);
                 break;
+        }
+        if (next == Next::Stop) {
+            out.result = ReadOutcome::Result::Stopped;  // consumed with the stopping ticket's rows
+            return;
         }
         // Every ticket is in the books by now; a crash before this line reads the file again
         // and finds them registered.
-        consumeNumber();
-    } catch (const posting::SilentAbort&) {
-        out.result = ReadOutcome::Result::Stopped;  // consumed with the stopping ticket's rows
+        numbered_.number.consumeNow();
+    } catch (const SettledFailure& settled) {
+        settleFailure(settled.failure(), out);
+        if (const auto& recordError = settled.recordError()) {
+            // Without its record the file must not count as read: it is read again later.
+            out.result = ReadOutcome::Result::Outage;
+            out.error += " (and the error could not be recorded: " + *recordError + ")";
+        }
     } catch (const std::exception& e) {
-        settleFailure(e, out);
+        const Failure failure = describeFailure(e);
+        settleFailure(failure, out);
+        if (!failure.infrastructure) recordFailure(failure, out);
     }
 }
 
 void FileHandOver::reject(const std::string& path, const std::string& reason, ReadOutcome& out, NumberedRead numbered) {
     numbered_ = std::move(numbered);
-    unitRows_ = nullptr;
-    unitRowsWritten_ = false;
     out.path = path;
     out.result = ReadOutcome::Result::Failed;
     out.error = reason;
-    recordFailure(out);
+    Failure failure;
+    failure.error = reason;
+    recordFailure(failure, out);
 }
 
 void FileHandOver::takeSubAgent(const std::string& sign) {
@@ -124,11 +131,6 @@ std::string FileHandOver::gateCurrency() const {
     return kind_ == ReaderKind::Manual ? std::string() : s_.state.books.currency;
 }
 
-void FileHandOver::consumeNumber() {
-    if (numbered_.consume) numbered_.consume();
-    numbered_.consume = nullptr;  // once per read
-}
-
 bool FileHandOver::readEarlier(const air::ParsedTicket& t) {
     auto& earlier = numbered_.earlier;
     const auto found = std::find_if(earlier.begin(), earlier.end(), [&t](const Registration& r) {
@@ -139,61 +141,59 @@ bool FileHandOver::readEarlier(const air::ParsedTicket& t) {
     return true;
 }
 
-void FileHandOver::postTicket(ReadOutcome& out, std::function<void()> ownRows, bool lastOfFile) {
-    if (readEarlier(s_.state.ticket)) {
-        ++out.ticketsSkipped;
-        return;
-    }
-    unitRows_ = std::move(ownRows);
-    unitRowsWritten_ = false;
-    // The file's last ticket carries the consumed number in its own transaction: one commit
-    // for both. Should the posting roll back, the number is still to be consumed, by the
-    // failure's record.
-    bool consumedHere = false;
-    posting::PostingHooks hooks;
-    hooks.first = [this, lastOfFile, &consumedHere] {
-        unitRows_();
-        unitRowsWritten_ = true;
-        if (lastOfFile && numbered_.consume) {
-            numbered_.consume();
-            consumedHere = true;
-        }
-    };
-    hooks.stopsHere = [this, &consumedHere] {
-        if (!consumedHere) consumeNumber();
-    };
-    const bool wrote = post_(hooks);
-    if (consumedHere) numbered_.consume = nullptr;  // committed with the ticket
-    unitRows_ = nullptr;
-    unitRowsWritten_ = false;
-    if (wrote) {
-        ++out.ticketsPosted;
-    } else {
-        ++out.ticketsInBooks;
-    }
+UnitServices FileHandOver::unitServices() {
+    return UnitServices{s_.connection, s_.trace, s_.state.posting, numbered_.number};
 }
 
-void FileHandOver::settleFailure(const std::exception& e, ReadOutcome& out) {
-    // A message may quote the file's own bytes: a NUL would cut the record and the log line short.
-    out.error = text::escapeControls(e.what());
-    // A field's value the reader could not convert: the record names the field first, from the
-    // error's own parts.
-    if (const auto* conversion = dynamic_cast<const text::ConversionError*>(&e); conversion != nullptr) {
-        out.errorField = conversion->field();
-        out.errorDetail = conversion->detail();
+OwnRows FileHandOver::ownRows(std::string step, const std::string& date, bool registers) const {
+    const air::ParsedTicket& t = s_.state.ticket;
+    OwnRows rows;
+    if (registers) {
+        rows.registration =
+            RegistrationRow{t.Aircarriercod, t.Airtktno, std::to_string(s_.state.file.NextairFile), t.AirTktStatus, date};
     }
-    if (isInfrastructureFault(e)) {
+    rows.step = std::move(step);
+    rows.detail = carrierTicket(t);
+    rows.traceFile = traceFile_;
+    rows.agent = t.AirAgentID;
+    rows.mark = ownMark();
+    return rows;
+}
+
+FileHandOver::Next FileHandOver::postTicket(ReadOutcome& out, OwnRows rows, bool lastOfFile) {
+    if (readEarlier(s_.state.ticket)) {
+        ++out.ticketsSkipped;
+        return Next::Go;
+    }
+    TicketUnit unit(unitServices(), std::move(rows), lastOfFile);
+    switch (unit.post(posting_)) {
+        case TicketUnit::Ended::Posted:
+            ++out.ticketsPosted;
+            return Next::Go;
+        case TicketUnit::Ended::InBooks:
+            ++out.ticketsInBooks;
+            return Next::Go;
+        case TicketUnit::Ended::Stopped:
+            break;
+    }
+    return Next::Stop;
+}
+
+void FileHandOver::settleFailure(const Failure& failure, ReadOutcome& out) {
+    out.error = failure.error;
+    out.errorField = failure.field;
+    out.errorDetail = failure.detail;
+    if (failure.infrastructure) {
         // Nothing is recorded: the number stays, and the same file is read again once the
         // database (or the file) is back.
         out.result = ReadOutcome::Result::Outage;
-        out.fileOutage = dynamic_cast<const air::FileError*>(&e) != nullptr;
+        out.fileOutage = failure.fileOutage;
         return;
     }
     out.result = ReadOutcome::Result::Failed;
-    recordFailure(out);
 }
 
-void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
+FileHandOver::Next FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
     air::ParsedTicket& t = s_.state.ticket;
     air::TicketSlots& slots = s_.state.slots;
     const core::CompanySettings& settings = s_.state.settings;
@@ -205,10 +205,10 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
     for (const auto& m : messages) s_.channel.message(m);
     if (!handOver) {
         out.kind = "RF-sale";
-        return;
+        return Next::Go;
     }
     air::checkTicketCount(t, slots);
-    t.GenTr = s_.cashier.Get_TR();
+    t.GenTr = drawTravelRequest(s_.connection, s_.cashier);  // one for all the file's tickets
     const int count = air::saleTicketCount(t);
     for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
         // Each further ticket of the file reads its own rows; the first shares the header's.
@@ -248,19 +248,12 @@ void FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
         t.AirAgentName = agency.name;
         if (agency.account) t.AirAgentGenAccNo = *agency.account;
         t.GenOfficeID = s_.lookups.Get_OfficeID(t.AirPNRIssueSign);
-        const bool registers = kind_ != ReaderKind::Manual;
-        postTicket(
-            out,
-            [this, registers, crrid = t.Aircarriercod, tktno = t.Airtktno,
-             fileno = std::to_string(s_.state.file.NextairFile), status = t.AirTktStatus, date = t.AirIssueDate,
-             detail = carrierTicket(t), agent = t.AirAgentID, seqsn = s_.state.posting.SeqSn] {
-                if (registers) Register_Airfile(s_.connection, crrid, tktno, fileno, status, date);
-                s_.trace.Register_Step_in_Trace_File("Reader" + status, detail, traceFile_, agent, "0", seqsn,
-                                                     ownMark());
-            },
-            slot == std::min(count, air::kSlotCount));
+        // The manual reader does not register what it reads: its files are outside the sequence.
+        OwnRows rows = ownRows("Reader" + t.AirTktStatus, t.AirIssueDate, kind_ != ReaderKind::Manual);
+        if (postTicket(out, std::move(rows), slot == std::min(count, air::kSlotCount)) == Next::Stop) return Next::Stop;
     }
     air::endSaleRead(t);
+    return Next::Go;
 }
 
 void FileHandOver::saveSegments() {
@@ -286,7 +279,7 @@ void FileHandOver::savePerson(int slot) {
     posting::SavePersonDetails(s_.connection, p);
 }
 
-void FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
+FileHandOver::Next FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
     air::ParsedTicket& t = s_.state.ticket;
     air::parseRefund(file, t, s_.state.slots, s_.clock.today(), kind_ != ReaderKind::Foreign);
     if (kind_ == ReaderKind::Foreign) t.Airusersign = file.cut(6, 22, 23);
@@ -302,72 +295,39 @@ void FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
     posting::takeRefundAgency(s_.state, s_.connection, t);
     if (!subAgentFirst) takeSubAgent(t.Airusersign);
 
-    // The registration is written with the posting (below), after the travel-request number
-    // is drawn: that draw locks a table, which ends any open transaction.
-    t.GenTr = s_.cashier.Get_TR();
+    t.GenTr = drawTravelRequest(s_.connection, s_.cashier);
     takeCommission();
     t.GenOfficeID = s_.lookups.Get_OfficeID(t.Airusersign);
-    postTicket(
-        out,
-        [this, crrid = t.Aircarriercod, tktno = t.Airtktno, fileno = std::to_string(s_.state.file.NextairFile),
-         status = t.AirTktStatus, date = t.AirEventDate, detail = carrierTicket(t), agent = t.AirAgentID,
-         seqsn = s_.state.posting.SeqSn] {
-            Register_Airfile(s_.connection, crrid, tktno, fileno, status, date);
-            s_.trace.Register_Step_in_Trace_File(
-                kind_ == ReaderKind::Foreign ? "Refunding Procedure" : "Reader Refunding Procedure", detail, traceFile_,
-                agent, "0", seqsn, ownMark());
-        },
-        true);
+    const char* step = kind_ == ReaderKind::Foreign ? "Refunding Procedure" : "Reader Refunding Procedure";
+    return postTicket(out, ownRows(step, t.AirEventDate, true), true);
 }
 
-void FileHandOver::readVoid(const air::AirFile& file, ReadOutcome& out) {
+FileHandOver::Next FileHandOver::readVoid(const air::AirFile& file, ReadOutcome& out) {
     air::ParsedTicket& t = s_.state.ticket;
     air::parseVoid(file, t, s_.state.slots, s_.clock.today());
     if (kind_ == ReaderKind::Foreign) t.Airusersign = file.cut(6, 22, 23);
     if (kind_ == ReaderKind::Manual) t.Airusersign = file.cut(2, 30, 31);
     out.ticket = carrierTicket(t);
     air::checkPlausible(file, air::FileKind::Void, t);
-    const Registration registration{t.Aircarriercod, t.Airtktno, t.AirTktStatus};
-    const std::string date = t.AirEventDate;
-    t.GenTr = s_.cashier.Get_TR();
+    t.GenTr = drawTravelRequest(s_.connection, s_.cashier);
     t.AirFMComm = "0";
     takeSubAgent(t.Airusersign);
     t.GenOfficeID = s_.lookups.Get_OfficeID(t.Airusersign);
-    postTicket(
-        out,
-        [this, registration, date, fileno = std::to_string(s_.state.file.NextairFile), detail = carrierTicket(t),
-         agent = t.AirAgentID, seqsn = s_.state.posting.SeqSn] {
-            Register_Airfile(s_.connection, registration.crrid, registration.tktno, fileno, registration.status, date);
-            s_.trace.Register_Step_in_Trace_File("Reader Voiding Procedure", detail, traceFile_, agent, "0", seqsn,
-                                                 ownMark());
-        },
-        true);
+    return postTicket(out, ownRows("Reader Voiding Procedure", t.AirEventDate, true), true);
 }
 
-void FileHandOver::recordFailure(ReadOutcome& out) {
-    // The agency sees in its own books which files need a manual read. The record, the rows
-    // the failing ticket had before its posting, and the consumed number stand or fall together.
+void FileHandOver::recordFailure(const Failure& failure, ReadOutcome& out) {
+    // The agency sees in its own books which files need a manual read. A fault of the file
+    // outside any ticket's posting: the record and the consumed number stand or fall together.
     const std::string detail = out.ticket.empty() ? std::filesystem::path(out.path).filename().string() : out.ticket;
     try {
-        core::PostingValues& p = s_.state.posting;
-        db::Transaction tx(s_.connection);
-        if (unitRows_ && unitRowsWritten_) unitRows_();
-        // A posting that rolled back handed its serial back: the record takes it (or the next).
-        const int seqsn = p.SeqSnReturned ? posting::drawSerial(s_.connection) : p.SeqSn;
-        const std::string reason = out.errorField.empty() ? out.error : out.errorField + ": " + out.errorDetail;
-        s_.trace.Register_Step_in_Trace_File("Reader Error", detail, reason,
-                                             s_.state.ticket.AirAgentID, "0", seqsn);
-        consumeNumber();
-        tx.commit();
-        p.SeqSn = seqsn;
-        p.SeqSnReturned = false;
+        const ReaderErrorRow row{detail, failure.reason(), s_.state.ticket.AirAgentID};
+        recordReaderError(unitServices(), row, nullptr, false);
     } catch (const std::exception& e) {
         // Without its record the file must not count as read: it is read again later.
         out.result = ReadOutcome::Result::Outage;
         out.error += " (and the error could not be recorded: " + std::string(e.what()) + ")";
     }
-    unitRows_ = nullptr;
-    unitRowsWritten_ = false;
 }
 
 }  // namespace varnok::reading

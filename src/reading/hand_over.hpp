@@ -2,7 +2,6 @@
 // foreign-transaction and the manual reader, which differ in a few documented steps.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "reading/read_outcome.hpp"
 #include "reading/reader_lock.hpp"
 #include "reading/sequence.hpp"
+#include "reading/ticket_unit.hpp"
 #include "trace/operation_trace.hpp"
 
 namespace varnok::reading {
@@ -25,10 +25,8 @@ enum class ReaderKind { Automatic, Foreign, Manual };
 
 // What the numbered readers add to a read of their file.
 struct NumberedRead {
-    // Records the number as read. It runs in the same transaction as the read's last
-    // recorded outcome (a "Reader Error" row, a batch marker, an excluded carrier's stop),
-    // or right after the last ticket: until then, a crash leaves the number to be read again.
-    std::function<void()> consume;
+    // Records the number as read, with the read's last recorded outcome (see TicketUnit).
+    PendingNumber number;
     // Tickets registered under this number by an earlier read that was interrupted. Each
     // ticket's registration is committed with its posting, so these are in the books.
     std::vector<Registration> earlier;
@@ -55,11 +53,9 @@ struct ReaderServices {
 
 class FileHandOver {
 public:
-    // `post` posts the ticket in hand, with the reader's own rows for it in the same
-    // transaction, and tells whether it wrote anything.
-    using PostFunction = std::function<bool(const posting::PostingHooks&)>;
-    FileHandOver(ReaderKind kind, const ReaderServices& services, PostFunction post)
-        : kind_(kind), s_(services), post_(std::move(post)) {}
+    // `posting` posts the ticket in hand, in the unit of work that carries the reader's own rows.
+    FileHandOver(ReaderKind kind, const ReaderServices& services, posting::TicketPosting& posting)
+        : kind_(kind), s_(services), posting_(posting) {}
 
     // Loads and recognises the file at `path` and hands its tickets over. Errors are caught
     // and the outcome tells. A fault of the file is recorded as a "Reader Error" trace row
@@ -71,32 +67,32 @@ public:
     void reject(const std::string& path, const std::string& reason, ReadOutcome& out, NumberedRead numbered = {});
 
 private:
-    void readSale(const air::AirFile& file, ReadOutcome& out);
-    void readRefund(const air::AirFile& file, ReadOutcome& out);
-    void readVoid(const air::AirFile& file, ReadOutcome& out);
-    // Registration and trace rows of one ticket, then its posting, in one transaction.
-    void postTicket(ReadOutcome& out, std::function<void()> ownRows, bool lastOfFile);
+    // Whether the read goes on after a ticket: an excluded carrier stops it.
+    enum class Next { Go, Stop };
+
+    Next readSale(const air::AirFile& file, ReadOutcome& out);
+    Next readRefund(const air::AirFile& file, ReadOutcome& out);
+    Next readVoid(const air::AirFile& file, ReadOutcome& out);
+    // The reader's own rows for the ticket in hand and its posting, in the ticket's unit of work.
+    Next postTicket(ReadOutcome& out, OwnRows rows, bool lastOfFile);
+    OwnRows ownRows(std::string step, const std::string& date, bool registers) const;
     bool readEarlier(const air::ParsedTicket& t);
-    void consumeNumber();
+    UnitServices unitServices();
     std::string gateCurrency() const;
     // What this reader writes into the PC column of its own trace rows.
     std::string_view ownMark() const;
     void takeSubAgent(const std::string& sign);
     void takeCommission();
-    void settleFailure(const std::exception& e, ReadOutcome& out);
-    void recordFailure(ReadOutcome& out);
+    void settleFailure(const Failure& failure, ReadOutcome& out);
+    void recordFailure(const Failure& failure, ReadOutcome& out);
     void saveSegments();
     void savePerson(int slot);
 
     ReaderKind kind_;
     ReaderServices s_;
-    PostFunction post_;
+    posting::TicketPosting& posting_;
     std::string traceFile_;
     NumberedRead numbered_;
-    // The rows of the ticket whose posting failed: the old program had committed them before
-    // the posting began, so the failure's record carries them too.
-    std::function<void()> unitRows_;
-    bool unitRowsWritten_ = false;
     air::ManualSaleDetails manual_;
 };
 

@@ -17,10 +17,7 @@ class ManualReader {
 public:
     explicit ManualReader(const ReaderServices& services)
         : s_(services),
-          handOver_(ReaderKind::Manual, services, [p = &services.posting](const posting::PostingHooks& hooks) {
-              p->post(hooks);
-              return p->wroteRows();
-          }) {}
+          handOver_(ReaderKind::Manual, services, services.posting) {}
 
     // B44Click after the dialog: nothing happens for an empty choice or a missing file.
     ReadOutcome read(const std::string& chosenPath);

@@ -129,7 +129,7 @@ TEST_F(PostingTest, RefundToTheSellingAgencyWorkedExample) {
     commission.Commission_Calc(235, 100234);
     state.ticket.AirAgentComm = "5";  // the FM line's percentage, as the reader hands it over
     state.ticket.AirOfficeComm = "2";
-    posting.post();
+    post();
     const auto ticket = row("select * from foreigntrans");
     const std::string sn = ticket->text("sn");
     // N = 0 - 400 * (5 + 2) / 100 = -28.
@@ -182,7 +182,7 @@ TEST_F(PostingTest, RefundToTheSellingAgencyWorkedExample) {
 
     const int rows = rowsOfTicket();
     commission.Commission_Calc(235, 100234);
-    posting.post();
+    post();
     EXPECT_EQ(rowsOfTicket(), rows);
 }
 
@@ -217,7 +217,7 @@ TEST_F(PostingTest, RefundThatCannotBePostedWritesNothing) {
     makeRefund(state.ticket);
     state.ticket.AirAgentAccno = "999999";
     commission.Commission_Calc(235, 100234);
-    EXPECT_THROW(posting.post(), text::ConversionError);
+    EXPECT_THROW(post(), text::ConversionError);
     EXPECT_EQ(rowsOfTicket(), 0);
 }
 
@@ -227,7 +227,7 @@ TEST_F(PostingTest, VoidOfAPostedSaleZeroesItsRows) {
     const int trRows = count("trlist");
     state.ticket = sale();
     makeVoid(state.ticket);
-    posting.post();
+    post();
     expectColumns(row("select * from foreigntrans"), {{"status", "VO"},
                                                       {"description", "VIOD"},
                                                       {"fcrvendprice", "0"},
@@ -247,7 +247,7 @@ TEST_F(PostingTest, VoidOfAPostedSaleZeroesItsRows) {
 
     // Voided twice: nothing happens.
     const int rows = rowsOfTicket();
-    posting.post();
+    post();
     EXPECT_EQ(rowsOfTicket(), rows);
 }
 
@@ -256,7 +256,7 @@ TEST_F(PostingTest, VoidKeepsACashierLineThatHasAReceipt) {
     database->sql("UPDATE cashier SET receiptno = 'R-991';");
     state.ticket = sale();
     makeVoid(state.ticket);
-    posting.post();
+    post();
     expectColumns(row("select * from cashier"), {{"total", "1260"}, {"receiptno", "R-991"}});
 }
 
@@ -266,7 +266,7 @@ TEST_F(PostingTest, VoidOfAnExchangeOnlyZeroesAgentAndCashier) {
     state.ticket = sale();
     state.ticket.Airtktno = "1234567899";
     makeVoid(state.ticket);
-    posting.post();
+    post();
     expectColumns(row("select * from foreigntrans"), {{"status", "EX"}, {"clientdue", "185"}});
     expectColumns(row("select * from vendorstatment"), {{"status", "EX"}});
     expectColumns(row("select * from agentmove"), {{"Status", "VO"}, {"Debit", "0"}});
@@ -278,7 +278,7 @@ TEST_F(PostingTest, VoidOfAnUnknownTicketRecordsACancellation) {
         "INSERT INTO vendorstatment (vendorid, Docno, status, srvstype, Credit, Debit, amount) VALUES "
         "(2101235, '1234567890', 'RF', 1, 5, 7, 5), (2101235, '1234567890', 'XX', 1, 9, 9, 9);");
     makeVoid(state.ticket);
-    posting.post();
+    post();
     expectColumns(row("select * from cashier"), {{"custid", "0"},
                                                  {"agentname", "Cash"},
                                                  {"docstatus", "VO"},
@@ -302,14 +302,14 @@ TEST_F(PostingTest, VoidOfAnUnknownTicketRecordsACancellation) {
         "INSERT INTO vendorstatment (vendorid, Docno, status, srvstype, Credit, Debit, amount) VALUES "
         "(2101235, '1234567890', 'XX', 1, 9, 9, 9);");
     makeVoid(state.ticket);
-    posting.post();
+    post();
     expectColumns(row("select * from vendorstatment"), {{"status", "VO"}, {"Credit", "0"}, {"Debit", "9"}});
 }
 
 TEST_F(PostingTest, VoidWhoseFareIsNotZeroPointZeroIsNotVoided) {
     makeVoid(state.ticket);
     state.ticket.AirFare = "0";
-    posting.post();
+    post();
     EXPECT_EQ(rowsOfTicket(), 0);
     EXPECT_EQ(count("genusn"), 1);
 }

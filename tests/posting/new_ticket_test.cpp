@@ -272,7 +272,7 @@ TEST_F(PostingTest, DuplicatesAndRefusalsWriteNothing) {
     SetUp();
     database->sql("INSERT INTO foreigntrans (docno, status, carrier) VALUES ('1234567890', 'VO', '235');");
     commission.Commission_Calc(235, 100234);
-    posting.post();
+    post();
     EXPECT_EQ(count("foretax") + count("agentmove") + count("trlist"), 0);
     EXPECT_EQ(state.ticket.AirAgentComm, "5");
 
@@ -287,13 +287,13 @@ TEST_F(PostingTest, DuplicatesAndRefusalsWriteNothing) {
 
 TEST_F(PostingTest, ExcludedCarrierEmptyStatusAndMissingNameStopEarly) {
     state.ticket.Aircarriercod = "368";
-    EXPECT_THROW(posting.post(), posting::SilentAbort);
+    EXPECT_EQ(post(), reading::TicketUnit::Ended::Stopped);
     EXPECT_EQ(count("genusn"), 0);  // no serial number drawn
 
     SetUp();
     state.ticket.AirTktStatus = "";
     state.ticket.AirAgentComm = "5";
-    posting.post();
+    post();
     ASSERT_EQ(channel.entries.size(), 1u);
     EXPECT_EQ(channel.entries[0].text, "ادخال غير صحيح لحالة التذكرة");
     EXPECT_EQ(state.ticket.AirAgentComm, "0");
@@ -313,7 +313,7 @@ TEST_F(PostingTest, FailureHalfWayLeavesNoRowAndTheNextTicketPosts) {
     state.ticket.AirPNRIssue = "00X1";
     commission.Commission_Calc(235, 100234);
     try {
-        posting.post();
+        post();
         FAIL() << "expected a conversion error";
     } catch (const text::ConversionError& e) {
         EXPECT_NE(std::string(e.what()).find("AirPNRIssue"), std::string::npos) << e.what();

@@ -11,6 +11,7 @@
 #include "db/query.hpp"
 #include "posting/commission.hpp"
 #include "posting/posting.hpp"
+#include "reading/ticket_unit.hpp"
 #include "support/reference_rows.hpp"
 #include "support/test_database.hpp"
 #include "text/numbers.hpp"
@@ -84,8 +85,11 @@ protected:
     void calculateAndPost() {
         commission.Commission_Calc(text::toInteger(state.ticket.Aircarriercod),
                                    text::toInteger(state.ticket.AirAgentID));
-        posting.post();
+        post();
     }
+
+    // The ticket in hand posted in its own unit of work, as the operator's hidden button does.
+    reading::TicketUnit::Ended post() { return reading::postInHand(conn, trace, state.posting, posting); }
 
     std::optional<db::Row> row(const std::string& sql) { return db::Query(conn, sql).open(); }
     int count(const std::string& table) {

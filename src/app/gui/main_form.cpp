@@ -16,6 +16,7 @@
 #include "app/daemon.hpp"
 #include "app/unlock_code.hpp"
 #include "reading/sequence.hpp"
+#include "reading/ticket_unit.hpp"
 #include "text/dates.hpp"
 #include "text/numbers.hpp"
 
@@ -376,7 +377,7 @@ void TMainForm::FB2Click() {
     posting::ForeignPosting& posting = engine_.foreignPosting();
     posting.clearReached();
     try {
-        posting.post();
+        reading::postInHand(engine_.MyConnection1, engine_.trace(), engine_.state.posting, posting);
     } catch (const std::exception& e) {
         engine_.channel().error(e.what());
         showDeferred(e.what());
@@ -388,8 +389,8 @@ void TMainForm::FB2Click() {
 
 void TMainForm::B1Click() {
     try {
-        engine_.posting().post();
-    } catch (const posting::SilentAbort&) {
+        // An excluded carrier posts nothing, quietly, as it stops a read.
+        reading::postInHand(engine_.MyConnection1, engine_.trace(), engine_.state.posting, engine_.posting());
     } catch (const std::exception& e) {
         engine_.channel().error(e.what());
         showDeferred(e.what());

@@ -1,0 +1,108 @@
+// One ticket's transaction, and the record of a failed read.
+#include "reading/ticket_unit.hpp"
+
+#include <stdexcept>
+
+#include "air/air_file.hpp"
+#include "db/error.hpp"
+#include "posting/posting.hpp"
+#include "reading/sequence.hpp"
+#include "text/ascii.hpp"
+#include "text/conversion_error.hpp"
+
+namespace varnok::reading {
+
+Failure describeFailure(const std::exception& e) {
+    Failure f;
+    // A message may quote the file's own bytes: a NUL would cut the record and the log line short.
+    f.error = text::escapeControls(e.what());
+    if (const auto* conversion = dynamic_cast<const text::ConversionError*>(&e); conversion != nullptr) {
+        f.field = conversion->field();
+        f.detail = conversion->detail();
+    }
+    if (const auto* d = dynamic_cast<const db::Error*>(&e)) f.infrastructure = d->infrastructure();
+    if (const auto* file = dynamic_cast<const air::FileError*>(&e)) {
+        f.infrastructure = file->retryLater();
+        f.fileOutage = f.infrastructure;
+    }
+    return f;
+}
+
+namespace {
+
+void writeRows(const UnitServices& s, const OwnRows& rows, std::int32_t serial) {
+    if (const auto& r = rows.registration) Register_Airfile(s.connection, r->crrid, r->tktno, r->fileno, r->status, r->date);
+    s.trace.Register_Step_in_Trace_File(rows.step, rows.detail, rows.traceFile, rows.agent, "0", serial, rows.mark);
+}
+
+}  // namespace
+
+void recordReaderError(const UnitServices& s, const ReaderErrorRow& row, const OwnRows* rows, bool freshSerial) {
+    const std::int32_t previous = s.serials.SeqSn;
+    db::Transaction tx(s.connection);
+    // The old program had committed the reader's rows before the posting began: the record
+    // keeps them, with the serial they were written with.
+    if (rows != nullptr) writeRows(s, *rows, previous);
+    const std::int32_t serial = freshSerial ? posting::drawSerial(s.connection) : previous;
+    s.trace.Register_Step_in_Trace_File("Reader Error", row.detail, row.reason, row.agent, "0", serial);
+    s.number.consumeIn();
+    tx.commit();
+    s.number.settled();
+    s.serials.SeqSn = serial;
+}
+
+std::string drawTravelRequest(db::Connection& connection, posting::CashierAndTravelRequests& cashier) {
+    if (connection.inTransaction()) {
+        throw std::logic_error("the travel-request number is drawn before a ticket's transaction begins");
+    }
+    return cashier.Get_TR();
+}
+
+void TicketUnit::writeOwnRows(std::int32_t previousSerial) const {
+    if (rows_) writeRows(s_, *rows_, previousSerial);
+}
+
+TicketUnit::Ended TicketUnit::post(posting::TicketPosting& posting) {
+    const std::int32_t previous = s_.serials.SeqSn;
+    const bool excluded = posting.excluded();
+    bool drawn = false;
+    bool rowsWritten = false;
+    try {
+        db::Transaction tx(s_.connection);
+        if (posting.drawsSerial()) {
+            s_.serials.SeqSn = posting::drawSerial(s_.connection);
+            drawn = true;
+        }
+        writeOwnRows(previous);
+        rowsWritten = true;
+        if (!excluded) posting.write();
+        // An excluded carrier ends the read: its number goes with this ticket's rows.
+        if (lastOfFile_ || excluded) s_.number.consumeIn();
+        tx.commit();
+        if (lastOfFile_ || excluded) s_.number.settled();
+    } catch (const std::exception& e) {
+        // Rolled back: the last posting in the books is still the one before.
+        s_.serials.SeqSn = previous;
+        Failure failure = describeFailure(e);
+        if (!rows_ || failure.infrastructure) throw;
+        std::optional<std::string> recordError;
+        try {
+            const ReaderErrorRow row{rows_->detail, failure.reason(), posting.agentInHand()};
+            recordReaderError(s_, row, rowsWritten ? &*rows_ : nullptr, drawn);
+        } catch (const std::exception& r) {
+            recordError = r.what();
+        }
+        throw SettledFailure(std::move(failure), std::move(recordError));
+    }
+    if (excluded) return Ended::Stopped;
+    posting.tellOperator();
+    return posting.wroteRows() ? Ended::Posted : Ended::InBooks;
+}
+
+TicketUnit::Ended postInHand(db::Connection& connection, trace::OperationTrace& trace, core::PostingValues& serials,
+                             posting::TicketPosting& posting) {
+    PendingNumber none;
+    return TicketUnit(UnitServices{connection, trace, serials, none}, std::nullopt, false).post(posting);
+}
+
+}  // namespace varnok::reading
