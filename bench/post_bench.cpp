@@ -68,8 +68,9 @@ void BM_NewTicketPosting(benchmark::State& state) {
         t.AirAgentID = "100234";
         t.AirFMComm = "5";
         t.AirFMFixAmount = "0";
-        t.GenTr = cashier.Get_TR();
-        commission.Commission_Calc(148, 100234);
+        rs.plan = core::PostingPlan::startingFrom(t, rs.plan);
+        rs.plan.GenTr = cashier.Get_TR();
+        commission.Commission_Calc(t, rs.plan);
         reading::postInHand(conn, trace, rs.posting, posting);
     }
     reportPerPosting(state, conn, before);

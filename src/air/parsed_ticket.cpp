@@ -8,10 +8,9 @@ void ParsedTicket::resetForRead() {
                     &AirPaxAge, &AirDomesticorInter}) {
         f->clear();
     }
-    AirAgentComm = AirOfficeComm = AirDomesticcomm = "0";
-    XXZZSpecialcomm = XXZZAgentcomm = XXZZOfficecomm = XXZZDomestic = XXZZComm = 0;
     GenFeeNW = GenFeeRF = GenFeeEX = 0;
-    AirFMFixAmount = "0";
+    // Assigned as a whole string: GCC 12 warns wrongly (-Wrestrict) about a short literal here.
+    AirFMFixAmount = std::string(1, '0');
 }
 
 void ParsedTicket::resetForFile() {

@@ -1,6 +1,5 @@
-// The parsed ticket: the values a reader cuts out of an AIR file for one ticket, which the
-// lookups and the commission calculation complete and posting reads. One instance lives for
-// the whole run; only the two reset lists clear it, everything else carries over.
+// The parsed ticket: the values a reader cuts out of an AIR file for one ticket. What the
+// lookups, the commission and posting settle goes into the posting plan instead.
 #pragma once
 
 #include <array>
@@ -19,7 +18,6 @@ struct ParsedTicket {
 
     // Issuing agent.
     std::string AirPNRIssue, AirPNRIssueSign, Airusersign;
-    int GenOfficeID = 0;
 
     // Dates.
     std::string AirIssueDate, AirFlightDate, AirFlightNo, AirtktClass, AirRefundDate, AirRefundYear;
@@ -37,20 +35,17 @@ struct ParsedTicket {
     // Temptax[0] is Temptax1: the LYD taxes of an exchange.
     std::array<std::string, kSlotCount> Temptax{};
 
-    // Commission inputs and results.
+    // The file's commission line.
     std::string AirFMComm, AirFMFixAmount;
-    std::string AirAgentComm, AirOfficeComm, AirDomesticcomm, AirGrandTotalWOComm;
-    double XXZZSpecialcomm = 0, XXZZSpecialdomcomm = 0, XXZZAgentcomm = 0, XXZZOfficecomm = 0, XXZZDomestic = 0,
-           XXZZDomAgentComm = 0, XXZZComm = 0;
 
-    // Agency that sold the ticket.
-    std::string AirAgentID, AirAgentName, AirAgentAccno, AirAgentGenAccNo;
+    // Agency that sold the ticket, as the record names it.
+    std::string AirAgentID, AirAgentName, AirAgentAccno;
 
     // Exchange.
     std::string airfo1, airFo;
 
     // Other values posting reads.
-    std::string AirRemarks, AIRPNRCURR, GenTr;
+    std::string AirRemarks, AIRPNRCURR;
 
     // At the start of every read, before it is known whether the next file exists.
     void resetForRead();

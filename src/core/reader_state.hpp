@@ -8,6 +8,7 @@
 #include "air/books.hpp"
 #include "air/parsed_ticket.hpp"
 #include "core/company_settings.hpp"
+#include "core/posting_plan.hpp"
 #include "core/ticket_rows.hpp"
 
 namespace varnok::core {
@@ -48,7 +49,8 @@ struct Controls {
 struct ReaderState {
     CompanySettings settings;
     air::Books books;  // reader.conf's currency and home_country
-    air::ParsedTicket ticket;
+    air::ParsedTicket ticket;  // the ticket in hand, as read
+    PostingPlan plan;          // what it is booked with: settled by the reader, adjusted by posting
     air::TicketSlots slots;
     FilePosition file;
     PostingValues posting;

@@ -94,32 +94,28 @@ CommissionFigures Commission::compute(int airlineid, int AgentID, const air::Par
     return f;
 }
 
-void applyCommission(air::ParsedTicket& t, const CommissionFigures& f) {
-    t.XXZZComm = f.XXZZComm;
-    t.XXZZOfficecomm = f.XXZZOfficecomm;
-    t.XXZZAgentcomm = f.XXZZAgentcomm;
-    t.XXZZDomestic = f.XXZZDomestic;
-    t.XXZZDomAgentComm = f.XXZZDomAgentComm;
-    t.XXZZSpecialcomm = f.XXZZSpecialcomm;
-    t.XXZZSpecialdomcomm = f.XXZZSpecialdomcomm;
-    t.AirAgentComm = f.AirAgentComm;
-    t.AirOfficeComm = f.AirOfficeComm;
-    t.AirDomesticcomm = f.AirDomesticcomm;
-    if (f.AirGrandTotalWOComm) t.AirGrandTotalWOComm = *f.AirGrandTotalWOComm;
-    if (f.AirFMComm) t.AirFMComm = *f.AirFMComm;
+void applyCommission(core::PostingPlan& plan, const CommissionFigures& f) {
+    plan.XXZZComm = f.XXZZComm;
+    plan.XXZZOfficecomm = f.XXZZOfficecomm;
+    plan.XXZZAgentcomm = f.XXZZAgentcomm;
+    plan.XXZZDomestic = f.XXZZDomestic;
+    plan.XXZZDomAgentComm = f.XXZZDomAgentComm;
+    plan.XXZZSpecialcomm = f.XXZZSpecialcomm;
+    plan.XXZZSpecialdomcomm = f.XXZZSpecialdomcomm;
+    plan.AirAgentComm = f.AirAgentComm;
+    plan.AirOfficeComm = f.AirOfficeComm;
+    plan.AirDomesticcomm = f.AirDomesticcomm;
+    if (f.AirGrandTotalWOComm) plan.AirGrandTotalWOComm = *f.AirGrandTotalWOComm;
+    if (f.AirFMComm) plan.AirFMComm = *f.AirFMComm;
     if (f.failure) std::rethrow_exception(f.failure);
 }
 
-void clearCommissionRates(air::ParsedTicket& t) {
-    t.XXZZComm = t.XXZZOfficecomm = t.XXZZAgentcomm = t.XXZZDomestic = t.XXZZDomAgentComm = t.XXZZSpecialcomm =
-        t.XXZZSpecialdomcomm = 0;
-}
-
-void Commission::Commission_Calc(int airlineid, int AgentID) {
-    air::ParsedTicket& t = state_.ticket;
-    // Zeroed before anything can fail, as the rates always were: a failed read leaves them so.
-    clearCommissionRates(t);
-    applyCommission(t, compute(airlineid, AgentID, t));
+void Commission::Commission_Calc(const air::ParsedTicket& t, core::PostingPlan& plan) {
+    const int carrier = air::wholeNumberOf(t.Aircarriercod, "Aircarriercod");
+    const int agent = air::wholeNumberOf(plan.AirAgentID, "AirAgentID");
+    plan.XXZZComm = plan.XXZZOfficecomm = plan.XXZZAgentcomm = plan.XXZZDomestic = plan.XXZZDomAgentComm =
+        plan.XXZZSpecialcomm = plan.XXZZSpecialdomcomm = 0;
+    applyCommission(plan, compute(carrier, agent, t));
 }
 
 }  // namespace varnok::posting

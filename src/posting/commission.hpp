@@ -21,10 +21,8 @@ struct CommissionFigures {
     std::exception_ptr failure;                      // raised by applyCommission, after the rest
 };
 
-// The one place where the commission figures enter the ticket; rethrows the figures' failure.
-void applyCommission(air::ParsedTicket& t, const CommissionFigures& f);
-// The rates a commission starts from: zero until computed.
-void clearCommissionRates(air::ParsedTicket& t);
+// The one place where the commission figures enter the plan; rethrows the figures' failure.
+void applyCommission(core::PostingPlan& plan, const CommissionFigures& f);
 
 class Commission {
 public:
@@ -33,8 +31,10 @@ public:
     // The commission of the ticket `t` would carry, from the airline's rates, the agency's
     // special rates and the file's own commission line. Writes nothing.
     CommissionFigures compute(int airlineid, int AgentID, const air::ParsedTicket& t);
-    // Commission_Calc: compute, written into the reader's ticket by applyCommission.
-    void Commission_Calc(int airlineid, int AgentID);
+    // Commission_Calc: the commission of the ticket for its airline and the plan's agency,
+    // computed, then written into the plan. The rates are zeroed first, as they always were:
+    // a failed calculation leaves them so.
+    void Commission_Calc(const air::ParsedTicket& t, core::PostingPlan& plan);
     // The agency's special rates with the airline (agencycomm, agencydomcom); 0 without one.
     struct SpecialRates {
         double international = 0;

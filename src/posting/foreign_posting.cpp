@@ -24,16 +24,17 @@ void ForeignPosting::tellOperator() {
 }
 
 void ForeignPosting::postInTransaction() {
+    core::PostingPlan& plan = state_.plan;
     air::ParsedTicket& t = state_.ticket;
     core::PostingValues& p = state_.posting;
     const core::CompanySettings& s = state_.settings;
     if (t.AirTktStatus.empty()) {
-        zeroCommissionTexts(t);
+        zeroCommissionTexts(plan);
         pending_.push_back(kWrongStatusMessage);
         return;
     }
     bool active = true;
-    if (const auto client = agencyRowByText(state_, connection_, t.AirAgentID)) {
+    if (const auto client = agencyRowByText(state_, connection_, plan.AirAgentID)) {
         clientAccount_ = client->genaccno;
         // Here the flag means active; the full posting reads it the other way round.
         active = client->Comp_Status;
@@ -41,10 +42,10 @@ void ForeignPosting::postInTransaction() {
         clientAccount_ = "0";
     }
     if (!active) {
-        t.AirAgentID = core::kInactiveAgencyId;
+        plan.AirAgentID = core::kInactiveAgencyId;
         const AgencyName inactive = lookups_.agencyName(core::kInactiveAgencyId);  // Get_AgencyName
-        t.AirAgentName = inactive.name;
-        if (inactive.account) t.AirAgentGenAccNo = *inactive.account;
+        plan.AirAgentName = inactive.name;
+        if (inactive.account) plan.AirAgentGenAccNo = *inactive.account;
         clientAccount_ = s.GenInactiveGLAccNo;
     }
     const auto& airline = vendorRow(state_, connection_, wholeOf(t.Aircarriercod, "Aircarriercod"));
@@ -57,26 +58,26 @@ void ForeignPosting::postInTransaction() {
         insertRow(true, false);
         return;
     }
-    if (t.AirPaxAge.empty()) t.AirPaxAge = "ADT";
-    if (t.AirPaxAge == "INF") t.AirAgentComm = "0.000";
-    if (t.AirTktStatus == "EX" && t.AirtktPorElectronic == air::kElectronic) {
-        t.AirAgentComm = "0.000";
+    if (plan.AirPaxAge.empty()) plan.AirPaxAge = "ADT";
+    if (plan.AirPaxAge == "INF") plan.AirAgentComm = "0.000";
+    if (t.AirTktStatus == "EX" && plan.AirtktPorElectronic == air::kElectronic) {
+        plan.AirAgentComm = "0.000";
         if (!t.airfo1.empty()) {
             if (t.AirPaxName.empty()) {
-                zeroCommissionTexts(t);
+                zeroCommissionTexts(plan);
                 pending_.push_back(kWrongInputMessage);
                 return;
             }
             if (s.GenisExZero == 0) {
-                zeroCommissionTexts(t);
+                zeroCommissionTexts(plan);
             }
             wrote_ = voidSale(connection_, t.Aircarriercod, t.Airtktno, p.VendorGLAccno, false) > 0;
-            t.AirAgentComm = "0.000";
+            plan.AirAgentComm = "0.000";
         }
     }
     if (t.AirTktStatus == "RF") {
         if (t.AirPaxName.empty()) {
-            zeroCommissionTexts(t);
+            zeroCommissionTexts(plan);
             pending_.push_back("PaxName Not Exist in Refund AIR File # " + std::to_string(state_.file.NextairFile) +
                                "\r\n\r\nTicket No# " + t.Airtktno + " will not registered in sales");
             return;
@@ -85,30 +86,31 @@ void ForeignPosting::postInTransaction() {
     }
     if (t.AirTktStatus == "NW") {
         if (t.AirPaxName.empty()) {
-            zeroCommissionTexts(t);
+            zeroCommissionTexts(plan);
             pending_.push_back(kWrongInputMessage);
             return;
         }
         if (commissionOffLibya(t.AirRouts, wholeOf(t.Aircarriercod, "Aircarriercod"))) {
-            zeroCommissionTexts(t);
+            zeroCommissionTexts(plan);
         }
         insertRow(false, false);
     }
 }
 
 void ForeignPosting::insertRow(bool isVoid, bool isRefund) {
+    core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
     const core::CompanySettings& s = state_.settings;
     const core::PostingValues& p = state_.posting;
     const std::string client = isRefund && !s.GenRFAccount.empty() ? s.GenRFAccountGL : clientAccount_;
     ForeigntransRow r;
-    r.tr = wholeOf(t.GenTr, "GenTr");
+    r.tr = wholeOf(plan.GenTr, "GenTr");
     r.xdate = dateOf(isVoid ? t.AirEventDate : t.AirIssueDate, isVoid ? "AirEventDate" : "AirIssueDate");
     r.vendglaccno = wholeOf(p.VendorGLAccno, "VendorGLAccno");
     r.clientglaccno = wholeOf(client, "ClientGLAccNo");
     r.docno = t.Airtktno;
     r.status = isRefund ? std::string("RF") : t.AirTktStatus;
-    r.paxage = t.AirPaxAge;
+    r.paxage = plan.AirPaxAge;
     r.Paxname = t.AirPaxName;
     r.xfrom = dateOf(isVoid ? t.AirEventDate : t.AirFlightDate, isVoid ? "AirEventDate" : "AirFlightDate");
     r.xto = r.xfrom.addDays(364);
@@ -120,26 +122,26 @@ void ForeignPosting::insertRow(bool isVoid, bool isRefund) {
     r.usersign = t.AirPNRIssueSign;
     r.refno = t.AirPNR;
     r.carrier = t.Aircarriercod;
-    r.officeid = t.GenOfficeID;
+    r.officeid = plan.GenOfficeID;
     // The foreign-transaction book has no sale currency, added amount or serial number.
     r.salecurr.reset();
     r.saleaddamount.reset();
     r.seqsn.reset();
     r.fmcomm.reset();
     if (!isVoid) {
-        const long double A = amountOf(t.AirAgentComm, "AirAgentComm");
-        const long double O = amountOf(t.AirOfficeComm, "AirOfficeComm");
+        const long double A = amountOf(plan.AirAgentComm, "AirAgentComm");
+        const long double O = amountOf(plan.AirOfficeComm, "AirOfficeComm");
         const long double G = amountOf(t.AirGrandTOT, "AirGrandTOT");
         r.fccompcvalue = static_cast<double>(A + O);
         r.fcagentdvalue = static_cast<double>(A);
         r.vdiscount = static_cast<double>(A + O);
         // A sale without an FM line has no commission percentage: 0, as the full posting takes
         // it, rather than a conversion error that would leave the ticket out of the books.
-        r.fmcomm = t.AirFMComm.empty() ? 0.0 : static_cast<double>(amountOf(t.AirFMComm, "AirFMComm"));
+        r.fmcomm = plan.AirFMComm.empty() ? 0.0 : static_cast<double>(amountOf(plan.AirFMComm, "AirFMComm"));
         if (isRefund) {
             const long double Fr = amountOf(t.AirFarerefund, "AirFarerefund");
             r.fcrvendprice = static_cast<double>(-Fr);
-            r.fccompcamount = static_cast<double>(amountOf(t.AirFMFixAmount, "AirFMFixAmount"));
+            r.fccompcamount = static_cast<double>(amountOf(plan.AirFMFixAmount, "AirFMFixAmount"));
             r.fcagentdamount = static_cast<double>(A * Fr / 100);
             r.clientdue = static_cast<double>(G + Fr * A / 100);
             r.vendtax = static_cast<double>(-amountOf(t.AirTaxRefund, "AirTaxRefund"));

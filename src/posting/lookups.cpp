@@ -30,16 +30,15 @@ std::optional<SubAgent> AgencyLookups::findSubAgent(std::string_view subagentsig
     return found;
 }
 
-void applySubAgent(air::ParsedTicket& t, core::CompanySettings& settings, const SubAgent& found) {
-    t.AirAgentID = found.agencyId;
-    if (found.account) t.AirAgentAccno = *found.account;
-    if (found.name) t.AirAgentName = *found.name;
+void applySubAgent(core::PostingPlan& plan, core::CompanySettings& settings, const SubAgent& found) {
+    plan.AirAgentID = found.agencyId;
+    if (found.account) plan.AirAgentAccno = *found.account;
+    if (found.name) plan.AirAgentName = *found.name;
     settings.GenAgentFilesPath = found.folder;
 }
 
-std::string AgencyLookups::IS_Subagent(std::string_view subagentsign) {
-    if (const auto found = findSubAgent(subagentsign)) applySubAgent(state_.ticket, state_.settings, *found);
-    return "";
+void AgencyLookups::IS_Subagent(std::string_view subagentsign, core::PostingPlan& plan) {
+    if (const auto found = findSubAgent(subagentsign)) applySubAgent(plan, state_.settings, *found);
 }
 
 int AgencyLookups::Get_OfficeID(std::string_view UserSign) {
@@ -59,10 +58,10 @@ AgencyName AgencyLookups::agencyName(std::string_view AgentID) {
     return {agency->Agency, agency->genaccno};
 }
 
-std::string AgencyLookups::Get_AgencyName(std::string_view AgentID) {
+void AgencyLookups::Get_AgencyName(std::string_view AgentID, core::PostingPlan& plan) {
     const AgencyName agency = agencyName(AgentID);
-    if (agency.account) state_.ticket.AirAgentGenAccNo = *agency.account;
-    return agency.name;
+    plan.AirAgentName = agency.name;
+    if (agency.account) plan.AirAgentGenAccNo = *agency.account;
 }
 
 bool Copy_Airfile_To_AgentPath(const std::string& source, const std::string& target, const std::string& name) {

@@ -33,15 +33,16 @@ public:
 
     // The sub-agent of a sign, if it is one; the AIR file is copied into its folder.
     std::optional<SubAgent> findSubAgent(std::string_view subagentsign);
-    // IS_Subagent: findSubAgent, written into the ticket (and the agent folder setting) by
-    // applySubAgent. The text result is always empty, as callers never used it.
-    std::string IS_Subagent(std::string_view subagentsign);
+    // IS_Subagent: findSubAgent, written into the plan (and the agent folder setting) by
+    // applySubAgent.
+    void IS_Subagent(std::string_view subagentsign, core::PostingPlan& plan);
     // The office of the operator: operators first, then login; 0 when in neither.
     int Get_OfficeID(std::string_view UserSign);
     // The agency's name (empty when unknown) and its account.
     AgencyName agencyName(std::string_view AgentID);
-    // Get_AgencyName: the name, with AirAgentGenAccNo set when the agency is found.
-    std::string Get_AgencyName(std::string_view AgentID);
+    // Get_AgencyName: the plan's agency name, and its account when the agency is found (else
+    // the plan keeps the account it had).
+    void Get_AgencyName(std::string_view AgentID, core::PostingPlan& plan);
 
     // A manual read copies the file the operator chose, not the automatic reader's last one.
     void setChosenFile(std::optional<std::filesystem::path> file) { chosenFile_ = std::move(file); }
@@ -53,8 +54,8 @@ private:
     db::Connection& second_;
 };
 
-// The one place where a sub-agent's findings enter the ticket and the settings.
-void applySubAgent(air::ParsedTicket& t, core::CompanySettings& settings, const SubAgent& found);
+// The one place where a sub-agent's findings enter the plan and the settings.
+void applySubAgent(core::PostingPlan& plan, core::CompanySettings& settings, const SubAgent& found);
 
 // Copies source/name into the target folder, overwriting; a failed copy is ignored. True
 // when the named file exists in the source folder.

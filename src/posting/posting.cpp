@@ -100,21 +100,22 @@ std::int32_t drawSerial(db::Connection& connection) {
 }
 
 void Posting::postInTransaction() {
+    core::PostingPlan& plan = state_.plan;
     if (!prologue()) return;
     air::ParsedTicket& t = state_.ticket;
     core::PostingValues& p = state_.posting;
 
     if (t.AirTktStatus == "VO" && t.AirFare == "0.000" && voidBranch()) return;
-    if (t.AirPaxAge.empty()) t.AirPaxAge = "ADT";
-    if (t.AirPaxAge == "INF") {
+    if (plan.AirPaxAge.empty()) plan.AirPaxAge = "ADT";
+    if (plan.AirPaxAge == "INF") {
         p.GenAgentComm = 0;
-        t.AirAgentComm = "0.000";
+        plan.AirAgentComm = "0.000";
     }
-    const bool electronicExchange = t.AirTktStatus == "EX" && t.AirtktPorElectronic == air::kElectronic;
+    const bool electronicExchange = t.AirTktStatus == "EX" && plan.AirtktPorElectronic == air::kElectronic;
     if (electronicExchange) {
         p.GenOfficeComm = 0;
         p.GenAgentComm = 0;
-        t.AirAgentComm = "0.000";
+        plan.AirAgentComm = "0.000";
     }
     if (electronicExchange && !t.airfo1.empty()) {
         exchange();
@@ -126,35 +127,36 @@ void Posting::postInTransaction() {
 }
 
 bool Posting::prologue() {
+    core::PostingPlan& plan = state_.plan;
     air::ParsedTicket& t = state_.ticket;
     core::PostingValues& p = state_.posting;
     const core::CompanySettings& s = state_.settings;
-    if (t.AirFMComm.empty()) t.AirFMComm = "0";
+    if (plan.AirFMComm.empty()) plan.AirFMComm = "0";
     if (t.AirTktStatus.empty()) {
-        zeroCommissionTexts(t);
+        zeroCommissionTexts(plan);
         tell(kWrongStatusMessage);
         return false;
     }
     p.AirIssueTypeIndex = 0;
 
-    if (t.AirIssueType == air::kDomestic) {
+    if (plan.AirIssueType == air::kDomestic) {
         p.AirIssueTypeIndex = 1;
-        t.AirOfficeComm = text::formatGeneral(static_cast<long double>(t.XXZZDomestic) - t.XXZZDomAgentComm);
-        t.AirAgentComm = text::formatGeneral(t.XXZZDomAgentComm);
+        plan.AirOfficeComm = text::formatGeneral(static_cast<long double>(plan.XXZZDomestic) - plan.XXZZDomAgentComm);
+        plan.AirAgentComm = text::formatGeneral(plan.XXZZDomAgentComm);
     }
 
     bool inactive = false;
-    if (const auto client = agencyRowByText(state_, connection_, text::trim(t.AirAgentID))) {
+    if (const auto client = agencyRowByText(state_, connection_, text::trim(plan.AirAgentID))) {
         p.ClientGLAccNo = client->genaccno;
         inactive = client->Comp_Status;
     } else {
         p.ClientGLAccNo = s.GenNOFTGLAccNo;
     }
     if (inactive) {
-        t.AirAgentID = core::kInactiveAgencyId;
+        plan.AirAgentID = core::kInactiveAgencyId;
         const AgencyName stopped = lookups_.agencyName(core::kInactiveAgencyId);  // Get_AgencyName
-        t.AirAgentName = stopped.name;
-        if (stopped.account) t.AirAgentGenAccNo = *stopped.account;
+        plan.AirAgentName = stopped.name;
+        if (stopped.account) plan.AirAgentGenAccNo = *stopped.account;
         p.ClientGLAccNo = s.GenInactiveGLAccNo;
     }
 
@@ -171,13 +173,14 @@ bool Posting::prologue() {
 }
 
 Posting::Amounts Posting::amounts() const {
+    const core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
     Amounts a;
     a.F = amountOf(t.AirFare, "AirFare");
     a.G = amountOf(t.AirGrandTOT, "AirGrandTOT");
-    a.W = amountOf(t.AirGrandTotalWOComm, "AirGrandTotalWOComm");
-    a.A = amountOf(t.AirAgentComm, "AirAgentComm");
-    a.O = amountOf(t.AirOfficeComm, "AirOfficeComm");
+    a.W = amountOf(plan.AirGrandTotalWOComm, "AirGrandTotalWOComm");
+    a.A = amountOf(plan.AirAgentComm, "AirAgentComm");
+    a.O = amountOf(plan.AirOfficeComm, "AirOfficeComm");
     a.NWFee = t.GenFeeNW;
     a.EXFee = t.GenFeeEX;
     return a;
@@ -205,10 +208,11 @@ void Posting::writeRoute(const std::string& status, const std::array<std::string
 }
 
 void Posting::recordTravelRequest(const char* service) {
+    core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
-    cashier_.Insert_In_TRList(clock_.today(), t.GenTr, service, t.AirPNRIssueSign, t.Aircarriercod, t.AirAgentID, "1",
+    cashier_.Insert_In_TRList(clock_.today(), plan.GenTr, service, t.AirPNRIssueSign, t.Aircarriercod, plan.AirAgentID, "1",
                               state_.posting.SeqSn);
-    cashier_.Update_TR(wholeOf(t.GenTr, "GenTr"));
+    cashier_.Update_TR(wholeOf(plan.GenTr, "GenTr"));
 }
 
 bool Posting::voidBranch() {
@@ -237,9 +241,10 @@ void Posting::zeroSaleRows() {
 }
 
 void Posting::voidPostedSale(const std::string& sn) {
+    core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
-    trace_.Register_Step_in_Trace_File("Void Ticket", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, t.AirAgentID,
+    trace_.Register_Step_in_Trace_File("Void Ticket", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, plan.AirAgentID,
                                        sn, p.SeqSn);
     wrote_ = true;
     zeroSaleRows();
@@ -267,9 +272,10 @@ void Posting::voidPostedSale(const std::string& sn) {
 }
 
 void Posting::voidUnpostedTicket() {
+    core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
-    trace_.Register_Step_in_Trace_File("الغاء تذكرة", t.Aircarriercod + "-" + t.Airtktno, "", t.AirAgentID, "",
+    trace_.Register_Step_in_Trace_File("الغاء تذكرة", t.Aircarriercod + "-" + t.Airtktno, "", plan.AirAgentID, "",
                                        p.SeqSn);
     wrote_ = true;
     CashierLine cash;
@@ -281,7 +287,7 @@ void Posting::voidUnpostedTicket() {
     cash.docno = t.Airtktno;
     cash.opid = t.AirPNRIssueSign;
     cash.status = "1";
-    cash.Xgenaccno = t.AirAgentAccno;
+    cash.Xgenaccno = plan.AirAgentAccno;
     cash.agentname = "Cash";
     cash.docstatus = "VO";
     cash.vendorgl = p.VendorGLAccno;
@@ -297,8 +303,8 @@ void Posting::voidUnpostedTicket() {
     // The refund's line when the ticket was refunded, else every line of the ticket.
     voidVendorLines(connection_, vendorAccount, t.Airtktno,
                     refundLine.open() ? std::optional<std::string>("RF") : std::nullopt, false);
-    cashier_.Update_TR(wholeOf(t.GenTr, "GenTr"));
-    cashier_.Insert_In_TRList(clock_.today(), t.GenTr, "Void Ticket", t.AirPNRIssueSign, t.Aircarriercod, t.AirAgentID,
+    cashier_.Update_TR(wholeOf(plan.GenTr, "GenTr"));
+    cashier_.Insert_In_TRList(clock_.today(), plan.GenTr, "Void Ticket", t.AirPNRIssueSign, t.Aircarriercod, plan.AirAgentID,
                               "1", p.SeqSn);
 }
 

@@ -9,16 +9,17 @@
 namespace varnok::posting {
 
 ForeigntransRow Posting::saleRow(const Amounts& a) const {
+    const core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
     ForeigntransRow r;
-    r.tr = wholeOf(t.GenTr, "GenTr");
+    r.tr = wholeOf(plan.GenTr, "GenTr");
     r.xdate = dateOf(t.AirIssueDate, "AirIssueDate");
     r.vendglaccno = wholeOf(p.VendorGLAccno, "VendorGLAccno");
     r.clientglaccno = wholeOf(p.ClientGLAccNo, "ClientGLAccNo");
     r.docno = t.Airtktno;
     r.status = t.AirTktStatus;
-    r.paxage = t.AirPaxAge;
+    r.paxage = plan.AirPaxAge;
     r.Paxname = t.AirPaxName;
     r.xfrom = dateOf(t.AirFlightDate, "AirFlightDate");
     r.xto = r.xfrom.addDays(364);
@@ -38,8 +39,8 @@ ForeigntransRow Posting::saleRow(const Amounts& a) const {
     r.vdiscount = static_cast<double>(a.A + a.O);
     r.vdisvalue = static_cast<double>(a.F * (a.A + a.O) / 100);
     r.carrier = t.Aircarriercod;
-    r.officeid = t.GenOfficeID;
-    r.fmcomm = static_cast<double>(amountOf(t.AirFMComm, "AirFMComm"));
+    r.officeid = plan.GenOfficeID;
+    r.fmcomm = static_cast<double>(amountOf(plan.AirFMComm, "AirFMComm"));
     r.seqsn = p.SeqSn;
     return r;
 }
@@ -47,6 +48,7 @@ ForeigntransRow Posting::saleRow(const Amounts& a) const {
 VendorstatmentRow Posting::saleVendorLine(const Amounts& a, const ForeigntransRow& r, int usn,
                                           const char* status) const {
     const air::ParsedTicket& t = state_.ticket;
+    const core::PostingPlan& plan = state_.plan;
     const double credit = static_cast<double>(a.G - a.F * (a.A + a.O) / 100);
     VendorstatmentRow v;
     v.vendorid = r.vendglaccno;
@@ -57,10 +59,10 @@ VendorstatmentRow Posting::saleVendorLine(const Amounts& a, const ForeigntransRo
     v.status = status;
     v.Credit = credit;
     v.amount = credit;
-    v.Description = t.AirPaxName + " / " + t.GenTr;
+    v.Description = t.AirPaxName + " / " + plan.GenTr;
     v.xcurr = r.xcurr;
     v.usn = usn;
-    v.officeid = t.GenOfficeID;
+    v.officeid = plan.GenOfficeID;
     v.seqsn = state_.posting.SeqSn;
     return v;
 }
@@ -79,6 +81,7 @@ ForetaxRow Posting::taxRow(int usn, const char* status) const {
 
 // What every branch writes alike into the customer's statement; the branch adds the rest.
 AgentmoveRow Posting::agentLine(const ForeigntransRow& r, int usn, const char* status) const {
+    const core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
     AgentmoveRow m;
     m.XDate = r.xdate;
@@ -86,23 +89,24 @@ AgentmoveRow Posting::agentLine(const ForeigntransRow& r, int usn, const char* s
     m.Orderno = std::to_string(state_.file.NextairFile);
     m.Remarks = t.AirRemarks;
     m.GenCompID = state_.settings.GenCompID;
-    m.GenOfficeID = t.GenOfficeID;
+    m.GenOfficeID = plan.GenOfficeID;
     m.Status = status;
-    m.Paxage = t.AirPaxAge;
+    m.Paxage = plan.AirPaxAge;
     m.paxname = t.AirPaxName;
     m.airlineid = airlineText(t.Aircarriercod);
-    m.tr = t.GenTr;
+    m.tr = plan.GenTr;
     m.usn = usn;
     m.seqsn = state_.posting.SeqSn;
     return m;
 }
 
 CashierLine Posting::saleCashierLine(const ForeigntransRow& r, int usn, const char* docstatus) const {
+    const core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
     CashierLine cash;
     cash.xdate = r.xdate;
-    cash.custid = wholeOf(t.AirAgentID, "AirAgentID");
+    cash.custid = wholeOf(plan.AirAgentID, "AirAgentID");
     cash.airlineid = wholeOf(t.Aircarriercod, "Aircarriercod");
     cash.usn = usn;
     cash.SeqSn = p.SeqSn;
@@ -111,7 +115,7 @@ CashierLine Posting::saleCashierLine(const ForeigntransRow& r, int usn, const ch
     cash.opid = t.AirPNRIssueSign;
     cash.status = "1";
     cash.Xgenaccno = p.ClientGLAccNo;
-    cash.agentname = t.AirAgentName;
+    cash.agentname = plan.AirAgentName;
     cash.description = p.RouteText;
     cash.docstatus = docstatus;
     cash.vendorgl = p.VendorGLAccno;
@@ -119,10 +123,11 @@ CashierLine Posting::saleCashierLine(const ForeigntransRow& r, int usn, const ch
 }
 
 void Posting::newTicket() {
+    core::PostingPlan& plan = state_.plan;
     air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
     if (t.AirPaxName.empty()) {
-        zeroCommissionTexts(t);
+        zeroCommissionTexts(plan);
         tell(kWrongInputMessage);
         return;
     }
@@ -133,14 +138,14 @@ void Posting::newTicket() {
         sold = sold || row.text("docno") == t.Airtktno;
     }
     if (sold) {
-        zeroCommissionTexts(t);
+        zeroCommissionTexts(plan);
         return;
     }
     const int carrier = wholeOf(t.Aircarriercod, "Aircarriercod");
     if (commissionOffLibya(t.AirRouts, carrier)) {
-        zeroCommissionTexts(t);
+        zeroCommissionTexts(plan);
         // Nobody gets a commission here, so none may be kept from the agent's due either.
-        t.AirGrandTotalWOComm = text::formatAmount(amountOf(t.AirGrandTOT, "AirGrandTOT"));
+        plan.AirGrandTotalWOComm = text::formatAmount(amountOf(t.AirGrandTOT, "AirGrandTOT"));
     }
 
     const Amounts a = amounts();
@@ -157,7 +162,7 @@ void Posting::newTicket() {
     writeForetax(connection_, tax);
 
     writeRoute("NW", t.AirRouts, usn);
-    trace_.Register_Step_in_Trace_File("تذكرة جديدة", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, t.AirAgentID,
+    trace_.Register_Step_in_Trace_File("تذكرة جديدة", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, plan.AirAgentID,
                                        std::to_string(usn), p.SeqSn);
 
     writeVendorstatment(connection_, saleVendorLine(a, r, usn, "NW"));
@@ -171,7 +176,7 @@ void Posting::newTicket() {
 
     AgentmoveRow m = agentLine(r, usn, "NW");
     m.agentid = cash.custid;
-    m.GenAccno = t.AirAgentGenAccNo;
+    m.GenAccno = plan.AirAgentGenAccNo;
     m.PrcComm = static_cast<double>(a.A);
     m.MonyComm = static_cast<double>(a.F * a.A / 100);
     m.Debit = static_cast<double>(a.W + a.NWFee);
@@ -186,22 +191,23 @@ void Posting::newTicket() {
 }
 
 void Posting::exchange() {
+    core::PostingPlan& plan = state_.plan;
     air::ParsedTicket& t = state_.ticket;
     core::PostingValues& p = state_.posting;
     const core::CompanySettings& s = state_.settings;
     if (t.AirPaxName.empty()) {
-        zeroCommissionTexts(t);
+        zeroCommissionTexts(plan);
         tell(kWrongInputMessage);
         return;
     }
     if (const auto before = exchangedBefore(connection_, t.Aircarriercod, t.Airtktno)) {
         if (before->text("DOCNO") == t.Airtktno) {
-            zeroCommissionTexts(t);
+            zeroCommissionTexts(plan);
         }
         return;
     }
     if (s.GenisExZero == 0) {
-        zeroCommissionTexts(t);
+        zeroCommissionTexts(plan);
     }
 
     const Amounts a = amounts();
@@ -211,7 +217,7 @@ void Posting::exchange() {
     r.vendtax = static_cast<double>(amountOf(t.AirExTax, "AirExTax") + amountOf(t.AirCP, "AirCP"));
     r.exchangetkt = t.airfo1;
     const int usn = postSaleRow(r);
-    trace_.Register_Step_in_Trace_File("تبديل تذكرة", t.Aircarriercod + "-" + t.Airtktno, t.airfo1, t.AirAgentID,
+    trace_.Register_Step_in_Trace_File("تبديل تذكرة", t.Aircarriercod + "-" + t.Airtktno, t.airfo1, plan.AirAgentID,
                                        std::to_string(usn), p.SeqSn);
 
     writeVendorstatment(connection_, saleVendorLine(a, r, usn, "EX"));
@@ -244,35 +250,36 @@ void Posting::exchange() {
     recordTravelRequest("Exchange Ticket");
     p.GenOfficeComm = 0;
     p.GenAgentComm = 0;
-    t.AirAgentComm = "0.000";
+    plan.AirAgentComm = "0.000";
 }
 
 void Posting::refund() {
+    core::PostingPlan& plan = state_.plan;
     air::ParsedTicket& t = state_.ticket;
     core::PostingValues& p = state_.posting;
     if (t.AirPaxName.empty()) {
-        zeroCommissionTexts(t);
+        zeroCommissionTexts(plan);
         tell("PaxName Not Exist in Refund AIR File # " + std::to_string(state_.file.NextairFile) + "\r\n\r\n" +
              "Ticket No# " + t.Airtktno + " will not registered in sales");
         return;
     }
     if (const auto row = refundedBefore(connection_, t.Aircarriercod, t.Airtktno);
         row && row->text("docno") == t.Airtktno && row->text("status") == "RF") {
-        zeroCommissionTexts(t);
+        zeroCommissionTexts(plan);
         return;
     }
-    p.RouteText = routeText(t.AirR);
+    p.RouteText = routeText(plan.AirR);
     db::Query agency(connection_, "Select agencyid  From agencies where  genaccno= :x1");
-    agency.setText("X1", t.AirAgentAccno);
+    agency.setText("X1", plan.AirAgentAccno);
     const auto owner = agency.open();
     RefundFigures f;
     f.refundAgentId = owner ? owner->text("agencyid") : "";
-    if (t.Aircanx.empty()) t.Aircanx = "0.000";
+    if (plan.Aircanx.empty()) plan.Aircanx = "0.000";
 
     f.toRefundAgency = !state_.settings.GenRFAccount.empty();
     f.a = amounts();
     f.Fr = amountOf(t.AirFarerefund, "AirFarerefund");
-    f.Cx = amountOf(t.Aircanx, "Aircanx");
+    f.Cx = amountOf(plan.Aircanx, "Aircanx");
     f.Tr = amountOf(t.AirTaxRefund, "AirTaxRefund");
     f.commission = f.Fr * (f.a.A + f.a.O) / 100;
     f.carrier = wholeOf(t.Aircarriercod, "Aircarriercod");
@@ -280,30 +287,31 @@ void Posting::refund() {
     const ForeigntransRow r = refundRow(f);
     const int usn = postSaleRow(r);
     writeRefundTax(f, usn);
-    writeRoute("RF", t.AirR, usn);
-    trace_.Register_Step_in_Trace_File("ترجيع تذكرة", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, t.AirAgentID,
+    writeRoute("RF", plan.AirR, usn);
+    trace_.Register_Step_in_Trace_File("ترجيع تذكرة", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, plan.AirAgentID,
                                        std::to_string(usn), p.SeqSn);
     writeRefundLines(f, r, usn);
 
     recordTravelRequest("Refund Ticket");
     p.GenOfficeComm = 0;
     p.GenAgentComm = 0;
-    t.AirAgentComm = "0.000";
+    plan.AirAgentComm = "0.000";
 }
 
 ForeigntransRow Posting::refundRow(const RefundFigures& f) const {
+    const core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
     const core::CompanySettings& s = state_.settings;
     ForeigntransRow r;
-    r.tr = wholeOf(t.GenTr, "GenTr");
+    r.tr = wholeOf(plan.GenTr, "GenTr");
     r.xdate = dateOf(t.AirIssueDate, "AirIssueDate");
     r.vendglaccno = wholeOf(p.VendorGLAccno, "VendorGLAccno");
     r.clientglaccno =
-        f.toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(t.AirAgentAccno, "AirAgentAccno");
+        f.toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(plan.AirAgentAccno, "AirAgentAccno");
     r.docno = t.Airtktno;
     r.status = t.AirTktStatus;
-    r.paxage = t.AirPaxAge;
+    r.paxage = plan.AirPaxAge;
     r.Paxname = t.AirPaxName;
     r.xfrom = dateOf(t.AirFlightDate, "AirFlightDate");
     r.xto = r.xfrom.addDays(364);
@@ -322,8 +330,8 @@ ForeigntransRow Posting::refundRow(const RefundFigures& f) const {
     r.vdisvalue = static_cast<double>(-f.commission);
     r.carrier = t.Aircarriercod;
     r.saleaddamount = static_cast<double>(f.a.NWFee + f.a.EXFee);
-    r.officeid = t.GenOfficeID;
-    r.fmcomm = static_cast<double>(amountOf(t.AirFMComm, "AirFMComm"));
+    r.officeid = plan.GenOfficeID;
+    r.fmcomm = static_cast<double>(amountOf(plan.AirFMComm, "AirFMComm"));
     r.seqsn = p.SeqSn;
     return r;
 }
@@ -343,6 +351,7 @@ void Posting::writeRefundTax(const RefundFigures& f, int usn) {
 
 // The airline's statement, the cashier and the agency's statement of a refund.
 void Posting::writeRefundLines(const RefundFigures& f, const ForeigntransRow& r, int usn) {
+    core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
     const core::CompanySettings& s = state_.settings;
@@ -358,10 +367,10 @@ void Posting::writeRefundLines(const RefundFigures& f, const ForeigntransRow& r,
     v.status = "RF";
     v.Debit = static_cast<double>(N);
     v.amount = static_cast<double>(-N);
-    v.Description = t.AirPaxName + " / " + t.GenTr;
+    v.Description = t.AirPaxName + " / " + plan.GenTr;
     v.xcurr = state_.books.currency;
     v.usn = usn;
-    v.officeid = t.GenOfficeID;
+    v.officeid = plan.GenOfficeID;
     v.seqsn = p.SeqSn;
     writeVendorstatment(connection_, v);
 
@@ -378,8 +387,8 @@ void Posting::writeRefundLines(const RefundFigures& f, const ForeigntransRow& r,
     cash.opid = t.Airusersign;
     cash.status = "2";
     cash.Xgenaccno = f.toRefundAgency ? s.GenRFAccountGL : p.ClientGLAccNo;
-    cash.agentname = f.toRefundAgency ? p.RFAgencyName : t.AirAgentName;
-    cash.description = t.AirRouteSE;
+    cash.agentname = f.toRefundAgency ? p.RFAgencyName : plan.AirAgentName;
+    cash.description = plan.AirRouteSE;
     cash.docstatus = "RF";
     cash.vendorgl = p.VendorGLAccno;
     cash.total = static_cast<double>(N);
@@ -389,17 +398,17 @@ void Posting::writeRefundLines(const RefundFigures& f, const ForeigntransRow& r,
     AgentmoveRow m = agentLine(r, usn, "RF");
     m.agentid = receiver;
     m.GenAccno = std::to_string(f.toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL")
-                                                 : wholeOf(t.AirAgentAccno, "AirAgentAccno"));
+                                                 : wholeOf(plan.AirAgentAccno, "AirAgentAccno"));
     m.XDate = refundDate;
     m.Credit = static_cast<double>(N);
     m.fare = static_cast<double>(-f.Fr);
     m.grandtot = static_cast<double>(-f.a.G);
-    m.routex = routeJoined(t.AirR);
+    m.routex = routeJoined(plan.AirR);
     m.extracomm = 0.0;
     m.RFstatus = 1;
     m.penalty = static_cast<double>(f.Cx);
     m.Srvcode = 1;
-    m.oldagentid = t.AirAgentID;
+    m.oldagentid = plan.AirAgentID;
     writeAgentmove(connection_, m);
 }
 

@@ -26,9 +26,9 @@ struct Posting::RefundFigures {
 };
 
 // A ticket turned away or booked without commission shows none.
-inline void zeroCommissionTexts(air::ParsedTicket& t) {
-    t.AirAgentComm = "0";
-    t.AirOfficeComm = "0";
+inline void zeroCommissionTexts(core::PostingPlan& plan) {
+    plan.AirAgentComm = "0";
+    plan.AirOfficeComm = "0";
 }
 
 inline long double amountOf(std::string_view value, const char* field) { return air::amountOf(value, field); }

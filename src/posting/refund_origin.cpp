@@ -36,7 +36,8 @@ std::optional<db::Row> saleInTheBooks(db::Connection& connection, const air::Par
 
 }  // namespace
 
-void takeRefundOrigin(db::Connection& connection, air::ParsedTicket& t, bool onlyNewSales) {
+void takeRefundOrigin(db::Connection& connection, const air::ParsedTicket& t, core::PostingPlan& plan,
+                      bool onlyNewSales) {
     db::Query history(
         connection,
         {"Select Agentid, tktype, frx,tox1,tox2,tox3,tox4,tox5,tox6,tox7,tox8,tox9,tox10,tox11, clientglaccno, ",
@@ -45,43 +46,43 @@ void takeRefundOrigin(db::Connection& connection, air::ParsedTicket& t, bool onl
     history.setText("x1", t.Airtktno);
     history.setInteger("x2", air::wholeNumberOf(t.Aircarriercod, "Aircarriercod"));
     if (const auto row = history.open()) {
-        t.AirAgentID = row->text("agentid");
-        t.AirAgentAccno = row->text("clientglaccno");
-        t.AirIssueType = row->text("tktype");
-        t.AirtktPorElectronic = air::kElectronic;
-        t.AirRouteSE = row->text("routex");
-        t.AirR[0] = row->text("Frx");
-        for (std::size_t i = 1; i < t.AirR.size(); ++i) t.AirR[i] = row->text("tox" + std::to_string(i));
+        plan.AirAgentID = row->text("agentid");
+        plan.AirAgentAccno = row->text("clientglaccno");
+        plan.AirIssueType = row->text("tktype");
+        plan.AirtktPorElectronic = air::kElectronic;
+        plan.AirRouteSE = row->text("routex");
+        plan.AirR[0] = row->text("Frx");
+        for (std::size_t i = 1; i < plan.AirR.size(); ++i) plan.AirR[i] = row->text("tox" + std::to_string(i));
     } else {
         const auto sale = saleInTheBooks(connection, t, onlyNewSales);
         if (sale) {
-            t.AirAgentAccno = sale->text("clientglaccno");
-            t.AirIssueType = sale->text("tktype");
-            t.AirtktPorElectronic = air::kElectronic;
-            t.AirRouteSE = sale->text("description");
-            for (std::size_t i = 0; i < t.AirR.size(); ++i) t.AirR[i] = sale->text("r" + std::to_string(i + 1));
+            plan.AirAgentAccno = sale->text("clientglaccno");
+            plan.AirIssueType = sale->text("tktype");
+            plan.AirtktPorElectronic = air::kElectronic;
+            plan.AirRouteSE = sale->text("description");
+            for (std::size_t i = 0; i < plan.AirR.size(); ++i) plan.AirR[i] = sale->text("r" + std::to_string(i + 1));
         } else {
-            t.AirAgentID = core::kNoAgencyId;
-            t.AirtktPorElectronic = air::kElectronic;
-            t.AirIssueType = air::kDomestic;
+            plan.AirAgentID = core::kNoAgencyId;
+            plan.AirtktPorElectronic = air::kElectronic;
+            plan.AirIssueType = air::kDomestic;
         }
     }
 }
 
-void takeRefundAgency(core::ReaderState& state, db::Connection& connection, air::ParsedTicket& t) {
+void takeRefundAgency(core::ReaderState& state, db::Connection& connection, core::PostingPlan& plan) {
     db::Query byAccount(connection, "Select agencyid, Agency, genaccno from agencies where  genaccno= :x2");
-    byAccount.setText("x2", t.AirAgentAccno);
+    byAccount.setText("x2", plan.AirAgentAccno);
     if (const auto agency = byAccount.open()) {
-        t.AirAgentAccno = agency->text("genaccno");
-        t.AirAgentName = agency->text("Agency");
+        plan.AirAgentAccno = agency->text("genaccno");
+        plan.AirAgentName = agency->text("Agency");
         // The agency that owns the account sold the ticket: book the refund to it throughout.
-        t.AirAgentID = agency->text("agencyid");
+        plan.AirAgentID = agency->text("agencyid");
     } else {
-        t.AirAgentID = core::kNoAgencyId;
-        t.AirAgentAccno = state.settings.GenNOFTGLAccNo;
+        plan.AirAgentID = core::kNoAgencyId;
+        plan.AirAgentAccno = state.settings.GenNOFTGLAccNo;
         // Its own name, not the one the previous ticket left.
         const auto none = agencyRowByText(state, connection, core::kNoAgencyId);
-        t.AirAgentName = none ? none->Agency : "";
+        plan.AirAgentName = none ? none->Agency : "";
     }
 }
 

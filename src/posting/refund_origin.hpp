@@ -10,11 +10,12 @@ namespace varnok::posting {
 
 // The sale behind a refund: the ticket history first, then the sale in the books (with
 // `onlyNewSales`, only a new sale counts), else nobody's, as a domestic electronic ticket.
-// Sets the agency, its account, the ticket type, the route and the route cells.
-void takeRefundOrigin(db::Connection& connection, air::ParsedTicket& t, bool onlyNewSales);
+// Sets the plan's agency, its account, the ticket type, the route and the route cells.
+void takeRefundOrigin(db::Connection& connection, const air::ParsedTicket& t, core::PostingPlan& plan,
+                      bool onlyNewSales);
 
 // The agency that owns the refund's account books the refund throughout; without one, the
 // "no agency" agency with the account the company settings name.
-void takeRefundAgency(core::ReaderState& state, db::Connection& connection, air::ParsedTicket& t);
+void takeRefundAgency(core::ReaderState& state, db::Connection& connection, core::PostingPlan& plan);
 
 }  // namespace varnok::posting

@@ -18,15 +18,6 @@
 namespace varnok::reading {
 namespace {
 
-bool isWholeNumber(std::string_view s) {
-    try {
-        text::toInteger(s);
-        return true;
-    } catch (const text::ConversionError&) {
-        return false;
-    }
-}
-
 std::string carrierTicket(const air::ParsedTicket& t) { return t.Aircarriercod + "-" + t.Airtktno; }
 
 }  // namespace
@@ -39,6 +30,7 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
     numbered_ = std::move(numbered);
     out.result = ReadOutcome::Result::Read;
     out.reread = !numbered_.earlier.empty();
+    planInHand_ = false;
     air::ParsedTicket& t = s_.state.ticket;
     try {
         t.resetForFile();
@@ -107,19 +99,13 @@ void FileHandOver::reject(const std::string& path, const std::string& reason, Re
     recordFailure(failure, out);
 }
 
-void FileHandOver::takeSubAgent(const std::string& sign) {
-    // IS_Subagent: what the sign finds, copied into the ticket here.
-    if (const auto found = s_.lookups.findSubAgent(sign))
-        posting::applySubAgent(s_.state.ticket, s_.state.settings, *found);
+void FileHandOver::startPlan() {
+    s_.state.plan = core::PostingPlan::startingFrom(s_.state.ticket, s_.state.plan);
+    planInHand_ = true;
 }
 
-void FileHandOver::takeCommission() {
-    // Commission_Calc: computed from the ticket as it stands, then copied into it here.
-    air::ParsedTicket& t = s_.state.ticket;
-    const int carrier = air::wholeNumberOf(t.Aircarriercod, "Aircarriercod");
-    const int agent = air::wholeNumberOf(t.AirAgentID, "AirAgentID");
-    posting::clearCommissionRates(t);
-    posting::applyCommission(t, s_.commission.compute(carrier, agent, t));
+std::string FileHandOver::agentInHand() const {
+    return planInHand_ ? s_.state.plan.AirAgentID : s_.state.ticket.AirAgentID;
 }
 
 std::string_view FileHandOver::ownMark() const {
@@ -155,7 +141,7 @@ OwnRows FileHandOver::ownRows(std::string step, const std::string& date, bool re
     rows.step = std::move(step);
     rows.detail = carrierTicket(t);
     rows.traceFile = traceFile_;
-    rows.agent = t.AirAgentID;
+    rows.agent = s_.state.plan.AirAgentID;
     rows.mark = ownMark();
     return rows;
 }
@@ -196,9 +182,11 @@ void FileHandOver::settleFailure(const Failure& failure, ReadOutcome& out) {
 FileHandOver::Next FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
     air::ParsedTicket& t = s_.state.ticket;
     air::TicketSlots& slots = s_.state.slots;
-    const core::CompanySettings& settings = s_.state.settings;
     air::parseSaleHeader(file, t);
-    takeSubAgent(t.AirPNRIssueSign);
+    // The header's sub-agent, as the old program settled it before the rest was cut: its copy of
+    // the file, and the agency a fault of the rest is recorded against.
+    startPlan();
+    s_.lookups.IS_Subagent(t.AirPNRIssueSign, s_.state.plan);
     std::vector<std::string> messages;
     const bool handOver =
         air::parseSaleBody(file, t, slots, messages, kind_ == ReaderKind::Manual ? &manual_ : nullptr, s_.state.books);
@@ -208,7 +196,7 @@ FileHandOver::Next FileHandOver::readSale(const air::AirFile& file, ReadOutcome&
         return Next::Go;
     }
     air::checkTicketCount(t, slots);
-    t.GenTr = drawTravelRequest(s_.connection, s_.cashier);  // one for all the file's tickets
+    const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);  // one for all the file's tickets
     const int count = air::saleTicketCount(t);
     for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
         // Each further ticket of the file reads its own rows; the first shares the header's.
@@ -217,37 +205,16 @@ FileHandOver::Next FileHandOver::readSale(const air::AirFile& file, ReadOutcome&
             air::checkSlotHasName(slots, slot);
             continue;
         }
+        startPlan();
         out.ticket = carrierTicket(t);
         air::checkPlausible(file, air::FileKind::Sale, t);
         if (kind_ == ReaderKind::Manual) {
             savePerson(slot);
             saveSegments();
         }
-        takeSubAgent(t.AirPNRIssueSign);
-        if (t.AirAgentID.empty() || !isWholeNumber(t.AirAgentID)) t.AirAgentID = core::kNoAgencyId;
-        if (isWholeNumber(t.Aircarriercod)) {
-            // The airline and the agreement come with the agency, for the commission below.
-            posting::lookUpTicket(s_.state, s_.connection, text::toInteger(t.Aircarriercod),
-                                  text::toInteger(t.AirAgentID));
-        }
-        if (kind_ == ReaderKind::Foreign) {
-            // The foreign-transaction reader keeps the account the sub-agent check left.
-            if (!posting::agencyRow(s_.state, s_.connection, text::toInteger(t.AirAgentID))) {
-                t.AirAgentID = core::kNoAgencyId;
-            }
-        } else {
-            if (const auto& agency = posting::agencyRow(s_.state, s_.connection, text::toInteger(t.AirAgentID))) {
-                t.AirAgentAccno = agency->genaccno;
-            } else {
-                t.AirAgentID = core::kNoAgencyId;
-                t.AirAgentAccno = settings.GenNOFTGLAccNo;
-            }
-        }
-        takeCommission();
-        const posting::AgencyName agency = s_.lookups.agencyName(t.AirAgentID);  // Get_AgencyName
-        t.AirAgentName = agency.name;
-        if (agency.account) t.AirAgentGenAccNo = *agency.account;
-        t.GenOfficeID = s_.lookups.Get_OfficeID(t.AirPNRIssueSign);
+        core::PostingPlan& plan = s_.state.plan;
+        plan.GenTr = travelRequest;
+        settlement_.saleTicket(t, plan, kind_ == ReaderKind::Foreign);
         // The manual reader does not register what it reads: its files are outside the sequence.
         OwnRows rows = ownRows("Reader" + t.AirTktStatus, t.AirIssueDate, kind_ != ReaderKind::Manual);
         if (postTicket(out, std::move(rows), slot == std::min(count, air::kSlotCount)) == Next::Stop) return Next::Stop;
@@ -285,19 +252,13 @@ FileHandOver::Next FileHandOver::readRefund(const air::AirFile& file, ReadOutcom
     if (kind_ == ReaderKind::Foreign) t.Airusersign = file.cut(6, 22, 23);
     out.ticket = carrierTicket(t);
     air::checkPlausible(file, air::FileKind::Refund, t);
-
+    const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);
+    startPlan();
+    core::PostingPlan& plan = s_.state.plan;
+    plan.GenTr = travelRequest;
     // For the foreign-transaction reader only a new sale in the books tells where the ticket
     // was sold.
-    posting::takeRefundOrigin(s_.connection, t, kind_ == ReaderKind::Foreign);
-
-    const bool subAgentFirst = kind_ != ReaderKind::Automatic;
-    if (subAgentFirst) takeSubAgent(t.Airusersign);
-    posting::takeRefundAgency(s_.state, s_.connection, t);
-    if (!subAgentFirst) takeSubAgent(t.Airusersign);
-
-    t.GenTr = drawTravelRequest(s_.connection, s_.cashier);
-    takeCommission();
-    t.GenOfficeID = s_.lookups.Get_OfficeID(t.Airusersign);
+    settlement_.refund(t, plan, kind_ == ReaderKind::Foreign, kind_ != ReaderKind::Automatic);
     const char* step = kind_ == ReaderKind::Foreign ? "Refunding Procedure" : "Reader Refunding Procedure";
     return postTicket(out, ownRows(step, t.AirEventDate, true), true);
 }
@@ -309,10 +270,11 @@ FileHandOver::Next FileHandOver::readVoid(const air::AirFile& file, ReadOutcome&
     if (kind_ == ReaderKind::Manual) t.Airusersign = file.cut(2, 30, 31);
     out.ticket = carrierTicket(t);
     air::checkPlausible(file, air::FileKind::Void, t);
-    t.GenTr = drawTravelRequest(s_.connection, s_.cashier);
-    t.AirFMComm = "0";
-    takeSubAgent(t.Airusersign);
-    t.GenOfficeID = s_.lookups.Get_OfficeID(t.Airusersign);
+    const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);
+    startPlan();
+    core::PostingPlan& plan = s_.state.plan;
+    plan.GenTr = travelRequest;
+    settlement_.voidTicket(t, plan);
     return postTicket(out, ownRows("Reader Voiding Procedure", t.AirEventDate, true), true);
 }
 
@@ -321,7 +283,7 @@ void FileHandOver::recordFailure(const Failure& failure, ReadOutcome& out) {
     // outside any ticket's posting: the record and the consumed number stand or fall together.
     const std::string detail = out.ticket.empty() ? std::filesystem::path(out.path).filename().string() : out.ticket;
     try {
-        const ReaderErrorRow row{detail, failure.reason(), s_.state.ticket.AirAgentID};
+        const ReaderErrorRow row{detail, failure.reason(), agentInHand()};
         recordReaderError(unitServices(), row, nullptr, false);
     } catch (const std::exception& e) {
         // Without its record the file must not count as read: it is read again later.

@@ -13,6 +13,7 @@
 #include "db/connection.hpp"
 #include "posting/commission.hpp"
 #include "posting/posting.hpp"
+#include "posting/settlement.hpp"
 #include "reading/read_outcome.hpp"
 #include "reading/reader_lock.hpp"
 #include "reading/sequence.hpp"
@@ -55,7 +56,10 @@ class FileHandOver {
 public:
     // `posting` posts the ticket in hand, in the unit of work that carries the reader's own rows.
     FileHandOver(ReaderKind kind, const ReaderServices& services, posting::TicketPosting& posting)
-        : kind_(kind), s_(services), posting_(posting) {}
+        : kind_(kind),
+          s_(services),
+          posting_(posting),
+          settlement_(services.state, services.connection, services.lookups, services.commission) {}
 
     // Loads and recognises the file at `path` and hands its tickets over. Errors are caught
     // and the outcome tells. A fault of the file is recorded as a "Reader Error" trace row
@@ -81,8 +85,10 @@ private:
     std::string gateCurrency() const;
     // What this reader writes into the PC column of its own trace rows.
     std::string_view ownMark() const;
-    void takeSubAgent(const std::string& sign);
-    void takeCommission();
+    // The plan of the ticket in hand starts from the ticket as read.
+    void startPlan();
+    // The agency a failure is recorded against: the plan's once the ticket in hand has one.
+    std::string agentInHand() const;
     void settleFailure(const Failure& failure, ReadOutcome& out);
     void recordFailure(const Failure& failure, ReadOutcome& out);
     void saveSegments();
@@ -91,6 +97,8 @@ private:
     ReaderKind kind_;
     ReaderServices s_;
     posting::TicketPosting& posting_;
+    posting::Settlement settlement_;
+    bool planInHand_ = false;
     std::string traceFile_;
     NumberedRead numbered_;
     air::ManualSaleDetails manual_;

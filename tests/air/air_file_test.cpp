@@ -91,20 +91,15 @@ TEST(ParsedTicket, ResetListsClearTheirFieldsAndCarryTheRestOver) {
     ParsedTicket t;
     t.AirAgentID = "100234";
     t.AirTktStatus = "NW";
-    t.AirAgentComm = "55";
-    t.XXZZComm = 5;
     t.GenFeeNW = 25;
     t.AirFMFixAmount = "20";
     t.AirFare = "100.000";
     t.AirPaxName = "SMITH/JOHN MR";
     t.AirR[11] = "IST";
     t.AirRefundYear = "24";
-    t.GenTr = "000042";
     t.resetForRead();
     EXPECT_EQ(t.AirAgentID, "");
     EXPECT_EQ(t.AirTktStatus, "");
-    EXPECT_EQ(t.AirAgentComm, "0");
-    EXPECT_EQ(t.XXZZComm, 0);
     EXPECT_EQ(t.GenFeeNW, 0);
     EXPECT_EQ(t.AirFMFixAmount, "0");
     EXPECT_EQ(t.AirFare, "100.000");  // only cleared once the file exists
@@ -113,5 +108,4 @@ TEST(ParsedTicket, ResetListsClearTheirFieldsAndCarryTheRestOver) {
     EXPECT_EQ(t.AirPaxName, "SMITH/JOHN MR");
     EXPECT_EQ(t.AirR[11], "IST");
     EXPECT_EQ(t.AirRefundYear, "24");
-    EXPECT_EQ(t.GenTr, "000042");
 }

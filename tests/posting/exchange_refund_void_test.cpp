@@ -52,7 +52,6 @@ void makeVoid(air::ParsedTicket& t) {
     t.AirAgentName = "VOID";
     t.AirFMComm = "0";
     t.AirEventDate = "13/12/2026";
-    t.GenTr = "000043";
 }
 
 }  // namespace
@@ -100,7 +99,7 @@ TEST_F(PostingTest, ExchangeWritesItsRowsWithTheOldTicket) {
     expectColumns(row("select * from foredetails"), {{"Status", "EX"}, {"r2", "IST"}});
     expectColumns(row("select * from trlist"), {{"servtype", "Exchange Ticket"}});
     expectColumns(row("select * from traceop"), {{"Operation", "تبديل تذكرة"}, {"more1", "1234567890"}, {"usn", sn}});
-    EXPECT_EQ(state.ticket.AirAgentComm, "0.000");
+    EXPECT_EQ(state.plan.AirAgentComm, "0.000");
 
     // Read twice: the second finds the EX row and writes nothing.
     const int rows = rowsOfTicket();
@@ -120,15 +119,16 @@ TEST_F(PostingTest, ExchangeWithoutCommissionOrWithoutOldTicket) {
     state.ticket.airfo1 = "";
     calculateAndPost();
     EXPECT_EQ(rowsOfTicket(), 0);
-    EXPECT_EQ(state.ticket.AirAgentComm, "0.000");
+    EXPECT_EQ(state.plan.AirAgentComm, "0.000");
     EXPECT_TRUE(channel.entries.empty());
 }
 
 TEST_F(PostingTest, RefundToTheSellingAgencyWorkedExample) {
     makeRefund(state.ticket);
-    commission.Commission_Calc(235, 100234);
-    state.ticket.AirAgentComm = "5";  // the FM line's percentage, as the reader hands it over
-    state.ticket.AirOfficeComm = "2";
+    settle();
+    commission.Commission_Calc(state.ticket, state.plan);
+    state.plan.AirAgentComm = "5";  // the FM line's percentage, as the reader hands it over
+    state.plan.AirOfficeComm = "2";
     post();
     const auto ticket = row("select * from foreigntrans");
     const std::string sn = ticket->text("sn");
@@ -178,11 +178,10 @@ TEST_F(PostingTest, RefundToTheSellingAgencyWorkedExample) {
                                                    {"extracomm", "0"}});
     expectColumns(row("select * from trlist"), {{"servtype", "Refund Ticket"}});
     expectColumns(row("select * from traceop"), {{"Operation", "ترجيع تذكرة"}, {"usn", sn}});
-    EXPECT_EQ(state.ticket.AirAgentComm, "0.000");
+    EXPECT_EQ(state.plan.AirAgentComm, "0.000");
 
     const int rows = rowsOfTicket();
-    commission.Commission_Calc(235, 100234);
-    post();
+    calculateAndPost();
     EXPECT_EQ(rowsOfTicket(), rows);
 }
 
@@ -198,7 +197,7 @@ TEST_F(PostingTest, RefundToTheCompanysRefundAgency) {
     expectColumns(row("select * from cashier"),
                   {{"custid", "5001"}, {"genaccno", "13100"}, {"agentname", "Refund Desk"}});
     expectColumns(row("select * from agentmove"), {{"agentid", "5001"}, {"GenAccno", "13100"}, {"penalty", "0"}});
-    EXPECT_EQ(state.ticket.Aircanx, "0.000");
+    EXPECT_EQ(state.plan.Aircanx, "0.000");
 }
 
 TEST_F(PostingTest, RefundThatCannotBePostedWritesNothing) {
@@ -216,7 +215,8 @@ TEST_F(PostingTest, RefundThatCannotBePostedWritesNothing) {
     SetUp();
     makeRefund(state.ticket);
     state.ticket.AirAgentAccno = "999999";
-    commission.Commission_Calc(235, 100234);
+    settle();
+    commission.Commission_Calc(state.ticket, state.plan);
     EXPECT_THROW(post(), text::ConversionError);
     EXPECT_EQ(rowsOfTicket(), 0);
 }
@@ -227,6 +227,7 @@ TEST_F(PostingTest, VoidOfAPostedSaleZeroesItsRows) {
     const int trRows = count("trlist");
     state.ticket = sale();
     makeVoid(state.ticket);
+    settle("000043");
     post();
     expectColumns(row("select * from foreigntrans"), {{"status", "VO"},
                                                       {"description", "VIOD"},
@@ -256,6 +257,7 @@ TEST_F(PostingTest, VoidKeepsACashierLineThatHasAReceipt) {
     database->sql("UPDATE cashier SET receiptno = 'R-991';");
     state.ticket = sale();
     makeVoid(state.ticket);
+    settle("000043");
     post();
     expectColumns(row("select * from cashier"), {{"total", "1260"}, {"receiptno", "R-991"}});
 }
@@ -266,6 +268,7 @@ TEST_F(PostingTest, VoidOfAnExchangeOnlyZeroesAgentAndCashier) {
     state.ticket = sale();
     state.ticket.Airtktno = "1234567899";
     makeVoid(state.ticket);
+    settle("000043");
     post();
     expectColumns(row("select * from foreigntrans"), {{"status", "EX"}, {"clientdue", "185"}});
     expectColumns(row("select * from vendorstatment"), {{"status", "EX"}});
@@ -278,6 +281,7 @@ TEST_F(PostingTest, VoidOfAnUnknownTicketRecordsACancellation) {
         "INSERT INTO vendorstatment (vendorid, Docno, status, srvstype, Credit, Debit, amount) VALUES "
         "(2101235, '1234567890', 'RF', 1, 5, 7, 5), (2101235, '1234567890', 'XX', 1, 9, 9, 9);");
     makeVoid(state.ticket);
+    settle("000043");
     post();
     expectColumns(row("select * from cashier"), {{"custid", "0"},
                                                  {"agentname", "Cash"},
@@ -302,6 +306,7 @@ TEST_F(PostingTest, VoidOfAnUnknownTicketRecordsACancellation) {
         "INSERT INTO vendorstatment (vendorid, Docno, status, srvstype, Credit, Debit, amount) VALUES "
         "(2101235, '1234567890', 'XX', 1, 9, 9, 9);");
     makeVoid(state.ticket);
+    settle("000043");
     post();
     expectColumns(row("select * from vendorstatment"), {{"status", "VO"}, {"Credit", "0"}, {"Debit", "9"}});
 }
@@ -309,6 +314,7 @@ TEST_F(PostingTest, VoidOfAnUnknownTicketRecordsACancellation) {
 TEST_F(PostingTest, VoidWhoseFareIsNotZeroPointZeroIsNotVoided) {
     makeVoid(state.ticket);
     state.ticket.AirFare = "0";
+    settle("000043");
     post();
     EXPECT_EQ(rowsOfTicket(), 0);
     EXPECT_EQ(count("genusn"), 1);

@@ -36,6 +36,8 @@ protected:
         s.GenFlag = "0";
         state.file.NextairFile = 42;
         state.ticket = sale();
+        state.plan = {};
+        settle();
     }
 
     // An international new ticket as the sale reader leaves it, before the commission.
@@ -72,19 +74,25 @@ protected:
         t.AirAgentID = "100234";
         t.AirAgentAccno = "1202034";
         t.AirAgentName = "مكتب النخيل للسفر";
-        t.AirAgentGenAccNo = "1202034";
         t.AirFMComm = "5";
         t.AirFMFixAmount = "0";
         t.AirExTax = "0.000";
-        t.GenTr = "000042";
-        t.GenOfficeID = 1;
         return t;
     }
 
-    // The reader's hand-over: commission for the ticket's airline and agent, then posting.
+    // The plan of the ticket in hand as the reader's lookups leave it before the commission:
+    // the agency's account, the operator's office and the travel-request number.
+    void settle(const std::string& travelRequest = "000042") {
+        state.plan = core::PostingPlan::startingFrom(state.ticket, state.plan);
+        state.plan.AirAgentGenAccNo = "1202034";
+        state.plan.GenOfficeID = 1;
+        state.plan.GenTr = travelRequest;
+    }
+
+    // The reader's hand-over: the plan, the commission for the ticket's airline and agent, then posting.
     void calculateAndPost() {
-        commission.Commission_Calc(text::toInteger(state.ticket.Aircarriercod),
-                                   text::toInteger(state.ticket.AirAgentID));
+        settle();
+        commission.Commission_Calc(state.ticket, state.plan);
         post();
     }
 

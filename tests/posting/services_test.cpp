@@ -46,6 +46,8 @@ TEST_F(PostingTest, CommissionResultingValues) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto& t = state.ticket;
+        t.Aircarriercod = "500";
+        t.AirAgentID = std::to_string(c.agent);
         t.AirGrandTOT = "412.500";
         t.AirFare = "350.000";
         t.AirPaxAge = c.paxAge;
@@ -53,43 +55,51 @@ TEST_F(PostingTest, CommissionResultingValues) {
         t.AirFMFixAmount = c.fixedAmount;
         t.AirTktStatus = c.status;
         t.AirFMComm = c.fmComm;
-        commission.Commission_Calc(500, c.agent);
-        EXPECT_EQ(t.AirAgentComm, c.agentComm);
-        EXPECT_EQ(t.AirOfficeComm, c.officeComm);
-        EXPECT_EQ(t.AirGrandTotalWOComm, c.withoutComm);
-        EXPECT_EQ(t.AirDomesticcomm, "6");
-        EXPECT_EQ(t.AirFMComm, c.fmAfter);
+        settle();
+        const auto& plan = state.plan;
+        commission.Commission_Calc(t, state.plan);
+        EXPECT_EQ(plan.AirAgentComm, c.agentComm);
+        EXPECT_EQ(plan.AirOfficeComm, c.officeComm);
+        EXPECT_EQ(plan.AirGrandTotalWOComm, c.withoutComm);
+        EXPECT_EQ(plan.AirDomesticcomm, "6");
+        EXPECT_EQ(plan.AirFMComm, c.fmAfter);
     }
 }
 
 TEST_F(PostingTest, CommissionEdgeCases) {
     auto& t = state.ticket;
+    auto& plan = state.plan;
+    const auto commissionOf = [&](const char* carrier, const char* agent) {
+        t.Aircarriercod = carrier;
+        plan.AirAgentID = agent;
+        commission.Commission_Calc(t, plan);
+    };
     t.AirGrandTOT = "412.500";
     t.AirFare = "350.000";
-    commission.Commission_Calc(999, 100234);  // airline without a vendors row
-    EXPECT_EQ(t.AirAgentComm, "0");
-    EXPECT_EQ(t.AirOfficeComm, "0");
-    EXPECT_EQ(t.AirGrandTotalWOComm, "412.500");
+    commissionOf("999", "100234");  // airline without a vendors row
+    EXPECT_EQ(plan.AirAgentComm, "0");
+    EXPECT_EQ(plan.AirOfficeComm, "0");
+    EXPECT_EQ(plan.AirGrandTotalWOComm, "412.500");
 
     // A special rate above the airline's rate leaves the office a negative share.
-    commission.Commission_Calc(235, 100236);
-    EXPECT_EQ(t.AirAgentComm, "12");
-    EXPECT_EQ(t.AirOfficeComm, "-3");
+    commissionOf("235", "100236");
+    EXPECT_EQ(plan.AirAgentComm, "12");
+    EXPECT_EQ(plan.AirOfficeComm, "-3");
 
     // Rounded twice, ties to even: 95.0005 -> 95.000 and 95.0015 -> 95.002.
     database->sql("INSERT INTO vendors (code, officecomm, agentcomm) VALUES (501, 1, 1);");
     for (const auto& [total, expected] : {std::pair{"95.0105", "95.000"}, std::pair{"95.0115", "95.002"}}) {
         t.AirGrandTOT = total;
         t.AirFare = "1.000";
-        commission.Commission_Calc(501, 100234);
-        EXPECT_EQ(t.AirGrandTotalWOComm, expected) << total;
+        commissionOf("501", "100234");
+        EXPECT_EQ(plan.AirGrandTotalWOComm, expected) << total;
     }
 
     // A total that is no number leaves the earlier amount and the percentages set.
     t.AirGrandTOT = "12.5x";
-    EXPECT_THROW(commission.Commission_Calc(235, 100234), text::ConversionError);
-    EXPECT_EQ(t.AirAgentComm, "5");
-    EXPECT_EQ(t.AirGrandTotalWOComm, "95.002");
+    EXPECT_THROW(commissionOf("235", "100234"), text::ConversionError);
+    EXPECT_EQ(plan.AirAgentComm, "5");
+    EXPECT_EQ(plan.AirGrandTotalWOComm, "95.002");
 }
 
 TEST_F(PostingTest, TravelRequestNumbers) {
@@ -140,12 +150,16 @@ TEST_F(PostingTest, OperatorOfficeAndAgencyName) {
     EXPECT_EQ(lookups.Get_OfficeID("AH"), 1);  // operators wins over login
     EXPECT_EQ(lookups.Get_OfficeID("RB"), 3);
     EXPECT_EQ(lookups.Get_OfficeID("ZZ"), 0);
-    state.ticket.AirAgentGenAccNo = "earlier";
-    EXPECT_EQ(lookups.Get_AgencyName(" 100234 "), "مكتب النخيل للسفر");
-    EXPECT_EQ(state.ticket.AirAgentGenAccNo, "1202034");
-    EXPECT_EQ(lookups.Get_AgencyName("424242"), "");
-    EXPECT_EQ(state.ticket.AirAgentGenAccNo, "1202034");
-    EXPECT_THROW(lookups.Get_AgencyName("abc"), text::ConversionError);
+    auto& plan = state.plan;
+    plan.AirAgentGenAccNo = "earlier";
+    lookups.Get_AgencyName(" 100234 ", plan);
+    EXPECT_EQ(plan.AirAgentName, "مكتب النخيل للسفر");
+    EXPECT_EQ(plan.AirAgentGenAccNo, "1202034");
+    // An unknown agency has no name, and the plan keeps the account it had.
+    lookups.Get_AgencyName("424242", plan);
+    EXPECT_EQ(plan.AirAgentName, "");
+    EXPECT_EQ(plan.AirAgentGenAccNo, "1202034");
+    EXPECT_THROW(lookups.Get_AgencyName("abc", plan), text::ConversionError);
 }
 
 TEST_F(PostingTest, SubAgentTakesTheTicketAndGetsACopyOfTheFile) {
@@ -166,8 +180,8 @@ TEST_F(PostingTest, SubAgentTakesTheTicketAndGetsACopyOfTheFile) {
         sub.setText("folder", agent.path().string());
         sub.execute();
     }
-    auto& t = state.ticket;
-    lookups.IS_Subagent("SG");
+    auto& t = state.plan;
+    lookups.IS_Subagent("SG", t);
     EXPECT_EQ(t.AirAgentID, "100236");
     EXPECT_EQ(t.AirAgentAccno, "1202036");
     EXPECT_EQ(t.AirAgentName, "Sahara Gate Travel");
@@ -177,13 +191,13 @@ TEST_F(PostingTest, SubAgentTakesTheTicketAndGetsACopyOfTheFile) {
     copy >> content;
     EXPECT_EQ(content, "first");  // overwritten
 
-    lookups.IS_Subagent("NP");  // empty folder: the id changes, nothing is copied
+    lookups.IS_Subagent("NP", t);  // empty folder: the id changes, nothing is copied
     EXPECT_EQ(state.settings.GenAgentFilesPath, "");
-    lookups.IS_Subagent("GH");  // unknown agency and a missing folder: id only, no error
+    lookups.IS_Subagent("GH", t);  // unknown agency and a missing folder: id only, no error
     EXPECT_EQ(t.AirAgentID, "777");
     EXPECT_EQ(t.AirAgentName, "Sahara Gate Travel");
     t.AirAgentID = "100234";
-    lookups.IS_Subagent("AH");  // the office's own operator: nothing changes
+    lookups.IS_Subagent("AH", t);  // the office's own operator: nothing changes
     EXPECT_EQ(t.AirAgentID, "100234");
 }
 

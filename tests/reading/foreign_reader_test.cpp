@@ -148,7 +148,7 @@ TEST_F(ForeignReaderTest, RefundWhoseOnlySaleIsAnExchangeIsFoundNowhere) {
     readOnce();
     expectColumns(row("select * from traceop where Operation = 'Refunding Procedure'"), {{"more2", "998899"}});
     EXPECT_EQ(count("foreigntrans where status = 'RF'"), 1);
-    EXPECT_EQ(engine->state.ticket.AirIssueType, "داخلية");
+    EXPECT_EQ(engine->state.plan.AirIssueType, "داخلية");
 }
 
 TEST_F(ForeignReaderTest, VoidIsOneZeroRow) {
@@ -175,8 +175,8 @@ TEST_F(ForeignReaderTest, AgencyMissingActiveAgencyAndInfant) {
     replace(sale, "RIZFT*100234", "RIZFT*424242");
     air.write("AIR0001.AIR", sale);
     readOnce();
-    EXPECT_EQ(engine->state.ticket.AirAgentID, "998899");
-    EXPECT_EQ(engine->state.ticket.AirAgentAccno, "0");
+    EXPECT_EQ(engine->state.plan.AirAgentID, "998899");
+    EXPECT_EQ(engine->state.plan.AirAgentAccno, "0");
     expectColumns(row("select * from foreigntrans"), {{"clientglaccno", "0"}});
 
     // Comp_Status 1 is an active agency here: its own account.

@@ -1,0 +1,56 @@
+// What posting books a ticket with beyond what its record says: the agency and office the
+// lookups settle, the sub-agent, the commission, the travel-request number and, for a refund,
+// the sale it undoes. It starts from the parsed ticket, which stays as it was read; the
+// reader settles it, and posting adjusts it (an infant earns no commission) and leaves it
+// behind with the ticket in hand for the operator's hidden post button.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "air/parsed_ticket.hpp"
+
+namespace varnok::core {
+
+struct PostingPlan {
+    // The agency the ticket is booked to, and the operator's office.
+    std::string AirAgentID, AirAgentName, AirAgentAccno, AirAgentGenAccNo;
+    int GenOfficeID = 0;
+    std::string GenTr;  // the travel-request number
+
+    // Commission: the file's own line as read (or as the commission completes it), the rates
+    // and the texts posting books.
+    std::string AirFMComm, AirFMFixAmount;
+    std::string AirAgentComm = "0", AirOfficeComm = "0", AirDomesticcomm = "0", AirGrandTotalWOComm;
+    double XXZZSpecialcomm = 0, XXZZSpecialdomcomm = 0, XXZZAgentcomm = 0, XXZZOfficecomm = 0, XXZZDomestic = 0,
+           XXZZDomAgentComm = 0, XXZZComm = 0;
+
+    // A refund's sale: its type and route, from the ticket history or the books.
+    std::string AirIssueType, AirtktPorElectronic, AirRouteSE;
+    std::array<std::string, air::kRoutePoints> AirR{};
+
+    // What posting defaults when the record left it empty.
+    std::string AirPaxAge, Aircanx;
+
+    // The plan of a ticket before anything is settled: the record's own values. An agency
+    // with no account of its own books a new ticket to the account the last plan held
+    // (`last`), as the rules have always done.
+    static PostingPlan startingFrom(const air::ParsedTicket& t, const PostingPlan& last) {
+        PostingPlan p;
+        p.AirAgentID = t.AirAgentID;
+        p.AirAgentName = t.AirAgentName;
+        p.AirAgentAccno = t.AirAgentAccno;
+        p.AirAgentGenAccNo = last.AirAgentGenAccNo;
+        p.AirFMComm = t.AirFMComm;
+        p.AirFMFixAmount = t.AirFMFixAmount;
+        p.AirIssueType = t.AirIssueType;
+        p.AirtktPorElectronic = t.AirtktPorElectronic;
+        p.AirRouteSE = t.AirRouteSE;
+        p.AirR = t.AirR;
+        p.AirPaxAge = t.AirPaxAge;
+        p.Aircanx = t.Aircanx;
+        return p;
+    }
+};
+
+}  // namespace varnok::core
