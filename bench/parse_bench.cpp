@@ -1,12 +1,12 @@
 // How many AIR files a second the reader cuts, from bytes in memory to the tickets it hands
-// over (no database): a three-passenger sale and a refund.
+// over (no database): a three-passenger sale and a refund, each parsed into its value.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "air/extraction.hpp"
+#include "air/parse_file.hpp"
 
 using namespace varnok;
 
@@ -22,24 +22,20 @@ const text::CodePage& codePage() {
     return cp;
 }
 
+// The reader's own entry: the whole record parsed into a value, checks included.
+std::size_t parseOnce(const std::string& bytes, const air::ReadContext& context) {
+    const air::AirFile file(bytes, codePage());
+    const air::ParsedFile parsed = air::parseFile(file, context);
+    benchmark::DoNotOptimize(parsed);
+    return parsed.tickets.size();
+}
+
 void BM_ThreePassengerSale(benchmark::State& state) {
     const std::string bytes = fixture("sale_family_domestic.AIR");
-    air::ParsedTicket t;
-    air::TicketSlots slots;
-    std::vector<std::string> messages;
+    air::ReadContext context;
+    context.today = text::Date{2026, 12, 12};
     std::size_t tickets = 0;
-    for (auto _ : state) {
-        const air::AirFile file(bytes, codePage());
-        t.resetForRead();
-        t.resetForFile();
-        air::recognise(file, t);
-        air::parseSaleHeader(file, t);
-        air::parseSaleBody(file, t, slots, messages);
-        const int count = air::saleTicketCount(t);
-        for (int slot = 1; slot <= count; ++slot) tickets += air::takeSaleTicket(t, slots, slot) ? 1 : 0;
-        air::endSaleRead(t);
-        benchmark::DoNotOptimize(t);
-    }
+    for (auto _ : state) tickets += parseOnce(bytes, context);
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
     state.counters["tickets"] = static_cast<double>(tickets);
@@ -48,16 +44,9 @@ BENCHMARK(BM_ThreePassengerSale);
 
 void BM_Refund(benchmark::State& state) {
     const std::string bytes = fixture("refund_with_canx.AIR");
-    air::ParsedTicket t;
-    air::TicketSlots slots;
-    for (auto _ : state) {
-        const air::AirFile file(bytes, codePage());
-        t.resetForRead();
-        t.resetForFile();
-        air::recognise(file, t);
-        air::parseRefund(file, t, slots, text::Date{2026, 12, 12});
-        benchmark::DoNotOptimize(t);
-    }
+    air::ReadContext context;
+    context.today = text::Date{2026, 12, 12};
+    for (auto _ : state) parseOnce(bytes, context);
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }

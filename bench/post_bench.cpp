@@ -49,7 +49,7 @@ void BM_NewTicketPosting(benchmark::State& state) {
     const bench::ServerCounters before = bench::serverCounters(conn);
     for (auto _ : state) {
         air::ParsedTicket& t = rs.ticket;
-        t.resetForRead();
+        t = air::ParsedTicket{};
         t.Aircarriercod = "148";
         t.Airtktno = std::to_string(++ticket);
         t.AirTktStatus = "NW";
@@ -68,7 +68,7 @@ void BM_NewTicketPosting(benchmark::State& state) {
         t.AirAgentID = "100234";
         t.AirFMComm = "5";
         t.AirFMFixAmount = "0";
-        rs.plan = core::PostingPlan::startingFrom(t, rs.plan);
+        rs.plan = core::PostingPlan::startingFrom(t, rs.carry);
         rs.plan.GenTr = cashier.Get_TR();
         commission.Commission_Calc(t, rs.plan);
         reading::postInHand(conn, trace, rs.posting, posting);

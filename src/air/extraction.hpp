@@ -49,8 +49,6 @@ bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std
 int saleTicketCount(const ParsedTicket& t);
 // Puts slot `slot` (1-based) into the ticket fields; false for an empty slot, which is skipped.
 bool takeSaleTicket(ParsedTicket& t, const TicketSlots& slots, int slot);
-// After the last ticket of a sale.
-void endSaleRead(ParsedTicket& t);
 
 // A refund up to its database lookups; `today` supplies the year when no refund date was read.
 // `scanIssuingAgent` false leaves "C-" lines alone (the foreign-transaction reader takes

@@ -35,8 +35,8 @@ struct ParsedTicket {
     // Temptax[0] is Temptax1: the LYD taxes of an exchange.
     std::array<std::string, kSlotCount> Temptax{};
 
-    // The file's commission line.
-    std::string AirFMComm, AirFMFixAmount;
+    // The file's commission line: a percentage, or a fixed amount ("0" for none).
+    std::string AirFMComm, AirFMFixAmount = "0";
 
     // Agency that sold the ticket, as the record names it.
     std::string AirAgentID, AirAgentName, AirAgentAccno;
@@ -46,11 +46,6 @@ struct ParsedTicket {
 
     // Other values posting reads.
     std::string AirRemarks, AIRPNRCURR;
-
-    // At the start of every read, before it is known whether the next file exists.
-    void resetForRead();
-    // When the file exists, before its first line is read.
-    void resetForFile();
 };
 
 // The per-ticket lists of a file: slot i of each list belongs to the i-th ticket. Index 0
@@ -62,7 +57,7 @@ struct TicketSlots {
     std::array<std::string, kSlotCount> airxpaxage{};
     int counterpax = 1, countertkts = 1, counterft = 1, counterfo = 1;
 
-    void clear();
+    void clear() { *this = TicketSlots{}; }
 };
 
 }  // namespace varnok::air

@@ -354,9 +354,4 @@ bool takeSaleTicket(ParsedTicket& t, const TicketSlots& slots, int slot) {
     return true;
 }
 
-void endSaleRead(ParsedTicket& t) {
-    for (std::size_t i = 0; i < 4; ++i) t.Temptax[i] = "0.000";
-    t.AirExTax = "0.000";
-}
-
 }  // namespace varnok::air

@@ -8,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "air/extraction.hpp"
-#include "air/record_checks.hpp"
+#include "air/parse_file.hpp"
 #include "app/json_line.hpp"
 
 namespace varnok::app {
@@ -83,118 +82,6 @@ void writeTicket(JsonLine& j, const air::ParsedTicket& t) {
 
 namespace {
 
-using Flag = std::pair<std::optional<std::string>, std::string>;  // ticket, reason
-
-// One file cut as the reader cuts it, its tickets written as they are handed over.
-class FileCut {
-public:
-    FileCut(const air::AirFile& file, const text::Date& today) : file_(file), today_(today) {
-        tickets.beginArray();
-        t_.resetForRead();
-        t_.resetForFile();
-    }
-
-    void run(const air::Books& books) {
-        try {
-            const air::FileKind fileKind = air::recognise(file_, t_);
-            if (const auto other = air::notATicket(file_, fileKind)) {
-                kind = other->kind;
-                flags.emplace_back(std::nullopt, other->reason);
-            } else {
-                // The reader never reads a record that has not ended; it flags it in the end.
-                if (!air::hasEndLine(file_)) flags.emplace_back(std::nullopt, "incomplete file: no end line (ENDX)");
-                // The reader stops here; parse goes on cutting, so that what the record holds is shown.
-                try {
-                    air::checkRecordCurrency(file_, fileKind, books.currency, books);
-                } catch (const air::ImplausibleTicket& e) {
-                    flags.emplace_back(std::nullopt, e.what());
-                }
-                cut(fileKind, books);
-            }
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        tickets.endArray();
-    }
-
-    std::string kind;
-    std::optional<std::string> error;
-    std::vector<Flag> flags;
-    std::vector<std::string> messages;
-    JsonLine tickets;
-
-private:
-    void cut(air::FileKind fileKind, const air::Books& books) {
-        switch (fileKind) {
-            case air::FileKind::Void:
-                kind = "void";
-                air::parseVoid(file_, t_, slots_, today_);
-                handOver(fileKind);
-                break;
-            case air::FileKind::Refund:
-                kind = "refund";
-                air::parseRefund(file_, t_, slots_, today_);
-                handOver(fileKind);
-                break;
-            case air::FileKind::NoTicketET:
-                kind = "ET";
-                break;
-            case air::FileKind::NoTicketBT:
-                kind = "BT";
-                break;
-            case air::FileKind::Sale:
-                kind = "sale";
-                cutSale(books);
-                break;
-        }
-    }
-
-    void cutSale(const air::Books& books) {
-        air::parseSaleHeader(file_, t_);
-        if (!air::parseSaleBody(file_, t_, slots_, messages, nullptr, books)) {
-            kind = "RF-sale";
-            return;
-        }
-        try {
-            air::checkTicketCount(t_, slots_);
-        } catch (const air::ImplausibleTicket& e) {
-            flags.emplace_back(std::nullopt, e.what());
-        }
-        const int count = air::saleTicketCount(t_);
-        for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
-            if (air::takeSaleTicket(t_, slots_, slot)) {
-                if (!handOver(air::FileKind::Sale)) return;
-                continue;
-            }
-            try {
-                air::checkSlotHasName(slots_, slot);
-            } catch (const air::ImplausibleTicket& e) {
-                flags.emplace_back(std::nullopt, e.what());
-                return;
-            }
-        }
-    }
-
-    // The first ticket that fails the gate ends the file, as it ends the reader's read; it is
-    // listed with its flag, so that what the record holds can be seen.
-    bool handOver(air::FileKind k) {
-        writeTicket(tickets, t_);
-        if (!flags.empty()) return false;
-        try {
-            air::checkPlausible(file_, k, t_);
-        } catch (const air::ImplausibleTicket& e) {
-            flags.emplace_back(t_.Aircarriercod + "-" + t_.Airtktno, e.what());
-            return false;
-        }
-        return true;
-    }
-
-    const air::AirFile& file_;
-    const text::Date& today_;
-    air::ParsedTicket t_;
-    air::TicketSlots slots_;
-};
-
 void textOrNull(JsonLine& j, const std::optional<std::string>& text) {
     if (text) {
         j.value(*text);
@@ -207,35 +94,49 @@ void textOrNull(JsonLine& j, const std::optional<std::string>& text) {
 
 ParsedFile parseFileLine(const air::AirFile& file, const std::string& name, const text::Date& today,
                          const air::Books& books) {
-    FileCut c(file, today);
-    c.run(books);
+    // The automatic reader's walk, from a fresh start: no earlier read carries anything over.
+    air::ReadContext context;
+    context.books = books;
+    context.today = today;
+    context.flagUnended = true;
+    const air::ParsedFile c = air::parseFile(file, context);
+    std::optional<std::string> error;
+    if (c.error) {
+        try {
+            std::rethrow_exception(c.error);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
 
     JsonLine j;
     j.beginObject().key("file").value(name).key("kind");
-    textOrNull(j, c.kind.empty() ? std::nullopt : std::optional(c.kind));
+    textOrNull(j, c.kindName.empty() ? std::nullopt : std::optional(c.kindName));
     // Which page of a longer booking the record is ("2/3"); null for a record of its own.
     j.key("page");
     const auto page = air::pageOf(file);
     textOrNull(j, page ? std::optional(page->text()) : std::nullopt);
     j.key("error");
-    textOrNull(j, c.error);
+    textOrNull(j, error);
     j.key("flags").beginArray();
-    for (const auto& [ticket, reason] : c.flags) {
+    for (const auto& flag : c.flags) {
         j.beginObject().key("ticket");
-        textOrNull(j, ticket);
-        j.key("reason").value(reason).endObject();
+        textOrNull(j, flag.ticket);
+        j.key("reason").value(flag.reason).endObject();
     }
     j.endArray().key("messages").beginArray();
     for (const auto& m : c.messages) j.value(m);
-    j.endArray().key("tickets").raw(c.tickets.text()).endObject();
+    j.endArray().key("tickets").beginArray();
+    for (const auto& t : c.tickets) writeTicket(j, t);
+    j.endArray().endObject();
 
     ParsedFile out;
     out.json = j.text();
     // A flag comes first: it is why the reader stopped, before any error later cuts would give.
     if (!c.flags.empty()) {
-        out.problem = (c.flags.front().first ? *c.flags.front().first + ": " : std::string()) + c.flags.front().second;
-    } else if (c.error) {
-        out.problem = *c.error;
+        out.problem = (c.flags.front().ticket ? *c.flags.front().ticket + ": " : std::string()) + c.flags.front().reason;
+    } else if (error) {
+        out.problem = *error;
     }
     return out;
 }

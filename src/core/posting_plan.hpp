@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "air/carry_over.hpp"
 #include "air/parsed_ticket.hpp"
 
 namespace varnok::core {
@@ -32,15 +33,14 @@ struct PostingPlan {
     // What posting defaults when the record left it empty.
     std::string AirPaxAge, Aircanx;
 
-    // The plan of a ticket before anything is settled: the record's own values. An agency
-    // with no account of its own books a new ticket to the account the last plan held
-    // (`last`), as the rules have always done.
-    static PostingPlan startingFrom(const air::ParsedTicket& t, const PostingPlan& last) {
+    // The plan of a ticket before anything is settled: the record's own values, and the
+    // account an earlier plan left (see CarryOver).
+    static PostingPlan startingFrom(const air::ParsedTicket& t, const air::CarryOver& carried) {
         PostingPlan p;
         p.AirAgentID = t.AirAgentID;
         p.AirAgentName = t.AirAgentName;
         p.AirAgentAccno = t.AirAgentAccno;
-        p.AirAgentGenAccNo = last.AirAgentGenAccNo;
+        p.AirAgentGenAccNo = carried.AirAgentGenAccNo;
         p.AirFMComm = t.AirFMComm;
         p.AirFMFixAmount = t.AirFMFixAmount;
         p.AirIssueType = t.AirIssueType;

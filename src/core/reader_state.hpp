@@ -6,6 +6,7 @@
 #include <string>
 
 #include "air/books.hpp"
+#include "air/carry_over.hpp"
 #include "air/parsed_ticket.hpp"
 #include "core/company_settings.hpp"
 #include "core/posting_plan.hpp"
@@ -49,9 +50,9 @@ struct Controls {
 struct ReaderState {
     CompanySettings settings;
     air::Books books;  // reader.conf's currency and home_country
-    air::ParsedTicket ticket;  // the ticket in hand, as read
+    air::CarryOver carry;      // what one read leaves the next
+    air::ParsedTicket ticket;  // the ticket in hand, as read: the operator's post button posts it
     PostingPlan plan;          // what it is booked with: settled by the reader, adjusted by posting
-    air::TicketSlots slots;
     FilePosition file;
     PostingValues posting;
     TicketRows rows;  // of the ticket being read; forgotten between tickets

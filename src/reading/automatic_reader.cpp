@@ -20,10 +20,9 @@ std::string minutes(double seconds) {
 ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, ReaderServices& s,
                              const std::string& overrideBox, const std::function<void(int)>& found) {
     ReadOutcome out;
-    air::ParsedTicket& t = s.state.ticket;
-    t.resetForRead();
-    // Only the manual reader knows a booking's currency; a value it left must not follow.
-    t.AIRPNRCURR.clear();
+    // The ticket in hand is let go at every look for a file, as it always was: the operator's
+    // post button has nothing to post until a file is read.
+    s.state.ticket = air::ParsedTicket{};
 
     // Without the company settings there is no AIR folder: the file name alone would be
     // looked for in whatever the current folder is.

@@ -31,50 +31,18 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
     out.result = ReadOutcome::Result::Read;
     out.reread = !numbered_.earlier.empty();
     planInHand_ = false;
-    air::ParsedTicket& t = s_.state.ticket;
+    tookInHand_ = false;
     try {
-        t.resetForFile();
         s_.state.rows.forget();  // whatever a failed read looked up is not this file's
         const air::AirFile file = air::AirFile::load(path, s_.codePage, s_.maxFileBytes);
-        const air::FileKind kind = air::recognise(file, t);
-        if (const auto other = air::notATicket(file, kind)) {
-            out.kind = other->kind;
-            throw air::ImplausibleTicket(other->reason);
-        }
-        air::checkRecordCurrency(file, kind, gateCurrency(), s_.state.books);
-        Next next = Next::Go;
-        switch (kind) {
-            case air::FileKind::Void:
-                out.kind = "void";
-                next = readVoid(file, out);
-                break;
-            case air::FileKind::Refund:
-                out.kind = "refund";
-                next = readRefund(file, out);
-                break;
-            case air::FileKind::NoTicketET:
-            case air::FileKind::NoTicketBT: {
-                out.kind = kind == air::FileKind::NoTicketET ? "ET" : "BT";
-                db::Transaction tx(s_.connection);
-                Register_Airfile(s_.connection, "", "", std::to_string(s_.state.file.NextairFile), out.kind,
-                                 text::formatDate(s_.clock.today()));
-                numbered_.number.consumeIn();
-                tx.commit();
-                numbered_.number.settled();
-                return;
-            }
-            case air::FileKind::Sale:
-                out.kind = "sale";
-                next = readSale(file, out);
-                break;
-        }
-        if (next == Next::Stop) {
+        const air::ParsedFile parsed = air::parseFile(file, readContext());
+        if (walk(parsed, out) == Next::Stop) {
             out.result = ReadOutcome::Result::Stopped;  // consumed with the stopping ticket's rows
-            return;
+        } else {
+            // Every ticket is in the books by now; a crash before this line reads the file again
+            // and finds them registered.
+            numbered_.number.consumeNow();
         }
-        // Every ticket is in the books by now; a crash before this line reads the file again
-        // and finds them registered.
-        numbered_.number.consumeNow();
     } catch (const SettledFailure& settled) {
         settleFailure(settled.failure(), out);
         if (const auto& recordError = settled.recordError()) {
@@ -87,6 +55,58 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
         settleFailure(failure, out);
         if (!failure.infrastructure) recordFailure(failure, out);
     }
+    keepCarryOver();
+}
+
+air::ReadContext FileHandOver::readContext() const {
+    air::ReadContext c;
+    c.carried = s_.state.carry;
+    c.books = s_.state.books;
+    c.today = s_.clock.today();
+    c.reader = kind_ == ReaderKind::Foreign  ? air::ReadBy::Foreign
+               : kind_ == ReaderKind::Manual ? air::ReadBy::Manual
+                                             : air::ReadBy::Automatic;
+    return c;
+}
+
+FileHandOver::Next FileHandOver::walk(const air::ParsedFile& parsed, ReadOutcome& out) {
+    if (parsed.other) out.kind = parsed.other->kind;
+    stopAt(parsed, out, air::StopAt::Record);
+    out.kind = parsed.kindName;
+    stopAt(parsed, out, air::StopAt::Header);
+    switch (parsed.kind) {
+        case air::FileKind::Void:
+        case air::FileKind::Refund:
+            return readOne(parsed, out);
+        case air::FileKind::NoTicketET:
+        case air::FileKind::NoTicketBT: {
+            db::Transaction tx(s_.connection);
+            Register_Airfile(s_.connection, "", "", std::to_string(s_.state.file.NextairFile), out.kind,
+                             text::formatDate(s_.clock.today()));
+            numbered_.number.consumeIn();
+            tx.commit();
+            numbered_.number.settled();
+            return Next::Go;
+        }
+        case air::FileKind::Sale:
+            return readSale(parsed, out);
+    }
+    return Next::Go;
+}
+
+void FileHandOver::stopAt(const air::ParsedFile& parsed, ReadOutcome& out, air::StopAt at, std::size_t ticket) {
+    const auto& stop = parsed.stop;
+    if (!stop || stop->at != at || (at == air::StopAt::Ticket && stop->ticket != ticket)) return;
+    if (at != air::StopAt::Ticket) {
+        // The record as far as the cut got is what a failure is recorded against, unless the
+        // walk already settled a plan of it.
+        if (!planInHand_) takeInHand(parsed.header);
+    } else if (ticket < parsed.tickets.size()) {
+        takeInHand(parsed.tickets[ticket]);
+        startPlan();
+        out.ticket = carrierTicket(s_.state.ticket);
+    }
+    std::rethrow_exception(stop->error);
 }
 
 void FileHandOver::reject(const std::string& path, const std::string& reason, ReadOutcome& out, NumberedRead numbered) {
@@ -99,9 +119,20 @@ void FileHandOver::reject(const std::string& path, const std::string& reason, Re
     recordFailure(failure, out);
 }
 
+void FileHandOver::takeInHand(const air::ParsedTicket& t) {
+    s_.state.ticket = t;
+    planInHand_ = false;
+    tookInHand_ = true;
+}
+
 void FileHandOver::startPlan() {
-    s_.state.plan = core::PostingPlan::startingFrom(s_.state.ticket, s_.state.plan);
+    s_.state.plan = core::PostingPlan::startingFrom(s_.state.ticket, s_.state.carry);
     planInHand_ = true;
+}
+
+void FileHandOver::keepCarryOver() {
+    // A read that failed before it had a ticket in hand leaves what the last one carried.
+    if (tookInHand_) s_.state.carry.keep(s_.state.ticket, s_.state.plan.AirAgentGenAccNo);
 }
 
 std::string FileHandOver::agentInHand() const {
@@ -110,11 +141,6 @@ std::string FileHandOver::agentInHand() const {
 
 std::string_view FileHandOver::ownMark() const {
     return kind_ == ReaderKind::Foreign ? kForeignReaderMark : std::string_view();
-}
-
-std::string FileHandOver::gateCurrency() const {
-    // The manual reader books a ticket in the currency it reads; the others in the agency's.
-    return kind_ == ReaderKind::Manual ? std::string() : s_.state.books.currency;
 }
 
 bool FileHandOver::readEarlier(const air::ParsedTicket& t) {
@@ -152,6 +178,11 @@ FileHandOver::Next FileHandOver::postTicket(ReadOutcome& out, OwnRows rows, bool
         return Next::Go;
     }
     TicketUnit unit(unitServices(), std::move(rows), lastOfFile);
+    // What this ticket's read and posting leave is carried over whatever the unit's end.
+    const struct Keep {
+        FileHandOver& handOver;
+        ~Keep() { handOver.keepCarryOver(); }
+    } keep{*this};
     switch (unit.post(posting_)) {
         case TicketUnit::Ended::Posted:
             ++out.ticketsPosted;
@@ -179,60 +210,52 @@ void FileHandOver::settleFailure(const Failure& failure, ReadOutcome& out) {
     out.result = ReadOutcome::Result::Failed;
 }
 
-FileHandOver::Next FileHandOver::readSale(const air::AirFile& file, ReadOutcome& out) {
-    air::ParsedTicket& t = s_.state.ticket;
-    air::TicketSlots& slots = s_.state.slots;
-    air::parseSaleHeader(file, t);
+FileHandOver::Next FileHandOver::readSale(const air::ParsedFile& parsed, ReadOutcome& out) {
     // The header's sub-agent, as the old program settled it before the rest was cut: its copy of
     // the file, and the agency a fault of the rest is recorded against.
+    takeInHand(parsed.header);
     startPlan();
-    s_.lookups.IS_Subagent(t.AirPNRIssueSign, s_.state.plan);
-    std::vector<std::string> messages;
-    const bool handOver =
-        air::parseSaleBody(file, t, slots, messages, kind_ == ReaderKind::Manual ? &manual_ : nullptr, s_.state.books);
-    for (const auto& m : messages) s_.channel.message(m);
-    if (!handOver) {
-        out.kind = "RF-sale";
-        return Next::Go;
-    }
-    air::checkTicketCount(t, slots);
+    s_.lookups.IS_Subagent(parsed.header.AirPNRIssueSign, s_.state.plan);
+    stopAt(parsed, out, air::StopAt::Body);
+    for (const auto& m : parsed.messages) s_.channel.message(m);
+    if (parsed.kindName == "RF-sale") return Next::Go;  // a refund by its status: nothing to hand over
+    stopAt(parsed, out, air::StopAt::Booking);
     const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);  // one for all the file's tickets
-    const int count = air::saleTicketCount(t);
-    for (int slot = 1; slot <= count && slot <= air::kSlotCount; ++slot) {
+    for (std::size_t i = 0; i < parsed.tickets.size(); ++i) {
         // Each further ticket of the file reads its own rows; the first shares the header's.
-        if (slot > 1) s_.state.rows.forget();
-        if (!air::takeSaleTicket(t, slots, slot)) {
-            air::checkSlotHasName(slots, slot);
-            continue;
-        }
+        if (i > 0) s_.state.rows.forget();
+        stopAt(parsed, out, air::StopAt::Ticket, i);
+        takeInHand(parsed.tickets[i]);
         startPlan();
+        const air::ParsedTicket& t = s_.state.ticket;
         out.ticket = carrierTicket(t);
-        air::checkPlausible(file, air::FileKind::Sale, t);
         if (kind_ == ReaderKind::Manual) {
-            savePerson(slot);
-            saveSegments();
+            savePerson(parsed.contacts[i]);
+            saveSegments(parsed.segments);
         }
         core::PostingPlan& plan = s_.state.plan;
         plan.GenTr = travelRequest;
         settlement_.saleTicket(t, plan, kind_ == ReaderKind::Foreign);
         // The manual reader does not register what it reads: its files are outside the sequence.
         OwnRows rows = ownRows("Reader" + t.AirTktStatus, t.AirIssueDate, kind_ != ReaderKind::Manual);
-        if (postTicket(out, std::move(rows), slot == std::min(count, air::kSlotCount)) == Next::Stop) return Next::Stop;
+        // With a stop after it, the number goes with the stop's record instead.
+        const bool last = i + 1 == parsed.tickets.size() && !parsed.stop;
+        if (postTicket(out, std::move(rows), last) == Next::Stop) return Next::Stop;
     }
-    air::endSaleRead(t);
+    stopAt(parsed, out, air::StopAt::Ticket, parsed.tickets.size());
     return Next::Go;
 }
 
-void FileHandOver::saveSegments() {
+void FileHandOver::saveSegments(const std::vector<air::SegmentCut>& segments) {
     // One set of segment rows per ticket, carrying that ticket's own number and status:
     // while the segments are read no ticket of the file is known yet.
     const air::ParsedTicket& t = s_.state.ticket;
-    for (const auto& segment : manual_.segments) {
+    for (const auto& segment : segments) {
         posting::SavetktDetails(s_.connection, t.Aircarriercod, t.Airtktno, t.AirTktStatus, segment);
     }
 }
 
-void FileHandOver::savePerson(int slot) {
+void FileHandOver::savePerson(const std::string& contact) {
     const air::ParsedTicket& t = s_.state.ticket;
     posting::PersonDetails p;
     p.xDatex = text::parseDate(t.AirIssueDate);
@@ -240,42 +263,30 @@ void FileHandOver::savePerson(int slot) {
     p.xtktno = t.Airtktno;
     p.xtkstatus = t.AirTktStatus;
     p.xpax = t.AirPaxName;
-    p.xaddress = manual_.airxaddress[static_cast<std::size_t>(slot - 1)];
+    p.xaddress = contact;
     // The sale's own route, not the route a refund read earlier left in AirRouteSE.
     p.xroute = posting::routeText(t.AirRouts);
     posting::SavePersonDetails(s_.connection, p);
 }
 
-FileHandOver::Next FileHandOver::readRefund(const air::AirFile& file, ReadOutcome& out) {
-    air::ParsedTicket& t = s_.state.ticket;
-    air::parseRefund(file, t, s_.state.slots, s_.clock.today(), kind_ != ReaderKind::Foreign);
-    if (kind_ == ReaderKind::Foreign) t.Airusersign = file.cut(6, 22, 23);
+FileHandOver::Next FileHandOver::readOne(const air::ParsedFile& parsed, ReadOutcome& out) {
+    stopAt(parsed, out, air::StopAt::Ticket, 0);
+    takeInHand(parsed.tickets.front());
+    const air::ParsedTicket& t = s_.state.ticket;
     out.ticket = carrierTicket(t);
-    air::checkPlausible(file, air::FileKind::Refund, t);
     const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);
     startPlan();
     core::PostingPlan& plan = s_.state.plan;
     plan.GenTr = travelRequest;
+    if (parsed.kind == air::FileKind::Void) {
+        settlement_.voidTicket(t, plan);
+        return postTicket(out, ownRows("Reader Voiding Procedure", t.AirEventDate, true), true);
+    }
     // For the foreign-transaction reader only a new sale in the books tells where the ticket
     // was sold.
     settlement_.refund(t, plan, kind_ == ReaderKind::Foreign, kind_ != ReaderKind::Automatic);
     const char* step = kind_ == ReaderKind::Foreign ? "Refunding Procedure" : "Reader Refunding Procedure";
     return postTicket(out, ownRows(step, t.AirEventDate, true), true);
-}
-
-FileHandOver::Next FileHandOver::readVoid(const air::AirFile& file, ReadOutcome& out) {
-    air::ParsedTicket& t = s_.state.ticket;
-    air::parseVoid(file, t, s_.state.slots, s_.clock.today());
-    if (kind_ == ReaderKind::Foreign) t.Airusersign = file.cut(6, 22, 23);
-    if (kind_ == ReaderKind::Manual) t.Airusersign = file.cut(2, 30, 31);
-    out.ticket = carrierTicket(t);
-    air::checkPlausible(file, air::FileKind::Void, t);
-    const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);
-    startPlan();
-    core::PostingPlan& plan = s_.state.plan;
-    plan.GenTr = travelRequest;
-    settlement_.voidTicket(t, plan);
-    return postTicket(out, ownRows("Reader Voiding Procedure", t.AirEventDate, true), true);
 }
 
 void FileHandOver::recordFailure(const Failure& failure, ReadOutcome& out) {

@@ -7,6 +7,7 @@
 
 #include "air/air_file.hpp"
 #include "air/extraction.hpp"
+#include "air/parse_file.hpp"
 #include "core/clock.hpp"
 #include "core/operator_channel.hpp"
 #include "core/reader_state.hpp"
@@ -74,34 +75,41 @@ private:
     // Whether the read goes on after a ticket: an excluded carrier stops it.
     enum class Next { Go, Stop };
 
-    Next readSale(const air::AirFile& file, ReadOutcome& out);
-    Next readRefund(const air::AirFile& file, ReadOutcome& out);
-    Next readVoid(const air::AirFile& file, ReadOutcome& out);
+    air::ReadContext readContext() const;
+    // The reader's walk over the parsed record: at each place where a problem of the record
+    // stops it (see StopAt), the problem is raised there, after what comes before it is posted.
+    Next walk(const air::ParsedFile& parsed, ReadOutcome& out);
+    void stopAt(const air::ParsedFile& parsed, ReadOutcome& out, air::StopAt at, std::size_t ticket = 0);
+    Next readSale(const air::ParsedFile& parsed, ReadOutcome& out);
+    // A refund's or a void's one ticket.
+    Next readOne(const air::ParsedFile& parsed, ReadOutcome& out);
     // The reader's own rows for the ticket in hand and its posting, in the ticket's unit of work.
     Next postTicket(ReadOutcome& out, OwnRows rows, bool lastOfFile);
     OwnRows ownRows(std::string step, const std::string& date, bool registers) const;
     bool readEarlier(const air::ParsedTicket& t);
     UnitServices unitServices();
-    std::string gateCurrency() const;
     // What this reader writes into the PC column of its own trace rows.
     std::string_view ownMark() const;
+    // The ticket in hand, for the failure's record and the operator's post button.
+    void takeInHand(const air::ParsedTicket& t);
     // The plan of the ticket in hand starts from the ticket as read.
     void startPlan();
+    void keepCarryOver();
     // The agency a failure is recorded against: the plan's once the ticket in hand has one.
     std::string agentInHand() const;
     void settleFailure(const Failure& failure, ReadOutcome& out);
     void recordFailure(const Failure& failure, ReadOutcome& out);
-    void saveSegments();
-    void savePerson(int slot);
+    void saveSegments(const std::vector<air::SegmentCut>& segments);
+    void savePerson(const std::string& contact);
 
     ReaderKind kind_;
     ReaderServices s_;
     posting::TicketPosting& posting_;
     posting::Settlement settlement_;
-    bool planInHand_ = false;
+    bool planInHand_ = false;  // the ticket in hand has a plan of this read
+    bool tookInHand_ = false;  // this read has taken a ticket in hand
     std::string traceFile_;
     NumberedRead numbered_;
-    air::ManualSaleDetails manual_;
 };
 
 // True when the exception is a fault of the database or the file system rather than of the

@@ -35,8 +35,7 @@ int fileNumberFromPath(const std::string& path) {
 ReadOutcome ManualReader::read(const std::string& chosenPath) {
     ReadOutcome out;
     if (chosenPath.empty()) return out;
-    air::ParsedTicket& t = s_.state.ticket;
-    t.resetForRead();
+    s_.state.ticket = air::ParsedTicket{};  // let go, as every read does
     std::error_code ec;
     if (!std::filesystem::is_regular_file(chosenPath, ec)) return out;
     out.path = chosenPath;
@@ -48,7 +47,6 @@ ReadOutcome ManualReader::read(const std::string& chosenPath) {
         return out;
     }
     out.fileNumber = s_.state.file.NextairFile;
-    t.AIRPNRCURR = s_.state.books.currency;
     // A sub-agent's copy is of this file, not of the automatic reader's last one.
     s_.lookups.setChosenFile(std::filesystem::path(chosenPath));
     handOver_.read(chosenPath, chosenPath, out);

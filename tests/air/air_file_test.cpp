@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "air/extraction.hpp"
+#include "air/parse_file.hpp"
 
 using namespace varnok;
 using namespace varnok::air;
@@ -87,25 +88,44 @@ TEST(Recognition, LineTwoDecidesTheKind) {
     }
 }
 
-TEST(ParsedTicket, ResetListsClearTheirFieldsAndCarryTheRestOver) {
-    ParsedTicket t;
-    t.AirAgentID = "100234";
-    t.AirTktStatus = "NW";
-    t.GenFeeNW = 25;
-    t.AirFMFixAmount = "20";
-    t.AirFare = "100.000";
-    t.AirPaxName = "SMITH/JOHN MR";
-    t.AirR[11] = "IST";
-    t.AirRefundYear = "24";
-    t.resetForRead();
-    EXPECT_EQ(t.AirAgentID, "");
-    EXPECT_EQ(t.AirTktStatus, "");
-    EXPECT_EQ(t.GenFeeNW, 0);
-    EXPECT_EQ(t.AirFMFixAmount, "0");
-    EXPECT_EQ(t.AirFare, "100.000");  // only cleared once the file exists
-    t.resetForFile();
-    EXPECT_EQ(t.AirFare, "");
-    EXPECT_EQ(t.AirPaxName, "SMITH/JOHN MR");
-    EXPECT_EQ(t.AirR[11], "IST");
-    EXPECT_EQ(t.AirRefundYear, "24");
+TEST(CarryOver, ARefundOrVoidWithoutItsOwnLinesTakesWhatAnEarlierReadLeft) {
+    const std::string head =
+        "AIR-BLK207;7A;;245;0000000000;1A1234567;001001\n"
+        "AMD 0101234567;1/1;    15DEC;AH;TIPL12345;12345675;TIPL12345;12345675;1A;LYD;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;"
+        ";;;;;;;;;;;TKQ7XA;\nGW1234567;1A1234567\n"
+        "MUC1A TKQ7XA008;0101;TIPL12345;12345675;TIPL12345;12345675;TIPL12345;TIPL12345;;;;;;;;BTIPLY;\n"
+        "A-TURKISH AIRLINES;TK 2350\n";
+    const std::string ownLines = "C-7906/ 0001AHSU-0001AHSU-I-0--\nD-261201;261215;261215\n";
+    const std::string rest =
+        "I-001;01BENALI/AHMED MR;;APTIP 0912345678//\nR-235-1234567890;12DEC26\n"
+        "RFDLYD;RF12DEC26;;1100.000;0.000;1100.000;CP50.000;;;XT215.000;1265.000;\n"
+        "KRF; LYD  27.500 YR VA; LYD   5.000 YQ AC; LYD  10.000 LY DP;\nFM*M*5;P1\nENDX\n";
+    ReadContext context;
+    context.today = text::Date{2026, 12, 13};
+    context.carried.Airusersign = "MK";
+    context.carried.AirRefundDate = "01/11/2025";
+    context.carried.AirRefundYear = "25";
+
+    // Without a C- or D- line: the operator sign and the refund date (and its year) carry over.
+    const ParsedFile bare = parseFile(AirFile(head + rest, kCp1256), context);
+    ASSERT_EQ(bare.tickets.size(), 1u);
+    EXPECT_EQ(bare.tickets[0].Airusersign, "MK");
+    EXPECT_EQ(bare.tickets[0].AirRefundDate, "01/11/2025");
+    EXPECT_EQ(bare.tickets[0].AirEventDate, "15/12/2025");
+
+    // With them, the record's own; and the one update point carries those to the next read.
+    const ParsedFile own = parseFile(AirFile(head + ownLines + rest, kCp1256), context);
+    ASSERT_EQ(own.tickets.size(), 1u);
+    EXPECT_EQ(own.tickets[0].Airusersign, "AH");
+    EXPECT_EQ(own.tickets[0].AirRefundDate, "15/12/2026");
+    context.carried.keep(own.tickets[0], "1202034");
+    EXPECT_EQ(context.carried.Airusersign, "AH");
+    EXPECT_EQ(context.carried.AirRefundYear, "26");
+    EXPECT_EQ(context.carried.AirAgentGenAccNo, "1202034");
+
+    // A later C- line names the refund's operator; the foreign-transaction reader takes line 6.
+    const AirFile twoSigns(head + ownLines + "C-7906/ 0001ZZSU-0001ZZSU-I-0--\n" + rest, kCp1256);
+    EXPECT_EQ(parseFile(twoSigns, context).tickets.at(0).Airusersign, "ZZ");
+    context.reader = ReadBy::Foreign;
+    EXPECT_EQ(parseFile(twoSigns, context).tickets.at(0).Airusersign, "AH");
 }

@@ -29,8 +29,6 @@ std::string h(const std::string& day, const std::string& month) {
 
 ParsedTicket parsed(const AirFile& file, TicketSlots& slots) {
     ParsedTicket t;
-    t.resetForRead();
-    t.resetForFile();
     recognise(file, t);
     parseSaleHeader(file, t);
     std::vector<std::string> messages;

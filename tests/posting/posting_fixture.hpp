@@ -43,7 +43,6 @@ protected:
     // An international new ticket as the sale reader leaves it, before the commission.
     static air::ParsedTicket sale() {
         air::ParsedTicket t;
-        t.resetForRead();
         t.Aircarriercod = "235";
         t.Airtktno = "1234567890";
         t.AirTktStatus = "NW";
@@ -83,8 +82,9 @@ protected:
     // The plan of the ticket in hand as the reader's lookups leave it before the commission:
     // the agency's account, the operator's office and the travel-request number.
     void settle(const std::string& travelRequest = "000042") {
-        state.plan = core::PostingPlan::startingFrom(state.ticket, state.plan);
-        state.plan.AirAgentGenAccNo = "1202034";
+        air::CarryOver carried;
+        carried.AirAgentGenAccNo = "1202034";
+        state.plan = core::PostingPlan::startingFrom(state.ticket, carried);
         state.plan.GenOfficeID = 1;
         state.plan.GenTr = travelRequest;
     }

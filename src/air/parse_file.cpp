@@ -1,0 +1,151 @@
+// One walk over a record, shared by the readers and the parse command.
+#include "air/parse_file.hpp"
+
+namespace varnok::air {
+namespace {
+
+std::string carrierTicket(const ParsedTicket& t) { return t.Aircarriercod + "-" + t.Airtktno; }
+
+// The cut of one record, in the order the readers walk it.
+class Cut {
+public:
+    Cut(const AirFile& file, const ReadContext& context) : file_(file), c_(context) {
+        t_.Airusersign = c_.carried.Airusersign;
+        t_.AirRefundDate = c_.carried.AirRefundDate;
+        t_.AirRefundYear = c_.carried.AirRefundYear;
+        // The manual reader books a sale in the currency its fare line names, the books' by default.
+        if (c_.reader == ReadBy::Manual) t_.AIRPNRCURR = c_.books.currency;
+    }
+
+    ParsedFile run() {
+        try {
+            out_.kind = recognise(file_, t_);
+            if (auto other = notATicket(file_, out_.kind)) {
+                out_.kindName = other->kind;
+                flag(std::nullopt, ImplausibleTicket(other->reason));
+                out_.other = std::move(other);
+                out_.header = t_;
+                return std::move(out_);
+            }
+            if (c_.flagUnended && !hasEndLine(file_)) {
+                flag(std::nullopt, ImplausibleTicket("incomplete file: no end line (ENDX)"));
+            }
+            // A reader stops here; the cut goes on, so that the parse command shows what the record holds.
+            try {
+                checkRecordCurrency(file_, out_.kind, gateCurrency(c_.reader, c_.books), c_.books);
+            } catch (const ImplausibleTicket& e) {
+                flag(std::nullopt, e);
+            }
+            stage_ = StopAt::Header;
+            cut();
+        } catch (...) {
+            out_.error = std::current_exception();
+            if (!out_.stop) out_.stop = Stop{stage_, out_.tickets.size(), out_.error};
+            if (stage_ != StopAt::Ticket) out_.header = t_;
+        }
+        return std::move(out_);
+    }
+
+private:
+    void cut() {
+        switch (out_.kind) {
+            case FileKind::Void:
+                out_.kindName = "void";
+                parseVoid(file_, t_, slots_, c_.today);
+                if (c_.reader == ReadBy::Foreign) t_.Airusersign = file_.cut(6, 22, 23);
+                if (c_.reader == ReadBy::Manual) t_.Airusersign = file_.cut(2, 30, 31);
+                list();
+                break;
+            case FileKind::Refund:
+                out_.kindName = "refund";
+                parseRefund(file_, t_, slots_, c_.today, c_.reader != ReadBy::Foreign);
+                if (c_.reader == ReadBy::Foreign) t_.Airusersign = file_.cut(6, 22, 23);
+                list();
+                break;
+            case FileKind::NoTicketET:
+                out_.kindName = "ET";
+                break;
+            case FileKind::NoTicketBT:
+                out_.kindName = "BT";
+                break;
+            case FileKind::Sale:
+                out_.kindName = "sale";
+                cutSale();
+                break;
+        }
+    }
+
+    void cutSale() {
+        parseSaleHeader(file_, t_);
+        out_.header = t_;
+        stage_ = StopAt::Body;
+        ManualSaleDetails details;
+        const bool manual = c_.reader == ReadBy::Manual;
+        if (!parseSaleBody(file_, t_, slots_, out_.messages, manual ? &details : nullptr, c_.books)) {
+            out_.kindName = "RF-sale";
+            return;
+        }
+        out_.segments = std::move(details.segments);
+        stage_ = StopAt::Booking;
+        try {
+            checkTicketCount(t_, slots_);
+        } catch (const ImplausibleTicket& e) {
+            flag(std::nullopt, e);
+        }
+        const int count = saleTicketCount(t_);
+        for (int slot = 1; slot <= count && slot <= kSlotCount; ++slot) {
+            stage_ = StopAt::Ticket;
+            if (takeSaleTicket(t_, slots_, slot)) {
+                if (manual) out_.contacts.push_back(details.airxaddress[static_cast<std::size_t>(slot - 1)]);
+                if (!list()) return;
+                continue;
+            }
+            try {
+                checkSlotHasName(slots_, slot);
+            } catch (const ImplausibleTicket& e) {
+                flag(std::nullopt, e, out_.tickets.size());
+                return;
+            }
+        }
+    }
+
+    // Lists the ticket in hand; false when the walk ends with it: the first ticket a check flags
+    // ends it, as it ends a reader's read, and after a check of the whole record only the first
+    // ticket is listed, so that what the record holds can be seen.
+    bool list() {
+        stage_ = StopAt::Ticket;
+        out_.tickets.push_back(t_);
+        if (!out_.flags.empty()) return false;
+        try {
+            checkPlausible(file_, out_.kind, t_);
+        } catch (const ImplausibleTicket& e) {
+            flag(carrierTicket(t_), e, out_.tickets.size() - 1);
+            return false;
+        }
+        return true;
+    }
+
+    // `index`: at StopAt::Ticket, the ticket the walk stops at (the number listed before it when
+    // the flag names no listed ticket).
+    void flag(std::optional<std::string> ticket, const ImplausibleTicket& e, std::size_t index = 0) {
+        out_.flags.push_back(Flag{std::move(ticket), e.what()});
+        if (!out_.stop) out_.stop = Stop{stage_, index, std::make_exception_ptr(e)};
+    }
+
+    const AirFile& file_;
+    const ReadContext& c_;
+    ParsedFile out_;
+    ParsedTicket t_;
+    TicketSlots slots_;
+    StopAt stage_ = StopAt::Record;
+};
+
+}  // namespace
+
+std::string gateCurrency(ReadBy reader, const Books& books) {
+    return reader == ReadBy::Manual ? std::string() : books.currency;
+}
+
+ParsedFile parseFile(const AirFile& file, const ReadContext& context) { return Cut(file, context).run(); }
+
+}  // namespace varnok::air
