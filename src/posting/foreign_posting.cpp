@@ -11,26 +11,14 @@
 
 namespace varnok::posting {
 
-void ForeignPosting::write() {
-    const ForgetTicketRows forget(state_);  // the next ticket reads its own rows
-    wrote_ = false;
-    pending_.clear();  // a rolled-back posting's messages are not this one's
-    postInTransaction();
-}
-
-void ForeignPosting::tellOperator() {
-    for (const auto& message : pending_) channel_.error(message);
-    pending_.clear();
-}
-
-void ForeignPosting::postInTransaction() {
+void ForeignPosting::writeRows() {
     core::PostingPlan& plan = state_.plan;
     air::ParsedTicket& t = state_.ticket;
     core::PostingValues& p = state_.posting;
     const core::CompanySettings& s = state_.settings;
     if (t.AirTktStatus.empty()) {
         zeroCommissionTexts(plan);
-        pending_.push_back(kWrongStatusMessage);
+        tell(kWrongStatusMessage);
         return;
     }
     bool active = true;
@@ -65,7 +53,7 @@ void ForeignPosting::postInTransaction() {
         if (!t.airfo1.empty()) {
             if (t.AirPaxName.empty()) {
                 zeroCommissionTexts(plan);
-                pending_.push_back(kWrongInputMessage);
+                tell(kWrongInputMessage);
                 return;
             }
             if (s.GenisExZero == 0) {
@@ -78,7 +66,7 @@ void ForeignPosting::postInTransaction() {
     if (t.AirTktStatus == "RF") {
         if (t.AirPaxName.empty()) {
             zeroCommissionTexts(plan);
-            pending_.push_back("PaxName Not Exist in Refund AIR File # " + std::to_string(state_.file.NextairFile) +
+            tell("PaxName Not Exist in Refund AIR File # " + std::to_string(state_.file.NextairFile) +
                                "\r\n\r\nTicket No# " + t.Airtktno + " will not registered in sales");
             return;
         }
@@ -87,7 +75,7 @@ void ForeignPosting::postInTransaction() {
     if (t.AirTktStatus == "NW") {
         if (t.AirPaxName.empty()) {
             zeroCommissionTexts(plan);
-            pending_.push_back(kWrongInputMessage);
+            tell(kWrongInputMessage);
             return;
         }
         if (commissionOffLibya(t.AirRouts, wholeOf(t.Aircarriercod, "Aircarriercod"))) {

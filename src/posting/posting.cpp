@@ -79,18 +79,6 @@ bool Posting::excluded() const {
 
 bool Posting::drawsSerial() const { return !excluded() && !state_.ticket.AirTktStatus.empty(); }
 
-void Posting::write() {
-    const ForgetTicketRows forget(state_);  // the next ticket reads its own rows
-    wrote_ = false;
-    pending_.clear();  // a rolled-back posting's messages are not this one's
-    postInTransaction();
-}
-
-void Posting::tellOperator() {
-    for (const auto& message : pending_) channel_.error(message);
-    pending_.clear();
-}
-
 std::int32_t drawSerial(db::Connection& connection) {
     db::Query usn(connection, "CALL spGetGenUSN(:p1,@pusn)");
     usn.setInteger("p1", 1);
@@ -99,7 +87,7 @@ std::int32_t drawSerial(db::Connection& connection) {
     return serial->integer("@Pusn");
 }
 
-void Posting::postInTransaction() {
+void Posting::writeRows() {
     core::PostingPlan& plan = state_.plan;
     if (!prologue()) return;
     air::ParsedTicket& t = state_.ticket;

@@ -26,29 +26,25 @@ public:
     Posting(core::ReaderState& state, db::Connection& connection, AgencyLookups& lookups,
             CashierAndTravelRequests& cashier, trace::OperationTrace& trace, core::OperatorChannel& channel,
             const core::Clock& clock)
-        : state_(state),
+        : TicketPosting(state, channel),
           connection_(connection),
           lookups_(lookups),
           cashier_(cashier),
           trace_(trace),
-          channel_(channel),
           clock_(clock) {}
 
     // Tickets of carriers the agency does not book stop the read without a word.
     bool excluded() const override;
     // Every ticket with a status is numbered; one without is turned away with a message.
     bool drawsSerial() const override;
-    // The prologue, then the new-ticket, exchange, refund or void branch.
-    void write() override;
-    void tellOperator() override;
-    bool wroteRows() const override { return wrote_; }
-    std::string agentInHand() const override { return state_.ticket.AirAgentID; }
 
 private:
+    // The prologue, then the new-ticket, exchange, refund or void branch.
+    void writeRows() override;
+
     struct Amounts;
     struct RefundFigures;
 
-    void postInTransaction();
     bool prologue();
     bool voidBranch();  // true when posting ends there
     // A void of a sale in the books zeroes its rows; of one not in the books, books a cash line.
@@ -62,7 +58,6 @@ private:
     ForeigntransRow refundRow(const RefundFigures& f) const;
     void writeRefundTax(const RefundFigures& f, int usn);
     void writeRefundLines(const RefundFigures& f, const ForeigntransRow& r, int usn);
-    void tell(std::string text) { pending_.push_back(std::move(text)); }
 
     Amounts amounts() const;
     // What a new ticket and an exchange write alike.
@@ -75,15 +70,11 @@ private:
     void writeRoute(const std::string& status, const std::array<std::string, air::kRoutePoints>& cells, int usn);
     void recordTravelRequest(const char* service);
 
-    core::ReaderState& state_;
     db::Connection& connection_;
     AgencyLookups& lookups_;
     CashierAndTravelRequests& cashier_;
     trace::OperationTrace& trace_;
-    core::OperatorChannel& channel_;
     const core::Clock& clock_;
-    std::vector<std::string> pending_;
-    bool wrote_ = false;
 };
 
 // The next posting serial number (spGetGenUSN); it counts once the caller's transaction

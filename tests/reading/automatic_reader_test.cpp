@@ -126,6 +126,21 @@ TEST_F(ReaderTest, AFailingFileIsConsumedRecordedAndTheNextOneRead) {
     EXPECT_EQ(count("foreigntrans"), 2);
 }
 
+TEST_F(ReaderTest, AFailedPostingIsRecordedAgainstTheAgencyItWasBookedTo) {
+    // An inactive agency's ticket is booked to the inactive agencies' account; the operator's
+    // office on line 7 is no number, so the posting fails after that replacement.
+    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR", std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    content.replace(content.find("RIZFT*100234"), 12, "RIZFT*100237");
+    content.replace(content.find("AHSU-0001AHSU"), 13, "AHSU-00X1AHSU");
+    air.write("AIR0001.AIR", content);
+    const auto read = readOnce();
+    EXPECT_EQ(read.result, Result::Failed);
+    expectColumns(row("select * from traceop where Operation = 'Reader Error'"),
+                  {{"Details", "235-1234567890"}, {"more2", "778877"}});
+    EXPECT_EQ(count("foreigntrans"), 0);
+}
+
 TEST_F(ReaderTest, ExcludedCarrierEndsTheReadQuietly) {
     std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR", std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
