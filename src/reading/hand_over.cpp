@@ -173,16 +173,16 @@ OwnRows FileHandOver::ownRows(std::string step, const std::string& date, bool re
 }
 
 FileHandOver::Next FileHandOver::postTicket(ReadOutcome& out, OwnRows rows, bool lastOfFile) {
+    // What this ticket's read, lookups and posting leave is carried over however it ends.
+    const struct Keep {
+        FileHandOver& handOver;
+        ~Keep() { handOver.keepCarryOver(); }
+    } keep{*this};
     if (readEarlier(s_.state.ticket)) {
         ++out.ticketsSkipped;
         return Next::Go;
     }
     TicketUnit unit(unitServices(), std::move(rows), lastOfFile);
-    // What this ticket's read and posting leave is carried over whatever the unit's end.
-    const struct Keep {
-        FileHandOver& handOver;
-        ~Keep() { handOver.keepCarryOver(); }
-    } keep{*this};
     switch (unit.post(posting_)) {
         case TicketUnit::Ended::Posted:
             ++out.ticketsPosted;
