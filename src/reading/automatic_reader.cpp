@@ -13,6 +13,56 @@ std::string minutes(double seconds) {
     return whole >= 120 ? std::to_string(whole / 60) + " minutes" : std::to_string(whole) + " seconds";
 }
 
+// The number to look for, once this reader may read the database; nothing (with `out` saying
+// why) when there is none.
+std::optional<int> numberToLookFor(NumberedReader& reader, ReaderServices& s, const std::string& overrideBox,
+                                   ReadOutcome& out) {
+    try {
+        // A connection the server closed while idle is found here, not in the middle of a read.
+        s.connection.revive();
+        s.second.revive();
+        if (const auto holder = reader.lock.ensure()) {
+            out.result = ReadOutcome::Result::Refused;
+            out.error = "another reader holds this database (" + *holder + "); this one reads nothing while it does";
+            return std::nullopt;
+        }
+        return reader.sequence.nextNumber(overrideBox);
+    } catch (const std::exception& e) {
+        out.result = isInfrastructureFault(e) ? ReadOutcome::Result::Outage : ReadOutcome::Result::Failed;
+        out.error = e.what();
+        return std::nullopt;
+    }
+}
+
+// Whether the number's file is there and done: its verdict when it is to be read (or rejected
+// as incomplete); nothing, with `out` saying why, while reading waits.
+std::optional<FileWatch::Verdict> fileToRead(NumberedReader& reader, ReaderServices& s, int number,
+                                             ReadOutcome& out) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(out.path, ec))) {
+        const auto cause = stallCause(s.state.settings, number);
+        out.stalled = cause.value_or("");
+        if (const auto line = reader.stalls.tell(cause)) spdlog::warn("{}", *line);
+        return std::nullopt;
+    }
+    reader.stalls.clear();
+    const FileWatch::Verdict verdict = reader.watch.look(out.path, s.settleSeconds, s.incompleteAfter);
+    if (verdict == FileWatch::Verdict::Unreadable) {
+        out.result = ReadOutcome::Result::Outage;
+        out.fileOutage = true;
+        out.error = reader.watch.problem();
+        return std::nullopt;
+    }
+    if (verdict == FileWatch::Verdict::Waiting) {
+        out.result = ReadOutcome::Result::NotSettled;
+        out.waitingToSettle = endsWithEndLine(out.path);
+        out.waitingFor = out.waitingToSettle ? "it to settle" : "its end line (ENDX)";
+        out.unchangedSeconds = reader.watch.unchangedFor();
+        return std::nullopt;
+    }
+    return verdict;
+}
+
 }  // namespace
 
 // Why nothing is lost: see TicketUnit. Here the number is found, waited for, and handed over
@@ -28,49 +78,13 @@ ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, Rea
     // looked for in whatever the current folder is.
     if (!s.state.settings.loaded) return out;
 
-    std::optional<int> number;
-    try {
-        // A connection the server closed while idle is found here, not in the middle of a read.
-        s.connection.revive();
-        s.second.revive();
-        if (const auto holder = reader.lock.ensure()) {
-            out.result = ReadOutcome::Result::Refused;
-            out.error = "another reader holds this database (" + *holder + "); this one reads nothing while it does";
-            return out;
-        }
-        number = reader.sequence.nextNumber(overrideBox);
-    } catch (const std::exception& e) {
-        out.result = isInfrastructureFault(e) ? ReadOutcome::Result::Outage : ReadOutcome::Result::Failed;
-        out.error = e.what();
-        return out;
-    }
+    const std::optional<int> number = numberToLookFor(reader, s, overrideBox, out);
     if (!number) return out;
     reader.sequence.place(*number);
     out.fileNumber = *number;
     out.path = s.state.file.SS;
-
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(out.path, ec))) {
-        const auto cause = stallCause(s.state.settings, *number);
-        out.stalled = cause.value_or("");
-        if (const auto line = reader.stalls.tell(cause)) spdlog::warn("{}", *line);
-        return out;
-    }
-    reader.stalls.clear();
-    const FileWatch::Verdict verdict = reader.watch.look(out.path, s.settleSeconds, s.incompleteAfter);
-    if (verdict == FileWatch::Verdict::Unreadable) {
-        out.result = ReadOutcome::Result::Outage;
-        out.fileOutage = true;
-        out.error = reader.watch.problem();
-        return out;
-    }
-    if (verdict == FileWatch::Verdict::Waiting) {
-        out.result = ReadOutcome::Result::NotSettled;
-        out.waitingToSettle = endsWithEndLine(out.path);
-        out.waitingFor = out.waitingToSettle ? "it to settle" : "its end line (ENDX)";
-        out.unchangedSeconds = reader.watch.unchangedFor();
-        return out;
-    }
+    const auto verdict = fileToRead(reader, s, *number, out);
+    if (!verdict) return out;
     if (found) found(*number);
 
     NumberedRead numbered;
@@ -91,7 +105,7 @@ ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, Rea
             return out;
         }
     }
-    if (verdict == FileWatch::Verdict::Incomplete) {
+    if (*verdict == FileWatch::Verdict::Incomplete) {
         handOver.reject(out.path, "incomplete file: no end line, unchanged for " + minutes(reader.watch.unchangedFor()),
                         out, std::move(numbered));
     } else {
