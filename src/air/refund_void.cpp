@@ -35,16 +35,9 @@ void fillNameAndTicketSlots(const AirFile& file, TicketSlots& slots) {
     }
 }
 
-}  // namespace
-
-void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today,
-                 bool scanIssuingAgent) {
-    slots.clear();
-    t.AirPaxName.clear();
-    t.Aircarriercod.clear();
-    t.Airtktno.clear();
-
-    // Without an "RF" line, line 1 stands in for it (and line 2 for the tax line).
+// The passenger, ticket, commission, operator and date lines; gives the refund line's number
+// (line 1 stands in for a record without an "RF" line, and line 2 for its tax line).
+std::size_t scanRefundLines(const AirFile& file, ParsedTicket& t, bool scanIssuingAgent) {
     std::size_t refundLine = 1;
     bool firstName = true;
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
@@ -72,20 +65,12 @@ void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const
             t.AirRefundYear = file.cut(n, 17, 18);
         }
     }
-    t.AirAgentID = "0";
-    t.airfo1 = "0";
-    t.AirAgentAccno = "0";
-    t.AirTktStatus = "RF";
-    t.AirFare = "0.000";
-    t.AirGrandTOT = "0.000";
-    t.AirEventMonth = Convert_Month_To_Digit(cutView(file.line(2), 26, 28));
-    t.AirEventDate = file.cut(2, 24, 25) + "/" + t.AirEventMonth + "/20" +
-                     (t.AirRefundYear.empty() ? twoDigitYear(today) : t.AirRefundYear);
-    t.AirPNR = file.cut(2, 122, 127);
-    t.AirIssueDate = t.AirEventDate;
-    t.AirFlightDate = t.AirEventDate;
+    return refundLine;
+}
 
-    const std::string_view r = file.line(refundLine);
+// The fare, the fare used and refunded, the cancellation fee, the taxes refunded and the total,
+// between the ";" of the refund line.
+void cutRefundLine(const AirFile& file, ParsedTicket& t, std::string_view r) {
     const std::size_t a = findFrom(r, ";", 19);
     t.AirFare = between(file, r, 19, a == 0 ? 0 : a - 1);
     const std::size_t b = findFrom(r, ";", a + 1);
@@ -110,6 +95,30 @@ void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const
         const std::size_t f = findFrom(r, ";", e + 1);
         t.AirGrandTOT = e == 0 ? "" : between(file, r, e + 1, f == 0 ? r.size() : f - 1);
     }
+}
+
+}  // namespace
+
+void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today,
+                 bool scanIssuingAgent) {
+    slots.clear();
+    t.AirPaxName.clear();
+    t.Aircarriercod.clear();
+    t.Airtktno.clear();
+    const std::size_t refundLine = scanRefundLines(file, t, scanIssuingAgent);
+    t.AirAgentID = "0";
+    t.airfo1 = "0";
+    t.AirAgentAccno = "0";
+    t.AirTktStatus = "RF";
+    t.AirFare = "0.000";
+    t.AirGrandTOT = "0.000";
+    t.AirEventMonth = Convert_Month_To_Digit(cutView(file.line(2), 26, 28));
+    t.AirEventDate = file.cut(2, 24, 25) + "/" + t.AirEventMonth + "/20" +
+                     (t.AirRefundYear.empty() ? twoDigitYear(today) : t.AirRefundYear);
+    t.AirPNR = file.cut(2, 122, 127);
+    t.AirIssueDate = t.AirEventDate;
+    t.AirFlightDate = t.AirEventDate;
+    cutRefundLine(file, t, file.line(refundLine));
 
     const std::string_view taxLine = file.line(refundLine + 1);
     auto tax = [&](std::string_view code) { return file.decode(amountBeforeTaxCode(taxLine, code)); };
