@@ -1,5 +1,5 @@
-// Recognising an AIR file and cutting its tickets into the parsed ticket. Nothing here
-// touches the database: the readers call these between their own database steps.
+// The steps of cutting an AIR file into parsed tickets, which parseFile walks in order.
+// Nothing here touches the database.
 #pragma once
 
 #include <array>

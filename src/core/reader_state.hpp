@@ -1,6 +1,6 @@
 // Everything the readers and posting share for the life of the program, in one place: the
-// company settings, the parsed ticket and its slots, the file being read and the working
-// values of the last posting. Fields carry over from one read to the next by design.
+// company settings, what one read carries over to the next, the ticket in hand and its posting
+// plan, the file being read and the working values of the last posting.
 #pragma once
 
 #include <string>
