@@ -4,8 +4,6 @@
 namespace varnok::air {
 namespace {
 
-std::string carrierTicket(const ParsedTicket& t) { return t.Aircarriercod + "-" + t.Airtktno; }
-
 // The cut of one record, in the order the readers walk it.
 class Cut {
 public:
@@ -119,7 +117,7 @@ private:
         try {
             checkPlausible(file_, out_.kind, t_);
         } catch (const ImplausibleTicket& e) {
-            flag(carrierTicket(t_), e, out_.tickets.size() - 1);
+            flag(t_.carrierTicket(), e, out_.tickets.size() - 1);
             return false;
         }
         return true;

@@ -46,6 +46,9 @@ struct ParsedTicket {
 
     // Other values posting reads.
     std::string AirRemarks, AIRPNRCURR;
+
+    // "235-1234567890": how the trace, the log and the operator name the ticket.
+    std::string carrierTicket() const { return Aircarriercod + "-" + Airtktno; }
 };
 
 // The per-ticket lists of a file: slot i of each list belongs to the i-th ticket. Index 0

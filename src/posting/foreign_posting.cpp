@@ -40,7 +40,7 @@ void ForeignPosting::writeRows() {
     p.VendorGLAccno = airline ? airline->glaccno : "0";
 
     if (foreignRowBefore(connection_, t.Aircarriercod, t.Airtktno, t.AirTktStatus)) return;
-    reached_ = t.AirTktStatus + " = " + t.Aircarriercod + "-" + t.Airtktno;
+    reached_ = t.AirTktStatus + " = " + t.carrierTicket();
 
     if (t.AirTktStatus == "VO" && t.AirFare == "0.000") {
         insertRow(true, false);

@@ -232,7 +232,7 @@ void Posting::voidPostedSale(const std::string& sn) {
     core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
-    trace_.Register_Step_in_Trace_File("Void Ticket", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, plan.AirAgentID,
+    trace_.Register_Step_in_Trace_File("Void Ticket", t.carrierTicket(), t.AirPaxName, plan.AirAgentID,
                                        sn, p.SeqSn);
     wrote_ = true;
     zeroSaleRows();
@@ -263,7 +263,7 @@ void Posting::voidUnpostedTicket() {
     core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
-    trace_.Register_Step_in_Trace_File("الغاء تذكرة", t.Aircarriercod + "-" + t.Airtktno, "", plan.AirAgentID, "",
+    trace_.Register_Step_in_Trace_File("الغاء تذكرة", t.carrierTicket(), "", plan.AirAgentID, "",
                                        p.SeqSn);
     wrote_ = true;
     CashierLine cash;

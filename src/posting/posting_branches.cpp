@@ -162,7 +162,7 @@ void Posting::newTicket() {
     writeForetax(connection_, tax);
 
     writeRoute("NW", t.AirRouts, usn);
-    trace_.Register_Step_in_Trace_File("تذكرة جديدة", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, plan.AirAgentID,
+    trace_.Register_Step_in_Trace_File("تذكرة جديدة", t.carrierTicket(), t.AirPaxName, plan.AirAgentID,
                                        std::to_string(usn), p.SeqSn);
 
     writeVendorstatment(connection_, saleVendorLine(a, r, usn, "NW"));
@@ -217,7 +217,7 @@ void Posting::exchange() {
     r.vendtax = static_cast<double>(amountOf(t.AirExTax, "AirExTax") + amountOf(t.AirCP, "AirCP"));
     r.exchangetkt = t.airfo1;
     const int usn = postSaleRow(r);
-    trace_.Register_Step_in_Trace_File("تبديل تذكرة", t.Aircarriercod + "-" + t.Airtktno, t.airfo1, plan.AirAgentID,
+    trace_.Register_Step_in_Trace_File("تبديل تذكرة", t.carrierTicket(), t.airfo1, plan.AirAgentID,
                                        std::to_string(usn), p.SeqSn);
 
     writeVendorstatment(connection_, saleVendorLine(a, r, usn, "EX"));
@@ -288,7 +288,7 @@ void Posting::refund() {
     const int usn = postSaleRow(r);
     writeRefundTax(f, usn);
     writeRoute("RF", plan.AirR, usn);
-    trace_.Register_Step_in_Trace_File("ترجيع تذكرة", t.Aircarriercod + "-" + t.Airtktno, t.AirPaxName, plan.AirAgentID,
+    trace_.Register_Step_in_Trace_File("ترجيع تذكرة", t.carrierTicket(), t.AirPaxName, plan.AirAgentID,
                                        std::to_string(usn), p.SeqSn);
     writeRefundLines(f, r, usn);
 

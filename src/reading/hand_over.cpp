@@ -16,12 +16,6 @@
 #include "text/numbers.hpp"
 
 namespace varnok::reading {
-namespace {
-
-std::string carrierTicket(const air::ParsedTicket& t) { return t.Aircarriercod + "-" + t.Airtktno; }
-
-}  // namespace
-
 bool isInfrastructureFault(const std::exception& e) { return describeFailure(e).infrastructure; }
 
 void FileHandOver::read(const std::string& path, const std::string& traceFile, ReadOutcome& out,
@@ -104,7 +98,7 @@ void FileHandOver::stopAt(const air::ParsedFile& parsed, ReadOutcome& out, air::
     } else if (ticket < parsed.tickets.size()) {
         takeInHand(parsed.tickets[ticket]);
         startPlan();
-        out.ticket = carrierTicket(s_.state.ticket);
+        out.ticket = s_.state.ticket.carrierTicket();
     }
     std::rethrow_exception(stop->error);
 }
@@ -165,7 +159,7 @@ OwnRows FileHandOver::ownRows(std::string step, const std::string& date, bool re
             RegistrationRow{t.Aircarriercod, t.Airtktno, std::to_string(s_.state.file.NextairFile), t.AirTktStatus, date};
     }
     rows.step = std::move(step);
-    rows.detail = carrierTicket(t);
+    rows.detail = t.carrierTicket();
     rows.traceFile = traceFile_;
     rows.agent = s_.state.plan.AirAgentID;
     rows.mark = ownMark();
@@ -228,7 +222,7 @@ FileHandOver::Next FileHandOver::readSale(const air::ParsedFile& parsed, ReadOut
         takeInHand(parsed.tickets[i]);
         startPlan();
         const air::ParsedTicket& t = s_.state.ticket;
-        out.ticket = carrierTicket(t);
+        out.ticket = t.carrierTicket();
         if (kind_ == ReaderKind::Manual) {
             savePerson(parsed.contacts[i]);
             saveSegments(parsed.segments);
@@ -273,7 +267,7 @@ FileHandOver::Next FileHandOver::readOne(const air::ParsedFile& parsed, ReadOutc
     stopAt(parsed, out, air::StopAt::Ticket, 0);
     takeInHand(parsed.tickets.front());
     const air::ParsedTicket& t = s_.state.ticket;
-    out.ticket = carrierTicket(t);
+    out.ticket = t.carrierTicket();
     const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);
     startPlan();
     core::PostingPlan& plan = s_.state.plan;
