@@ -33,24 +33,26 @@ AirFile::AirFile(std::string bytes, const text::CodePage& codePage) : codePage_(
     for (const auto& [offset, length] : spans) lines_.emplace_back(whole_.data() + offset, length);
 }
 
-AirFile AirFile::load(const std::filesystem::path& path, const text::CodePage& codePage, std::uintmax_t maxBytes) {
+AirFile AirFile::load(const std::string& path, const text::CodePage& codePage, std::uintmax_t maxBytes) {
     try {
         return AirFile(platform::readWholeFile(path, maxBytes), codePage);
     } catch (const platform::FileFault& fault) {
         switch (fault.kind()) {
-            case platform::FileFaultKind::Missing:
             case platform::FileFaultKind::NotPlain:
                 throw FileError(fault.what(), false);
             case platform::FileFaultKind::TooLarge:
                 throw FileError(std::string(fault.what()) + ", more than the " + std::to_string(maxBytes / 1024) +
                                     " KB an AIR record may have (max_file_kb): not read",
                                 false);
+            case platform::FileFaultKind::Missing:
             case platform::FileFaultKind::Denied:
             case platform::FileFaultKind::Busy:
             case platform::FileFaultKind::Other:
                 break;
         }
-        // Permissions, a writer still holding the file, an I/O error: a passing fault.
+        // Permissions, a writer still holding the file, an I/O error, a file that went away
+        // between the look and the read (moved by someone, or a share that dropped): a passing
+        // fault of the file system, never the record's.
         throw FileError(fault.what(), true);
     }
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,10 +30,10 @@ private:
 class AirFile {
 public:
     AirFile(std::string bytes, const text::CodePage& codePage);
-    // Reads the whole file; throws FileError when it cannot be read, is no plain file (a
-    // symbolic link is not followed) or is larger than `maxBytes`. A pipe or device by that
-    // name is never waited on.
-    static AirFile load(const std::filesystem::path& path, const text::CodePage& codePage,
+    // Reads the whole file (`path` in UTF-8); throws FileError when it cannot be read, is no
+    // plain file (a symbolic link is not followed) or is larger than `maxBytes`. A pipe or
+    // device by that name is never waited on.
+    static AirFile load(const std::string& path, const text::CodePage& codePage,
                         std::uintmax_t maxBytes = kDefaultMaxFileBytes);
 
     std::size_t lineCount() const noexcept { return lines_.size(); }

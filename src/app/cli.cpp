@@ -12,8 +12,12 @@
 #include "app/log_channel.hpp"
 #include "app/profile.hpp"
 #include "app/single_instance.hpp"
+#include "platform/command_line.hpp"
+#include "platform/console.hpp"
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 #include "platform/process.hpp"
+#include "platform/prompt.hpp"
 #include "platform/service.hpp"
 #include "reading/stall_watch.hpp"
 #include "text/conversion_error.hpp"
@@ -47,7 +51,7 @@ int launchWindow(char** argv, bool needsDisplay) {
         return kExitUsage;
     }
     const std::string why = platform::runInstead(window, argv);
-    std::cerr << "varnok-reader: cannot start " << window.string() << ": " << why << "\n";
+    std::cerr << "varnok-reader: cannot start " << platform::textOf(window) << ": " << why << "\n";
     return kExitFailed;
 }
 
@@ -65,7 +69,7 @@ void applyMode(const std::string& mode, Engine& engine, PollingCycle& cycle) {
 
 // What the command line said: the values and which verb.
 struct CommandLine {
-    std::string profileDir = defaultProfileDir().string();
+    std::string profileDir = platform::textOf(defaultProfileDir());
     std::string mode;
     bool headless = false;
     bool asService = false;  // started by the Windows Service Control Manager
@@ -94,7 +98,7 @@ struct CommandLine {
 
 void defineVerbs(CLI::App& cli, CommandLine& c) {
     const std::string profileHelp = "folder of VKS.txt / Varnok.txt and reader.conf (default " +
-                                    platform::defaultProfileFolder().string() + ", or $VARNOK_PROFILE_DIR)";
+                                    platform::textOf(platform::defaultProfileFolder()) + ", or $VARNOK_PROFILE_DIR)";
     const std::string modeHelp =
         "which reader: auto (the default), foreign (the foreign-transaction reader), or a mode-box code";
     auto withProfile = [&](CLI::App* app) { app->add_option("--profile-dir", c.profileDir, profileHelp); };
@@ -133,9 +137,10 @@ void defineVerbs(CLI::App& cli, CommandLine& c) {
     c.parse = cli.add_subcommand("parse", "parse AIR files and print their tickets as JSON (no database)");
     c.parse->add_option("FILE", c.parseFiles, "AIR files")->required();
     c.parse->add_flag("--pretty", c.pretty, "indent the JSON");
-    c.parse->add_option("--today", c.parseToday,
-                        "the date taken for today, dd/mm/yyyy (default: this machine's), for output that does not "
-                        "change from day to day")
+    c.parse
+        ->add_option("--today", c.parseToday,
+                     "the date taken for today, dd/mm/yyyy (default: this machine's), for output that does not "
+                     "change from day to day")
         ->type_name("DATE");
     c.parse->add_option("--currency", c.parseBooks.currency, "the books' currency: a total in another one is flagged")
         ->capture_default_str();
@@ -149,8 +154,11 @@ void defineVerbs(CLI::App& cli, CommandLine& c) {
     c.serviceInstall = c.service->add_subcommand(
         "install", "register the service: automatic start, restarted after a failure, an Event Log source");
     withProfile(c.serviceInstall);
-    c.serviceInstall->add_option("--account", c.account, "the account it runs as (default: LocalSystem)");
-    c.serviceInstall->add_option("--password", c.accountPassword, "that account's password");
+    c.serviceInstall->add_option("--account", c.account,
+                                 "the account it runs as (default: LocalSystem); its password is asked for, or read "
+                                 "from standard input");
+    // A password on the command line stays in the console's history and in the process list.
+    c.serviceInstall->add_option("--password", c.accountPassword)->group("");
     c.serviceUninstall = c.service->add_subcommand("uninstall", "stop and remove the service");
     c.service->require_subcommand(1);
     cli.require_subcommand(0, 1);
@@ -159,14 +167,14 @@ void defineVerbs(CLI::App& cli, CommandLine& c) {
 // check and status write nothing: no lock, so both can run beside the daemon.
 int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock& clock) {
     Engine engine(channel, clock);
-    const StartupResult started = engine.startup(c.profileDir);
+    const StartupResult started = engine.startup(platform::pathOf(c.profileDir));
     if (started.end == StartupResult::End::Quit) return startupFailure(started);
     if (c.status->parsed()) {
         // Without the database status still says why, and what the service said last.
         if (!started.settingsLoaded && !started.profileApplied) return startupFailure(started);
         return runStatus(engine, c.json, c.days, c.mode == "foreign");
     }
-    printSettings(started, engine, c.profileDir);
+    printSettings(started, engine, platform::pathOf(c.profileDir));
     if (!started.settingsLoaded) return startupFailure(started);
     if (const auto problem = reading::folderProblem(engine.state.settings.GenAirFilePath)) {
         spdlog::error("{}; the reader could read nothing", *problem);
@@ -177,16 +185,16 @@ int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock
 
 int runManualRead(const CommandLine& c, Engine& engine, const StartupResult& started) {
     std::error_code ec;
-    std::filesystem::path file = c.readFile;
+    std::filesystem::path file = platform::pathOf(c.readFile);
     // "read AIR0042.AIR" names a file of the AIR folder more often than one of the current
     // folder: a bare name not found here is looked for there, and the log says which was read.
     const bool bare = !file.has_parent_path();
     const std::string& folder = engine.state.settings.GenAirFilePath;
     if (!std::filesystem::is_regular_file(file, ec) && bare && started.settingsLoaded && !folder.empty()) {
-        const auto inFolder = std::filesystem::path(folder) / file;
+        const auto inFolder = platform::pathOf(folder) / file;
         if (std::filesystem::is_regular_file(inFolder, ec)) {
             spdlog::info("{} is not in the current folder; reading {} from the AIR folder", c.readFile,
-                         inFolder.string());
+                         platform::textOf(inFolder));
             file = inFolder;
         }
     }
@@ -199,7 +207,7 @@ int runManualRead(const CommandLine& c, Engine& engine, const StartupResult& sta
         spdlog::error("no database to post into; see the messages above");
         return kExitFailed;
     }
-    const auto outcome = engine.manualReader().read(std::filesystem::absolute(file).string());
+    const auto outcome = engine.manualReader().read(platform::textOf(std::filesystem::absolute(file, ec)));
     const std::string line = describe(outcome);
     if (outcome.result != reading::ReadOutcome::Result::Read &&
         outcome.result != reading::ReadOutcome::Result::Stopped) {
@@ -210,21 +218,66 @@ int runManualRead(const CommandLine& c, Engine& engine, const StartupResult& sta
     return kExitOk;
 }
 
+// The profile folder as the service is given it: whole, and without a separator at its end
+// (a trailing backslash before the closing quote is where Windows' rules trip people up).
+std::string serviceProfileFolder(const std::string& given) {
+    std::error_code ec;
+    std::string folder = platform::textOf(std::filesystem::absolute(platform::pathOf(given), ec));
+    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/') &&
+           !(folder.size() == 3 && folder[1] == ':')) {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+// What the service will meet when it starts, as far as it can be seen without the database:
+// true with what it found, or false with why it would not start.
+bool serviceStartupCheck(const std::string& profileDir, core::SystemClock& clock, std::string& said) {
+    core::RecordingChannel told;
+    Engine engine(told, clock);
+    const StartupResult started = engine.configure(platform::pathOf(profileDir));
+    if (started.profileApplied) {
+        const auto& db = engine.MyConnection1.settings();
+        said = "the profile in " + profileDir + " loads (" + started.profileSource + ") and " +
+               platform::textOf(engine.conf.file) + " parses; the service connects to " + db.user + "@" + db.server +
+               ":" + std::to_string(db.port) + ", database " + db.database;
+        return true;
+    }
+    for (const auto& entry : told.entries) said += (said.empty() ? "" : "; ") + entry.text;
+    if (said.empty()) said = "the profile in " + profileDir + " could not be applied";
+    return false;
+}
+
 // service install and uninstall: what was done, or one line saying why not.
-int runServiceVerb(const CommandLine& c) {
+int runServiceVerb(const CommandLine& c, core::SystemClock& clock) {
     try {
         if (c.serviceUninstall->parsed()) {
             std::cout << platform::uninstallService(kServiceName) << "\n";
             return kExitOk;
         }
+        if (!c.accountPassword.empty()) {
+            spdlog::error(
+                "service install: --password is not taken, a password on the command line stays in the console's "
+                "history; give --account alone and type the password when asked (or pipe it to standard input)");
+            return kExitUsage;
+        }
         platform::ServiceSettings s;
         s.name = kServiceName;
-        const auto profile = std::filesystem::absolute(c.profileDir);
-        s.commandLine =
-            "\"" + platform::selfPath().string() + "\" --headless --service --profile-dir \"" + profile.string() + "\"";
+        const std::string profile = serviceProfileFolder(c.profileDir);
+        s.commandLine = platform::windowsCommandLine(
+            {platform::textOf(platform::selfPath()), "--headless", "--service", "--profile-dir", profile});
         s.account = c.account;
-        s.password = c.accountPassword;
-        std::cout << platform::installService(s) << "\n";
+        if (!s.account.empty()) s.password = platform::readHiddenLine("Password of " + s.account + ": ");
+        for (const auto& line : platform::installService(s)) std::cout << line << "\n";
+        std::string found;
+        if (!serviceStartupCheck(profile, clock, found)) {
+            std::cout << "start-up check: " << found << std::endl;
+            spdlog::error(
+                "the service is installed but will not start until this is mended; then run "
+                "\"varnok-reader check\"");
+            return kExitConfig;
+        }
+        std::cout << "start-up check: " << found << "\n";
         std::cout << "start it with: sc start " << kServiceName << "\n";
         return kExitOk;
     } catch (const std::runtime_error& e) {
@@ -247,23 +300,29 @@ int runPostingVerb(const CommandLine& c, LogChannel& channel, core::SystemClock&
         return kExitFailed;
     }
     Engine engine(channel, clock);
-    const StartupResult started = engine.startup(c.profileDir);
+    const auto profileDir = platform::pathOf(c.profileDir);
+    if (c.read->parsed()) {
+        const StartupResult started = engine.startup(profileDir);
+        if (started.end == StartupResult::End::Quit) return startupFailure(started);
+        return runManualRead(c, engine, started);
+    }
+    const StartupResult started = engine.configure(profileDir);
     if (started.end == StartupResult::End::Quit) return startupFailure(started);
-    if (c.read->parsed()) return runManualRead(c, engine, started);
-
-    // Unattended, a reader without its company settings could only look in the wrong place.
-    if (!started.settingsLoaded) {
-        spdlog::error("the company settings could not be loaded from the database; nothing is read");
+    if (!started.profileApplied) {
+        spdlog::error("no database to read into; nothing is read");
         return startupFailure(started);
     }
     PollingCycle cycle(engine);
     applyMode(c.mode, engine, cycle);
+    // A database that is down (or a company row not there yet) is waited for, as any outage:
+    // the daemon for as long as it takes, once and drain for outage_wait.
+    cycle.loadSettings();
     // A run started right after another one ended (or was killed) may find the server still
     // holding the other's lock for as long as that one's last statement runs.
     if (c.once->parsed() || c.drain->parsed()) engine.readerLock().waitSeconds = kLockWaitSeconds;
     if (c.once->parsed()) return runOnce(cycle, engine);
     if (c.drain->parsed()) return runDrain(cycle, engine);
-    return runDaemon(engine, cycle, c.profileDir, c.mode.empty() ? "auto" : c.mode);
+    return runDaemon(engine, cycle, profileDir, c.mode.empty() ? "auto" : c.mode);
 }
 
 // The daemon under the Windows Service Control Manager: the same loop, reported to it as
@@ -299,8 +358,14 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
         "read (the profile, reader.conf): mend them, starting again changes nothing.");
     CommandLine c;
     defineVerbs(cli, c);
+    platform::routeStandardStreams();
+    // UTF-8 arguments, whatever the system handed main(): an Arabic folder name stays whole.
+    std::vector<std::string> arguments = platform::commandLineArguments(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (auto& a : arguments) utf8Argv.push_back(a.data());
+    utf8Argv.push_back(nullptr);
     try {
-        cli.parse(argc, argv);
+        cli.parse(static_cast<int>(arguments.size()), utf8Argv.data());
     } catch (const CLI::CallForHelp& e) {
         return cli.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -328,15 +393,17 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
         return runParse(c.parseFiles, c.pretty, today, c.parseBooks);
     }
     if (c.hashCode->parsed()) return runHashCode();
-    if (c.service->parsed()) return runServiceVerb(c);
+    if (c.service->parsed()) return runServiceVerb(c, clock);
     if (!c.screenshot.empty() || !c.fixedScreenshot.empty()) {
         const bool fixed = c.screenshot.empty();
-        return hooks.screenshot ? hooks.screenshot(argc, argv, fixed ? c.fixedScreenshot : c.screenshot, c.profileDir,
-                                                   fixed)
+        return hooks.screenshot ? hooks.screenshot(argc, argv, fixed ? c.fixedScreenshot : c.screenshot,
+                                                   platform::pathOf(c.profileDir), fixed)
                                 : launchWindow(argv, false);
     }
     const bool windowed = !c.headless && cli.get_subcommands().empty();
-    if (windowed) return hooks.runWindow ? hooks.runWindow(argc, argv, c.profileDir) : launchWindow(argv, true);
+    if (windowed) {
+        return hooks.runWindow ? hooks.runWindow(argc, argv, platform::pathOf(c.profileDir)) : launchWindow(argv, true);
+    }
     if (c.check->parsed() || c.status->parsed()) return runReadOnlyVerb(c, channel, clock);
     if (c.asService) return runAsWindowsService(c, channel, clock);
     return runPostingVerb(c, channel, clock);

@@ -7,6 +7,7 @@
 
 #include "app/ticket_json.hpp"
 #include "app/unlock_code.hpp"
+#include "platform/paths.hpp"
 #include "platform/prompt.hpp"
 
 namespace varnok::app {
@@ -20,11 +21,11 @@ std::string readerOptions(const ReaderConf& c) {
     };
     const std::string files =
         c.filesPerTick ? std::to_string(*c.filesPerTick) : "unset (every waiting file; the window one)";
-    return "settle_seconds " + number(c.settleSeconds) + ", files_per_tick " + files +
-           ", watch_folder " + (c.watchFolder ? "on" : "off") + ", incomplete_after " + number(c.incompleteAfter) +
-           " s, outage_wait " + number(c.outageWait) + " s, currency " + c.currency + ", air_codepage " +
-           c.airCodepage + ", timeouts connect " + std::to_string(c.connectTimeout) + " s / read " +
-           std::to_string(c.readTimeout) + " s / write " + std::to_string(c.writeTimeout) + " s";
+    return "settle_seconds " + number(c.settleSeconds) + ", files_per_tick " + files + ", watch_folder " +
+           (c.watchFolder ? "on" : "off") + ", incomplete_after " + number(c.incompleteAfter) + " s, outage_wait " +
+           number(c.outageWait) + " s, currency " + c.currency + ", air_codepage " + c.airCodepage +
+           ", timeouts connect " + std::to_string(c.connectTimeout) + " s / read " + std::to_string(c.readTimeout) +
+           " s / write " + std::to_string(c.writeTimeout) + " s";
 }
 
 void printSettings(const StartupResult& started, const Engine& engine, const std::filesystem::path& profileDir) {
@@ -40,9 +41,9 @@ void printSettings(const StartupResult& started, const Engine& engine, const std
     };
     const auto& c1 = engine.MyConnection1.settings();
     const auto& c2 = engine.MyConnection2.settings();
-    std::cout << "profile folder:     " << profileDir.string() << "\n"
+    std::cout << "profile folder:     " << platform::textOf(profileDir) << "\n"
               << "profile:            " << (started.profileSource.empty() ? "(none)" : started.profileSource) << "\n"
-              << "reader.conf:        " << engine.conf.file.string() << "\n"
+              << "reader.conf:        " << platform::textOf(engine.conf.file) << "\n"
               << "reader options:     " << readerOptions(engine.conf) << "\n"
               << "main connection:    " << where(c1) << "\n"
               << "second connection:  " << where(c2) << " (company settings, operators)\n"

@@ -44,7 +44,6 @@ bool loadCompanySettings(db::Connection& main, db::Connection& second, core::Com
     s.GenRFAccount = row->text("RFAccFT");
     s.GenRFAccountGL = row->text("RFAccGL");
     s.GenFlag = "0";
-    s.loaded = true;
 
     auto accountOf = [&main](const char* agencyId) {
         db::Query q(main, "Select genaccno from agencies where agencyid= :x1");
@@ -54,6 +53,8 @@ bool loadCompanySettings(db::Connection& main, db::Connection& second, core::Com
     };
     s.GenNOFTGLAccNo = accountOf(core::kNoAgencyId);
     s.GenInactiveGLAccNo = accountOf(core::kInactiveAgencyId);
+    // Only now: a reader that waits for the settings through an outage must not start on half.
+    s.loaded = true;
     return true;
 }
 

@@ -4,13 +4,15 @@
 
 #include <spdlog/spdlog.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "app/cli_verbs.hpp"
 #include "app/health_line.hpp"
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
+#include "platform/process.hpp"
 #include "platform/service.hpp"
+#include "text/dates.hpp"
 
 namespace varnok::app {
 namespace {
@@ -18,20 +20,28 @@ namespace {
 void notify(const std::string& state) { platform::notifyServiceManager(state); }
 
 // The status line, also kept in the state folder (systemd's StateDirectory, readable by group
-// varnok) for `status`, which runs as a desk operator in a process of its own.
+// varnok; %ProgramData%\Varnok for the Windows service) for `status`, which runs as a desk
+// operator in a process of its own.
 class StatusReport {
 public:
     StatusReport() {
-        if (const char* dir = std::getenv("STATE_DIRECTORY"); dir != nullptr && *dir != '\0') {
+        if (!platform::environmentVariable("STATE_DIRECTORY").empty() || platform::runningAsService()) {
             file_ = serviceStatusPath();
         }
     }
     void say(const std::string& line) {
         notify("WATCHDOG=1\nSTATUS=" + line);
+        write(line);
+    }
+    // The last line, at a clean stop: status tells a stopped service from one that died.
+    void stopped(const std::string& at, const std::string& line) { write(kStoppedMark + at + "; " + line); }
+
+private:
+    void write(const std::string& line) {
         if (file_.empty()) return;
         // Written at every tick, changed or not: the file's time tells status that the service
         // is alive. Written aside and renamed, so that status never reads half a line.
-        const auto aside = std::filesystem::path(file_.string() + ".new");
+        const auto aside = platform::pathOf(platform::textOf(file_) + ".new");
         {
             std::ofstream out(aside, std::ios::trunc);
             out << line << "\n";
@@ -41,46 +51,52 @@ public:
         std::filesystem::rename(aside, file_, ec);
     }
 
-private:
     std::filesystem::path file_;
 };
 
 }  // namespace
 
 std::filesystem::path serviceStatusPath() {
-    std::string folder = platform::defaultStateFolder().string();
-    if (const char* dir = std::getenv("STATE_DIRECTORY"); dir != nullptr && *dir != '\0') {
-        folder = dir;
-        folder = folder.substr(0, folder.find(':'));  // systemd lists every StateDirectory
-    }
-    return std::filesystem::path(folder) / "status";
+    std::string folder = platform::environmentVariable("STATE_DIRECTORY");
+    if (folder.empty()) return platform::defaultStateFolder() / "status";
+    folder = folder.substr(0, folder.find(':'));  // systemd lists every StateDirectory
+    return platform::pathOf(folder) / "status";
 }
 
 int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& profileDir, const std::string& mode) {
     using Clock = std::chrono::steady_clock;
     platform::StopRequests requests(kStopGraceSeconds);
+    // The folder to watch comes with the company settings, which a database down at start
+    // brings later: watching starts (again) whenever the folder the settings name changes.
+    std::string watched;
     bool watching = false;
     auto watchIfAsked = [&] {
+        const std::string& folder = engine.state.settings.GenAirFilePath;
+        const std::string wanted = engine.conf.watchFolder && engine.state.settings.loaded ? folder : "";
+        if (wanted == watched) return;
+        watched = wanted;
         watching = false;
         requests.watchFolder("");
-        if (!engine.conf.watchFolder) return;
-        watching = requests.watchFolder(engine.state.settings.GenAirFilePath);
-        if (!watching) {
-            spdlog::warn("cannot watch {}; new files are found at the next tick", engine.state.settings.GenAirFilePath);
-        }
+        if (wanted.empty()) return;
+        watching = requests.watchFolder(wanted);
+        if (!watching) spdlog::warn("cannot watch {}; new files are found at the next tick", wanted);
     };
     watchIfAsked();
 
     const auto& db = engine.MyConnection1.settings();
+    const std::string folder = engine.state.settings.loaded
+                                   ? engine.state.settings.GenAirFilePath
+                                   : std::string("(not known until the company settings load)");
     spdlog::info("varnok-reader {} started: profile folder {}, database {}@{}:{}/{}, AIR folder {}, mode {}, {}",
-                 VARNOK_VERSION, profileDir.string(), db.user, db.server, db.port, db.database,
-                 engine.state.settings.GenAirFilePath, mode, readerOptions(engine.conf));
-    spdlog::info("reading {} every {} ms{}", engine.state.settings.GenAirFilePath, kTimer1Interval.count(),
-                 watching ? ", and as soon as a file appears" : "");
-    notify("READY=1\nSTATUS=started, no file read yet");
+                 VARNOK_VERSION, platform::textOf(profileDir), db.user, db.server, db.port, db.database, folder, mode,
+                 readerOptions(engine.conf));
+    spdlog::info("reading every {} ms{}", kTimer1Interval.count(), watching ? ", and as soon as a file appears" : "");
     HealthLine health;
     StatusReport report;
-    report.say(health.text(std::nullopt));
+    // Running from here on, with or without the database: an outage at start is waited out
+    // like any other, and the status line says so.
+    notify("READY=1\nSTATUS=" + health.text(cycle.outage()));
+    report.say(health.text(cycle.outage()));
     // A backlog read in one cycle may outlast the watchdog: each file read proves the reader alive.
     cycle.onRead = [&](const reading::ReadOutcome& read) {
         health.add(read);
@@ -95,6 +111,8 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
         if (requests.stopRequested()) {
             notify("STOPPING=1");
             spdlog::info("stop requested; the reader ends");
+            const text::DateTime now = engine.clock().now();
+            report.stopped(text::formatIsoDate(now.date) + " " + text::formatTime(now.time), health.text(std::nullopt));
             return 0;
         }
         const auto now = Clock::now();
@@ -104,6 +122,7 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
                 const auto tick = cycle.Timer1Timer();
                 lookAgainIn = tick.lookAgainIn;
                 report.say(health.text(cycle.outage()));
+                watchIfAsked();
             }
             next = Clock::now() + kTimer1Interval;
             if (lookAgainIn) next = std::min(next, Clock::now() + *lookAgainIn);
@@ -116,15 +135,14 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
         switch (requests.wait(wait)) {
             case platform::StopRequests::Event::Reload: {
                 notify("RELOADING=1");
-                const bool watched = engine.conf.watchFolder;
                 try {
                     const auto changes = engine.reloadReaderConf();
-                    if (changes.empty()) spdlog::info("reload: {} has no changes", engine.conf.file.string());
+                    if (changes.empty()) spdlog::info("reload: {} has no changes", platform::textOf(engine.conf.file));
                     for (const auto& change : changes) spdlog::info("reload: {}", change);
                 } catch (const std::exception& e) {
                     spdlog::error("reload failed, the settings in force stay: {}", e.what());
                 }
-                if (watched != engine.conf.watchFolder) watchIfAsked();
+                watchIfAsked();
                 notify("READY=1");
                 next = Clock::now();
                 break;

@@ -14,9 +14,12 @@ inline constexpr std::chrono::milliseconds kTimer1Interval{9500};
 inline constexpr unsigned kStopGraceSeconds = 7;
 
 // The daemon's status line, kept as a file in its state folder for `status`: the service's
-// $STATE_DIRECTORY when it has one, else the folder the packages install. The daemon writes it
-// only where the service manager gives it a state folder.
+// $STATE_DIRECTORY when it has one, else the folder the packages install (%ProgramData%\Varnok
+// on Windows). The daemon writes it where the service manager gives it a state folder, and as
+// the Windows service.
 std::filesystem::path serviceStatusPath();
+// How the line written at a clean stop begins.
+inline constexpr const char* kStoppedMark = "stopped at ";
 
 // Runs cycles until a stop signal arrives; the cycle in progress is finished first, if it
 // finishes within kStopGraceSeconds. With

@@ -8,6 +8,7 @@
 #include "app/company_settings_loader.hpp"
 #include "app/profile.hpp"
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 #include "text/conversion_error.hpp"
 
 namespace varnok::app {
@@ -144,6 +145,7 @@ std::optional<std::string> profileProblem(const std::filesystem::path& profileDi
     if (const auto fault = platform::readAccess(profileDir); refused(fault)) {
         return std::string(fault->what()) + " (the profile folder)";
     }
+    const std::string folder = platform::textOf(profileDir);
     bool found = false;
     for (const char* name : {kSiteProfileName, kFallbackProfileName}) {
         const auto fault = platform::readAccess(profileDir / name);
@@ -152,14 +154,38 @@ std::optional<std::string> profileProblem(const std::filesystem::path& profileDi
     }
     if (found) return std::nullopt;
     // The old program's words, and what an IT person needs besides: which files, where.
-    return (profileDir / kFallbackProfileName).string() + kFileMissingSuffix + ": no profile in " +
-           profileDir.string() + " (neither " + kSiteProfileName + " nor " + kFallbackProfileName +
+    return platform::textOf(profileDir / kFallbackProfileName) + kFileMissingSuffix + ": no profile in " + folder +
+           " (neither " + kSiteProfileName + " nor " + kFallbackProfileName +
            "); write one there, or name another folder with --profile-dir";
 }
 
 }  // namespace
 
 StartupResult Engine::startup(const std::filesystem::path& profileDir) {
+    StartupResult result = configure(profileDir);
+    if (!result.profileApplied) return result;
+    try {
+        result.settingsLoaded = loadCompanySettings(MyConnection1, MyConnection2, state.settings, channel_);
+        if (!result.settingsLoaded)
+            result.settingsProblem = std::string("geninfo holds no row: ") + kNoCompanyDataMessage;
+    } catch (const db::Error& e) {
+        channel_.error(e.what());
+        result.settingsProblem = e.what();
+    } catch (const text::ConversionError& e) {
+        channel_.error(e.what());
+        result.settingsProblem = e.what();
+    }
+    return result;
+}
+
+bool Engine::reloadCompanySettings(std::string& problem) {
+    core::RecordingChannel quiet;
+    if (loadCompanySettings(MyConnection1, MyConnection2, state.settings, quiet)) return true;
+    problem = std::string("geninfo holds no row: ") + kNoCompanyDataMessage;
+    return false;
+}
+
+StartupResult Engine::configure(const std::filesystem::path& profileDir) {
     StartupResult result;
     if (MyConnection1.connected()) {
         channel_.error(kDesignTimeMessage);
@@ -203,7 +229,7 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
         result.configError = true;
         return result;
     } catch (const std::invalid_argument& e) {
-        channel_.error((profileDir / kReaderConfName).string() + ": " + e.what());
+        channel_.error(platform::textOf(profileDir / kReaderConfName) + ": " + e.what());
         result.end = StartupResult::End::Quit;
         result.configError = true;
         return result;
@@ -235,14 +261,7 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
             break;
     }
     result.profileApplied = true;
-
-    try {
-        result.settingsLoaded = loadCompanySettings(MyConnection1, MyConnection2, state.settings, channel_);
-    } catch (const db::Error& e) {
-        channel_.error(e.what());
-    } catch (const text::ConversionError& e) {
-        channel_.error(e.what());
-    }
+    profileApplied_ = true;
     return result;
 }
 

@@ -40,6 +40,9 @@ struct StartupResult {
     // until someone mends them (exit status 78, which systemd does not restart).
     bool configError = false;
     std::string profileSource;
+    // Why the company settings are not loaded although the profile is: the database could not
+    // be reached, or holds no company row. Waited out by the unattended readers.
+    std::string settingsProblem;
 };
 
 class Engine {
@@ -49,6 +52,14 @@ public:
     // Configures both connections from the profile folder and loads the company settings.
     // Every refusal or failure is told through the operator channel.
     StartupResult startup(const std::filesystem::path& profileDir);
+    // The first half of startup: reader.conf and the connection profile, without the database.
+    StartupResult configure(const std::filesystem::path& profileDir);
+    // Loads the company settings once more (after an outage at start). True when loaded;
+    // false with the reason when geninfo holds no row; a database fault is thrown. Tells no
+    // one: the caller says it once.
+    bool reloadCompanySettings(std::string& problem);
+    // The profile has been applied: the company settings are worth loading.
+    bool profileApplied() const noexcept { return profileApplied_; }
 
     db::Connection MyConnection1;
     db::Connection MyConnection2;
@@ -81,6 +92,7 @@ public:
 private:
     core::OperatorChannel& channel_;
     const core::Clock& clock_;
+    bool profileApplied_ = false;
     trace::OperationTrace trace_;
     posting::AgencyLookups lookups_;
     posting::Commission commission_;

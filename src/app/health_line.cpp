@@ -33,7 +33,9 @@ void HealthLine::add(const reading::ReadOutcome& read) {
 
 std::string HealthLine::trouble(const std::optional<PollingCycle::Outage>& outage) const {
     if (outage) {
-        if (outage->ofFile) return "file cannot be read since " + outage->sinceClock + ": " + outage->what;
+        using Of = PollingCycle::Outage::Of;
+        if (outage->of == Of::File) return "file cannot be read since " + outage->sinceClock + ": " + outage->what;
+        if (outage->of == Of::Settings) return "no company settings since " + outage->sinceClock + ": " + outage->what;
         return "database unreachable since " + outage->sinceClock + ": " + outage->what;
     }
     if (!stalled_.empty()) return stalled_;

@@ -2,9 +2,12 @@
 #include "app/log_channel.hpp"
 
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <mutex>
+
+#include "platform/console.hpp"
 #include "platform/process.hpp"
 #include "platform/service.hpp"
 
@@ -41,6 +44,18 @@ public:
     std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<PriorityFlag>(); }
 };
 
+// Standard error through the platform's console writer: a Windows console shows the Arabic of a
+// company name or a folder as it is, a pipe or a file gets the UTF-8.
+class StandardErrorSink final : public spdlog::sinks::base_sink<std::mutex> {
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        spdlog::memory_buf_t formatted;
+        formatter_->format(msg, formatted);
+        platform::writeText(platform::Stream::Error, std::string_view(formatted.data(), formatted.size()));
+    }
+    void flush_() override {}
+};
+
 }  // namespace
 
 void LogChannel::message(std::string_view text) { spdlog::info("{}", text); }
@@ -51,7 +66,10 @@ void LogChannel::systemError(std::string_view caption, std::string_view text) {
 
 void setUpLogging() {
     auto logger = spdlog::get("varnok");
-    if (!logger) logger = spdlog::stderr_logger_mt("varnok");
+    if (!logger) {
+        logger = std::make_shared<spdlog::logger>("varnok", std::make_shared<StandardErrorSink>());
+        spdlog::register_logger(logger);
+    }
     if (platform::stderrIsTheJournal()) {
         // The journal stamps each line itself; a second time stamp would only double it.
         auto formatter = std::make_unique<spdlog::pattern_formatter>();

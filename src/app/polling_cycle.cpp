@@ -81,8 +81,10 @@ DrainSummary drain(PollingCycle& cycle, std::chrono::duration<double> outageWait
             // The outage began after the last read that went through: only waiting counts.
             if (PollingCycle::SteadyClock::now() - outage->since >= outageWait) {
                 summary.stoppedBy = "gave up after waiting " + sinceText(outage->since) + " for " +
-                                    (outage->ofFile ? "the file: " : "the database: ") + outage->what +
-                                    "; nothing was consumed, the file is read again at the next run";
+                                    (outage->of == PollingCycle::Outage::Of::File       ? "the file: "
+                                     : outage->of == PollingCycle::Outage::Of::Settings ? "the company settings: "
+                                                                                        : "the database: ") +
+                                    outage->what + "; nothing was consumed, the file is read again at the next run";
                 ++summary.failures;
                 return summary;
             }
@@ -130,11 +132,11 @@ PollingCycle::Tick PollingCycle::Timer1Timer() {
     const bool foreign =
         byBox ? !conf.foreignMode.empty() && mode == conf.foreignMode : choice == ReaderChoice::Foreign;
     if (automatic) {
-        if (retryDue(tick) && mainConnectionReady()) readAutomatically(tick);
+        if (retryDue(tick) && settingsReady() && mainConnectionReady()) readAutomatically(tick);
         controls.Label5 = kAirFileReaderCaption;
     } else if (foreign) {
         controls.Label5 = kForeignReaderCaption;
-        if (foreignReader && retryDue(tick)) read(tick, foreignReader);
+        if (foreignReader && retryDue(tick) && settingsReady()) read(tick, foreignReader);
     }
     for (const auto& read : tick.reads) {
         if (read.waitingToSettle) {
@@ -156,13 +158,23 @@ bool PollingCycle::retryDue(Tick& tick) {
     return true;
 }
 
-void PollingCycle::noteOutage(const std::string& what, int fileNumber, bool ofFile) {
+void PollingCycle::noteOutage(const std::string& what, int fileNumber, Outage::Of of) {
     const auto now = SteadyClock::now();
     if (!outage_) {
-        outage_ = Outage{now,       now + kFirstRetry, kFirstRetry, what, fileNumber, ofFile,
+        outage_ = Outage{now,
+                         now + kFirstRetry,
+                         kFirstRetry,
+                         what,
+                         fileNumber,
+                         of,
                          text::formatTime(engine_.clock().now().time).substr(0, 5)};
         const auto most = std::chrono::duration_cast<std::chrono::seconds>(kLongestRetry).count();
-        if (ofFile) {
+        if (of == Outage::Of::Settings) {
+            spdlog::error(
+                "the company settings cannot be loaded: {}; nothing is read until they are there, tried "
+                "again every {} s at most",
+                what, most);
+        } else if (of == Outage::Of::File) {
             spdlog::error("{}; nothing is consumed, reading waits and tries again (every {} s at most)", what, most);
         } else {
             spdlog::error(
@@ -174,13 +186,15 @@ void PollingCycle::noteOutage(const std::string& what, int fileNumber, bool ofFi
     outage_->backoff = std::min(outage_->backoff * 2, kLongestRetry);
     outage_->retryAt = now + outage_->backoff;
     outage_->what = what;
+    outage_->of = of;
     if (fileNumber >= 0) outage_->fileNumber = fileNumber;
 }
 
 void PollingCycle::noteRead(const reading::ReadOutcome& read) {
     if (read.result == reading::ReadOutcome::Result::Outage) {
         // A read that failed before it had a number names no file.
-        noteOutage(read.error, read.path.empty() ? -1 : read.fileNumber, read.fileOutage);
+        noteOutage(read.error, read.path.empty() ? -1 : read.fileNumber,
+                   read.fileOutage ? Outage::Of::File : Outage::Of::Database);
         return;
     }
     if (!outage_) return;
@@ -188,7 +202,9 @@ void PollingCycle::noteRead(const reading::ReadOutcome& read) {
     // here, whatever the rest of the cycle meets.
     const Outage ended = *outage_;
     outage_.reset();
-    std::string line = std::string(ended.ofFile ? "the file can be read again" : "database available again") +
+    std::string line = std::string(ended.of == Outage::Of::File       ? "the file can be read again"
+                                   : ended.of == Outage::Of::Settings ? "the company settings are there again"
+                                                                      : "database available again") +
                        " after " + sinceText(ended.since) + "; reading goes on";
     if (read.consumedAFile()) {
         line += ", file " + std::to_string(read.fileNumber) +
@@ -262,6 +278,25 @@ void PollingCycle::hourly(Tick& tick) {
         tick.hourlyError = e.what();
         spdlog::error("hourly heartbeat failed: {}", e.what());
     }
+}
+
+bool PollingCycle::loadSettings() { return settingsReady(); }
+
+bool PollingCycle::settingsReady() {
+    if (engine_.state.settings.loaded) return true;
+    // Without a profile there is no database to load them from; start-up has said why.
+    if (!engine_.profileApplied()) return false;
+    std::string problem;
+    try {
+        if (engine_.reloadCompanySettings(problem)) {
+            if (outage_) spdlog::info("company settings loaded; AIR folder {}", engine_.state.settings.GenAirFilePath);
+            return true;
+        }
+        noteOutage(problem, -1, Outage::Of::Settings);
+    } catch (const std::exception& e) {
+        noteOutage(e.what(), -1);
+    }
+    return false;
 }
 
 bool PollingCycle::mainConnectionReady() {

@@ -37,6 +37,12 @@ public:
     // window lets timer events through) is skipped.
     Tick Timer1Timer();
 
+    // Loads the company settings once the profile is applied (Engine::configure). A database
+    // that cannot be reached, or holds no company row, is an outage like any other: said once,
+    // tried again by every cycle with the same back-off, and the readers wait for it.
+    // True when the settings are loaded.
+    bool loadSettings();
+
     // The foreign-transaction reader (replaceable in tests).
     std::function<reading::ReadOutcome()> foreignReader;
     // Told of each read as soon as it ends, after its log line: a backlog read in one cycle
@@ -58,7 +64,10 @@ public:
         std::chrono::milliseconds backoff{0};
         std::string what;
         int fileNumber = -1;  // the file whose read the outage cut off, if it had one
-        bool ofFile = false;  // the file could not be read, the database is fine
+        // What is out: the database; the file (this user may not read it), the database being
+        // fine; or the company settings, which the database was reached but did not hold.
+        enum class Of { Database, File, Settings };
+        Of of = Of::Database;
         std::string sinceClock;  // "10:42", the wall-clock time it began, for people
     };
     const std::optional<Outage>& outage() const noexcept { return outage_; }
@@ -68,11 +77,12 @@ public:
 
 private:
     void hourly(Tick& tick);
+    bool settingsReady();
     bool mainConnectionReady();
     bool retryDue(Tick& tick);
     void readAutomatically(Tick& tick);
     void read(Tick& tick, const std::function<reading::ReadOutcome()>& reader);
-    void noteOutage(const std::string& what, int fileNumber, bool ofFile = false);
+    void noteOutage(const std::string& what, int fileNumber, Outage::Of of = Outage::Of::Database);
     void noteRead(const reading::ReadOutcome& read);
     void logRead(const reading::ReadOutcome& read);
 

@@ -1,15 +1,15 @@
 // The rules of the two profile files.
 #include "app/profile.hpp"
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
+#include "platform/process.hpp"
 #include "text/ascii.hpp"
 #include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
+#include "text/text_file.hpp"
 
 namespace varnok::app {
 namespace {
@@ -30,21 +30,29 @@ void setBoth(db::ConnectionSettings& a, db::ConnectionSettings& b, const std::st
 }  // namespace
 
 std::filesystem::path defaultProfileDir() {
-    if (const char* env = std::getenv("VARNOK_PROFILE_DIR"); env != nullptr && *env != '\0') return env;
+    const std::string env = platform::environmentVariable("VARNOK_PROFILE_DIR");
+    if (!env.empty()) return platform::pathOf(env);
     return platform::defaultProfileFolder();
 }
 
-std::vector<std::string> readProfileLines(const std::filesystem::path& file, std::size_t count) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (const auto fault = platform::readAccess(file)) throw std::runtime_error(fault->what());
-        throw std::runtime_error("cannot open " + file.string());
+std::string readTextFile(const std::filesystem::path& file) {
+    const std::string name = platform::textOf(file);
+    std::string bytes;
+    try {
+        // A profile is a few lines; a megabyte is no profile.
+        bytes = platform::readWholeFile(name, std::uintmax_t{1024} * 1024);
+    } catch (const platform::FileFault& fault) {
+        if (const auto refused = platform::readAccess(file)) throw std::runtime_error(refused->what());
+        throw std::runtime_error("cannot read " + name + ": " + fault.what());
     }
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("cannot read " + file.string());
+    // Notepad saves UTF-8 with a byte-order mark, or UTF-16 when "Unicode" is chosen.
+    return text::utf8FromTextFile(bytes, name);
+}
+
+std::vector<std::string> readProfileLines(const std::filesystem::path& file, std::size_t count) {
+    const std::string content = readTextFile(file);
     std::vector<std::string> lines;
-    // Notepad saves UTF-8 with a byte-order mark; it is no part of the first line.
-    std::size_t i = content.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    std::size_t i = 0;
     while (i < content.size() && lines.size() < count) {
         const auto end = content.find_first_of("\r\n", i);
         if (end == std::string::npos) {
@@ -62,6 +70,7 @@ ProfileResult applyProfile(const std::filesystem::path& dir, const ReaderConf& c
                            db::ConnectionSettings& second) {
     ProfileResult result;
     const auto site = dir / kSiteProfileName;
+    const std::string siteName = platform::textOf(site);
     std::error_code ec;
     if (std::filesystem::exists(site, ec)) {
         if (auto warning = platform::openPermissions(site, false)) result.notes.push_back(std::move(*warning));
@@ -75,7 +84,7 @@ ProfileResult applyProfile(const std::filesystem::path& dir, const ReaderConf& c
             setBoth(first, second, server, user, conf.password);
             first.database = database;
             second.database = database;
-            result.source = site.string() + " (explicit server, database and user)";
+            result.source = siteName + " (explicit server, database and user)";
             return result;
         }
         const std::string wanted = upper(text::trim(key));
@@ -87,26 +96,27 @@ ProfileResult applyProfile(const std::filesystem::path& dir, const ReaderConf& c
             setBoth(first, second, chosen, row.user, conf.password);
             first.database = row.database;
             second.database = row.database;
-            result.source = site.string() + " (site " + row.key + ")";
+            result.source = siteName + " (site " + row.key + ")";
             if (!blank(server) && &chosen != &server) {
-                result.notes.push_back(site.string() + " line 3 '" + server +
+                result.notes.push_back(siteName + " line 3 '" + server +
                                        "' is shorter than 9 characters and is not used: the site's server " +
                                        row.server + " is");
             }
             return result;
         }
         result.outcome = ProfileResult::Outcome::UnknownSite;
-        result.source = site.string();
-        result.message = "site '" + std::string(text::trim(key)) + "' of " + site.string() + " is not listed in " +
-                         conf.file.string() + " and the file names no server, database and user";
+        result.source = siteName;
+        result.message = "site '" + std::string(text::trim(key)) + "' of " + siteName + " is not listed in " +
+                         platform::textOf(conf.file) + " and the file names no server, database and user";
         return result;
     }
 
     const auto fallback = dir / kFallbackProfileName;
+    const std::string fallbackName = platform::textOf(fallback);
     const auto lines = readProfileLines(fallback, 6);
     if (auto warning = platform::openPermissions(fallback, false)) result.notes.push_back(std::move(*warning));
     setBoth(first, second, lines[0], lines[1], conf.password);
-    result.source = fallback.string();
+    result.source = fallbackName;
     if (!blank(lines[4])) {
         try {
             const auto port = text::toInteger(lines[4]);
@@ -117,7 +127,7 @@ ProfileResult applyProfile(const std::filesystem::path& dir, const ReaderConf& c
             second.port = static_cast<unsigned>(port);
         } catch (const text::ConversionError& e) {
             result.outcome = ProfileResult::Outcome::Failed;
-            result.message = fallback.string() + " line 5 (port): " + e.what();
+            result.message = fallbackName + " line 5 (port): " + e.what();
             return result;
         }
     }

@@ -14,11 +14,15 @@ namespace varnok::app {
 inline constexpr const char* kSiteProfileName = "VKS.txt";
 inline constexpr const char* kFallbackProfileName = "Varnok.txt";
 
-// C:\Varnok\ on Windows, /etc/varnok/ elsewhere; VARNOK_PROFILE_DIR overrides it.
+// %ProgramData%\Varnok\ on Windows, /etc/varnok/ elsewhere; VARNOK_PROFILE_DIR overrides it.
 std::filesystem::path defaultProfileDir();
 
-// The first `count` lines of a file; lines end at CR, LF or CRLF, a missing line is empty, and
-// a UTF-8 byte-order mark at the start is left out. Throws std::runtime_error when the file cannot be read.
+// A profile or settings file as UTF-8: a byte-order mark is left out, UTF-16 is read as the
+// text it holds. Throws std::runtime_error naming the file when it cannot be read.
+std::string readTextFile(const std::filesystem::path& file);
+
+// The first `count` lines of a file (see readTextFile); lines end at CR, LF or CRLF, a missing
+// line is empty. Throws std::runtime_error when the file cannot be read.
 std::vector<std::string> readProfileLines(const std::filesystem::path& file, std::size_t count);
 
 struct ProfileResult {

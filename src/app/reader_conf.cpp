@@ -4,11 +4,13 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
+#include <sstream>
 
+#include "app/profile.hpp"
 #include "app/unlock_code.hpp"
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 #include "text/numbers.hpp"
 
 namespace varnok::app {
@@ -221,19 +223,21 @@ std::string expectedValue(std::string_view key) {
 
 // toml++'s words name the syntax ("Error while parsing boolean" for port = thirty); the IT
 // person needs the setting and what it takes.
-std::string explainSyntaxError(const std::filesystem::path& file, std::size_t lineNumber,
-                               const std::string& description) {
-    std::ifstream in(file, std::ios::binary);
+std::string explainSyntaxError(const std::string& content, std::size_t lineNumber, const std::string& description) {
+    std::istringstream in(content);
     std::string line;
     for (std::size_t n = 0; n < lineNumber && std::getline(in, line); ++n) {
     }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     const auto eq = line.find('=');
     if (eq == std::string::npos) return description;
     const std::string key(text::trim(std::string_view(line).substr(0, eq)));
     const std::string value(text::trim(std::string_view(line).substr(eq + 1)));
     if (description.find("escape sequence") != std::string::npos) {
-        return description + ": between double quotes a backslash starts an escape; write the text between "
-                             "single quotes, which keep it as it stands: " + key + " = '...'";
+        return description +
+               ": between double quotes a backslash starts an escape; write the text between "
+               "single quotes, which keep it as it stands: " +
+               key + " = '...'";
     }
     const bool bare = !value.empty() && value.find_first_of("\"'[{") != 0;
     if (!bare || key.empty()) return description;
@@ -248,7 +252,7 @@ std::string explainSyntaxError(const std::filesystem::path& file, std::size_t li
 ReaderConf loadReaderConf(const std::filesystem::path& file) {
     ReaderConf conf;
     conf.file = file;
-    const std::string name = file.string();
+    const std::string name = platform::textOf(file);
     if (const auto fault = platform::readAccess(file)) {
         if (fault->kind() == platform::FileFaultKind::Missing) {
             throw ConfigError(name + " does not exist; it must hold the database password as [database] password");
@@ -259,13 +263,19 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
     if (!std::filesystem::is_regular_file(file, ec)) {
         throw ConfigError(name + " is not a plain file; it must hold the database password as [database] password");
     }
+    std::string content;
+    try {
+        content = readTextFile(file);
+    } catch (const std::runtime_error& e) {
+        throw ConfigError(e.what());
+    }
     toml::table root;
     try {
-        root = toml::parse_file(name);
+        root = toml::parse(content, name);
     } catch (const toml::parse_error& e) {
         const auto& where = e.source().begin;
         throw ConfigError(name + " line " + std::to_string(where.line) + ": " +
-                          explainSyntaxError(file, where.line, std::string(e.description())));
+                          explainSyntaxError(content, where.line, std::string(e.description())));
     }
 
     rejectUnknownKeys(root, {"database", "site", "reader", "operator"}, name);

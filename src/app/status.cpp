@@ -9,6 +9,7 @@
 #include "app/daemon.hpp"
 #include "db/query.hpp"
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 #include "reading/file_watch.hpp"
 #include "reading/sequence.hpp"
 #include "reading/stall_watch.hpp"
@@ -41,7 +42,13 @@ Json nextFile(const core::CompanySettings& s, int number, double settleSeconds) 
         next["detail"] = *problem;
     } else if (const auto stamp = platform::stampOf(path)) {
         const double age = stamp->ageSeconds;
-        if (!reading::endsWithEndLine(path)) {
+        bool ended = false;
+        try {
+            ended = reading::endsWithEndLine(path);
+        } catch (const platform::FileFault&) {
+            // Told as not ended: the reader, which looks again, says why it cannot read it.
+        }
+        if (!ended) {
             next["state"] = "being written";
             next["detail"] = "no end line (ENDX) yet, unchanged for " + std::to_string(static_cast<long>(age)) + " s";
         } else if (age < settleSeconds || age < 0) {
@@ -73,9 +80,10 @@ Json lastFiles(db::Connection& c, const core::CompanySettings& s, bool foreign) 
         file["number"] = number;
         file["read_on"] = n.text("xdate");
         const auto registrations = reading::registrationsOf(c, number);
-        db::Query error(c, {"select Details, more1 from traceop where Operation = 'Reader Error' and (Details = :file or "
-                            "Details in (select concat(crrid, '-', tktno) from airfilestkt where fileno = :fileno)) ",
-                            "order by id desc limit 1"});
+        db::Query error(c,
+                        {"select Details, more1 from traceop where Operation = 'Reader Error' and (Details = :file or "
+                         "Details in (select concat(crrid, '-', tktno) from airfilestkt where fileno = :fileno)) ",
+                         "order by id desc limit 1"});
         error.setText("file", reading::FileSequence::fileName(s, number));
         error.setText("fileno", std::to_string(number));
         const auto failed = error.open();
@@ -114,8 +122,9 @@ Json perDay(db::Connection& c, const text::Date& since, bool foreign) {
                       "from traceop where XDate >= :since ",
                       "and Operation in ('ReaderNW', 'ReaderEX', 'Reader Refunding Procedure', ",
                       "'Refunding Procedure', 'Reader Voiding Procedure') group by XDate"});
-    count("failures", {"select date_format(XDate, '%Y-%m-%d') as day, count(*) as n from traceop where XDate >= :since ",
-                       "and Operation = 'Reader Error' group by XDate"});
+    count("failures",
+          {"select date_format(XDate, '%Y-%m-%d') as day, count(*) as n from traceop where XDate >= :since ",
+           "and Operation = 'Reader Error' group by XDate"});
     Json out = Json::array();
     for (auto it = days.rbegin(); it != days.rend(); ++it) {
         Json day;
@@ -128,10 +137,14 @@ Json perDay(db::Connection& c, const text::Date& since, bool foreign) {
     return out;
 }
 
+// A running service writes its line at every tick (9.5 s), and at least every 30 s through an
+// outage's back-off.
+constexpr long kStaleSeconds = 60;
+
 // What the service said last (its status line, kept in its state folder), and how long ago:
 // the one place that knows of an outage that began before this command ran.
 Json serviceLine() {
-    const auto path = serviceStatusPath();
+    const std::string path = platform::textOf(serviceStatusPath());
     const auto stamp = platform::stampOf(path);
     if (!stamp || !stamp->plainFile) return nullptr;
     std::string line;
@@ -144,16 +157,28 @@ Json serviceLine() {
     Json service;
     service["line"] = line;
     service["seconds_ago"] = static_cast<long>(stamp->ageSeconds);
+    const bool stopped = line.starts_with(kStoppedMark);
+    service["running"] = !stopped && stamp->ageSeconds <= kStaleSeconds;
+    if (stopped) service["stopped"] = true;
     return service;
 }
 
 void printService(const Json& j) {
-    if (!j.contains("service") || j["service"].is_null()) return;
+    if (!j.contains("service")) return;
+    if (j["service"].is_null()) {
+        std::cout << "service:     no service has run here yet (no status line at "
+                  << platform::textOf(serviceStatusPath()) << ")\n";
+        return;
+    }
     const long ago = j["service"]["seconds_ago"].get<long>();
-    std::cout << "service:     " << j["service"]["line"].get<std::string>() << "\n";
-    // The daemon says something at least every tick; a line much older than that is history.
-    if (ago > 300) {
-        std::cout << "             (said " << ago / 60 << " min ago: the service may not be running)\n";
+    const std::string line = j["service"]["line"].get<std::string>();
+    std::cout << "service:     " << line << "\n";
+    // A clean stop says so itself. Otherwise the daemon says something at least every tick
+    // (every 9.5 s), so a line more than a few ticks old is history: the service died or hangs.
+    if (!line.starts_with(kStoppedMark) && ago > kStaleSeconds) {
+        std::cout << "             (said "
+                  << (ago >= 120 ? std::to_string(ago / 60) + " min" : std::to_string(ago) + " s")
+                  << " ago: the service is not running, or hangs)\n";
     }
 }
 
@@ -172,9 +197,7 @@ void printHead(const Json& j) {
     printService(j);
 }
 
-void printJson(const Json& j) {
-    std::cout << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
-}
+void printJson(const Json& j) { std::cout << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n"; }
 
 void printText(const Json& j) {
     const Json& next = j["next"];

@@ -36,12 +36,16 @@ private:
     FileFaultKind kind_;
 };
 
+// The AIR files and folders are named by UTF-8 texts, as the settings and the command line give
+// them; the profile's files by std::filesystem::path (see platform/paths.hpp).
+
 // Reads the whole file, refusing links and what is not a plain file; throws FileFault. A
 // pipe by that name is never waited on.
-std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
+std::string readWholeFile(const std::string& path, std::uintmax_t maxBytes);
 
-// The last `count` bytes of a plain file; empty when it cannot be read.
-std::string readTail(const std::filesystem::path& path, std::size_t count);
+// The last `count` bytes of a plain file; throws FileFault when it cannot be read (a passing
+// fault must not pass for a file without its end).
+std::string readTail(const std::string& path, std::size_t count);
 
 // What a look at a name finds, without following a link.
 struct FileStamp {
@@ -50,17 +54,18 @@ struct FileStamp {
     std::int64_t modifiedNs = 0;  // last change, nanoseconds since the epoch
     double ageSeconds = 0;        // how long ago that was by the wall clock (negative: dated ahead)
 };
-std::optional<FileStamp> stampOf(const std::filesystem::path& path);
+std::optional<FileStamp> stampOf(const std::string& path);
 
 // Opens the file for reading and closes it again: nothing when that works, else the fault.
-std::optional<FileFault> tryOpen(const std::filesystem::path& path);
+std::optional<FileFault> tryOpen(const std::string& path);
 
-// Copies `from` to `to`, overwriting a plain file but never writing through a link or into a
-// pipe. False when nothing was copied.
-bool copyWithoutFollowingLinks(const std::filesystem::path& from, const std::filesystem::path& to);
+// Copies `from` to `to`: written under a temporary name in the same folder and renamed when
+// whole, so that a reader of the folder never sees half a file, and never written through a
+// link or into a pipe. Nothing when copied, else why not (the path, the error and the user).
+std::optional<std::string> copyWithoutFollowingLinks(const std::string& from, const std::string& to);
 
 // True when this user may list and read the folder.
-bool folderReadable(const std::filesystem::path& folder);
+bool folderReadable(const std::string& folder);
 
 // Whether this user can read a settings file (or list a folder), with the reason in the words
 // of the person at the keyboard: nothing when it can; Missing with "… does not exist"; Denied

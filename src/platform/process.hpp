@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace varnok::platform {
 
@@ -23,5 +24,12 @@ std::tm localTime(std::time_t moment);
 
 // True while standard error is the stream systemd connected to the journal.
 bool stderrIsTheJournal();
+
+// The program's arguments as UTF-8 texts. Windows hands main() its arguments in the local code
+// page, where an Arabic folder name is lost; they are taken from the wide command line there.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// An environment variable as UTF-8; empty when it is not set.
+std::string environmentVariable(const char* name);
 
 }  // namespace varnok::platform

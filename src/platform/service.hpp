@@ -56,9 +56,12 @@ struct ServiceSettings {
 // Runs `body` as the service `name` when the Service Control Manager started this process,
 // reporting start, running and stop to it; false (and `body` not run) otherwise.
 bool runAsService(const std::string& name, const std::function<int()>& body, int& exitCode);
-// Registers the service (automatic start, restarted after a failure, an Event Log source) and
-// says what was done; throws std::runtime_error with the reason (no administrator rights...).
-std::string installService(const ServiceSettings& settings);
+// True inside runAsService's body.
+bool runningAsService();
+// Registers the service (delayed automatic start, restarted after any failure, an Event Log
+// source; an account given the right to log on as a service) and says what was done, a line
+// each; throws std::runtime_error with the reason (no administrator rights...).
+std::vector<std::string> installService(const ServiceSettings& settings);
 std::string uninstallService(const std::string& name);
 
 // Where a service's log lines go besides standard error: on Windows the Event Log (source

@@ -1,11 +1,14 @@
 // Sub-agents, operators' offices and agency names.
 #include "posting/lookups.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <filesystem>
 
 #include "air/extraction.hpp"
 #include "db/query.hpp"
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 #include "posting/ticket_rows.hpp"
 
 namespace varnok::posting {
@@ -21,11 +24,17 @@ std::optional<SubAgent> AgencyLookups::findSubAgent(std::string_view subagentsig
         found.name = listed->Agency;
     }
     std::error_code ec;
-    const std::string source = chosenFile_ ? chosenFile_->parent_path().string() : state_.settings.GenAirFilePath;
-    const std::string name = chosenFile_ ? chosenFile_->filename().string() : state_.file.Currentfilename;
-    if (!found.folder.empty() && std::filesystem::is_directory(source, ec) &&
-        std::filesystem::is_directory(found.folder, ec)) {
-        Copy_Airfile_To_AgentPath(source, found.folder, name);
+    const std::string source =
+        chosenFile_ ? platform::textOf(platform::pathOf(*chosenFile_).parent_path()) : state_.settings.GenAirFilePath;
+    const std::string name = chosenFile_ ? platform::nameOf(*chosenFile_) : state_.file.Currentfilename;
+    if (!found.folder.empty() && std::filesystem::is_directory(platform::pathOf(source), ec) &&
+        std::filesystem::is_directory(platform::pathOf(found.folder), ec)) {
+        std::string failure;
+        Copy_Airfile_To_AgentPath(source, found.folder, name, &failure);
+        if (!failure.empty()) {
+            spdlog::warn("the copy of {} for sub-agent {} into {} failed: {}", name, subagentsign, found.folder,
+                         failure);
+        }
     }
     return found;
 }
@@ -64,15 +73,17 @@ void AgencyLookups::Get_AgencyName(std::string_view AgentID, core::PostingPlan& 
     if (agency.account) plan.AirAgentGenAccNo = *agency.account;
 }
 
-bool Copy_Airfile_To_AgentPath(const std::string& source, const std::string& target, const std::string& name) {
-    namespace fs = std::filesystem;
+bool Copy_Airfile_To_AgentPath(const std::string& source, const std::string& target, const std::string& name,
+                               std::string* failure) {
     if (name.empty()) return false;
-    const fs::path from = fs::path(source) / name;
+    const auto from = platform::pathOf(source) / platform::pathOf(name);
     std::error_code ec;
-    if (!fs::is_regular_file(from, ec)) return false;
+    if (!std::filesystem::is_regular_file(from, ec)) return false;
     // Neither end follows a symbolic link: a link planted in the agent's folder would have the
     // reader overwrite whatever it points at, with the rights of the service.
-    platform::copyWithoutFollowingLinks(from, fs::path(target) / name);
+    const auto refused = platform::copyWithoutFollowingLinks(
+        platform::textOf(from), platform::textOf(platform::pathOf(target) / platform::pathOf(name)));
+    if (refused && failure != nullptr) *failure = *refused;
     return true;
 }
 

@@ -2,7 +2,6 @@
 // name and account.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,11 +43,12 @@ public:
     // the plan keeps the account it had).
     void Get_AgencyName(std::string_view AgentID, core::PostingPlan& plan);
 
-    // A manual read copies the file the operator chose, not the automatic reader's last one.
-    void setChosenFile(std::optional<std::filesystem::path> file) { chosenFile_ = std::move(file); }
+    // A manual read copies the file the operator chose (its full path), not the automatic
+    // reader's last one.
+    void setChosenFile(std::optional<std::string> file) { chosenFile_ = std::move(file); }
 
 private:
-    std::optional<std::filesystem::path> chosenFile_;
+    std::optional<std::string> chosenFile_;
     core::ReaderState& state_;
     db::Connection& main_;
     db::Connection& second_;
@@ -57,8 +57,9 @@ private:
 // The one place where a sub-agent's findings enter the plan and the settings.
 void applySubAgent(core::PostingPlan& plan, core::CompanySettings& settings, const SubAgent& found);
 
-// Copies source/name into the target folder, overwriting; a failed copy is ignored. True
-// when the named file exists in the source folder.
-bool Copy_Airfile_To_AgentPath(const std::string& source, const std::string& target, const std::string& name);
+// Copies source/name into the target folder, overwriting. True when the named file exists in
+// the source folder; a copy that fails never stops the read, and `failure` (when given) says why.
+bool Copy_Airfile_To_AgentPath(const std::string& source, const std::string& target, const std::string& name,
+                               std::string* failure = nullptr);
 
 }  // namespace varnok::posting

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
+
 namespace varnok::reading {
 namespace {
 
@@ -36,10 +39,9 @@ std::optional<int> numberToLookFor(NumberedReader& reader, ReaderServices& s, co
 
 // Whether the number's file is there and done: its verdict when it is to be read (or rejected
 // as incomplete); nothing, with `out` saying why, while reading waits.
-std::optional<FileWatch::Verdict> fileToRead(NumberedReader& reader, ReaderServices& s, int number,
-                                             ReadOutcome& out) {
+std::optional<FileWatch::Verdict> fileToRead(NumberedReader& reader, ReaderServices& s, int number, ReadOutcome& out) {
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(out.path, ec))) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(platform::pathOf(out.path), ec))) {
         const auto cause = stallCause(s.state.settings, number);
         out.stalled = cause.value_or("");
         if (const auto line = reader.stalls.tell(cause)) spdlog::warn("{}", *line);
@@ -55,7 +57,11 @@ std::optional<FileWatch::Verdict> fileToRead(NumberedReader& reader, ReaderServi
     }
     if (verdict == FileWatch::Verdict::Waiting) {
         out.result = ReadOutcome::Result::NotSettled;
-        out.waitingToSettle = endsWithEndLine(out.path);
+        try {
+            out.waitingToSettle = endsWithEndLine(out.path);
+        } catch (const platform::FileFault&) {
+            out.waitingToSettle = false;  // the next look tells
+        }
         out.waitingFor = out.waitingToSettle ? "it to settle" : "its end line (ENDX)";
         out.unchangedSeconds = reader.watch.unchangedFor();
         return std::nullopt;

@@ -54,7 +54,15 @@ FileWatch::Verdict FileWatch::look(const std::string& path, double settleSeconds
     }
     const double unchanged = unchangedFor(now);
     if (unchanged < settleSeconds) return Verdict::Waiting;
-    if (endsWithEndLine(path)) return Verdict::Complete;
+    try {
+        if (endsWithEndLine(path)) return Verdict::Complete;
+    } catch (const platform::FileFault& fault) {
+        // Only a tail that was read whole says the end line is missing: an I/O error says
+        // nothing of the record, and a file gone since the look is looked for again.
+        if (fault.kind() == platform::FileFaultKind::Missing) return Verdict::Waiting;
+        problem_ = fault.what();
+        return Verdict::Unreadable;
+    }
     return unchanged >= incompleteAfter ? Verdict::Incomplete : Verdict::Waiting;
 }
 

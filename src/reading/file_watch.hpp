@@ -38,6 +38,7 @@ private:
 };
 
 // True when the last line of the file (blanks and line breaks aside) is "ENDX" or "END".
+// Throws platform::FileFault when the file's end cannot be read.
 bool endsWithEndLine(const std::string& path);
 
 }  // namespace varnok::reading

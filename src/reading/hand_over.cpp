@@ -3,10 +3,10 @@
 #include "reading/hand_over.hpp"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "air/record_checks.hpp"
 #include "db/query.hpp"
+#include "platform/paths.hpp"
 #include "posting/details.hpp"
 #include "posting/refund_origin.hpp"
 #include "posting/ticket_rows.hpp"
@@ -155,8 +155,8 @@ OwnRows FileHandOver::ownRows(std::string step, const std::string& date, bool re
     const air::ParsedTicket& t = s_.state.ticket;
     OwnRows rows;
     if (registers) {
-        rows.registration =
-            RegistrationRow{t.Aircarriercod, t.Airtktno, std::to_string(s_.state.file.NextairFile), t.AirTktStatus, date};
+        rows.registration = RegistrationRow{t.Aircarriercod, t.Airtktno, std::to_string(s_.state.file.NextairFile),
+                                            t.AirTktStatus, date};
     }
     rows.step = std::move(step);
     rows.detail = t.carrierTicket();
@@ -286,7 +286,7 @@ FileHandOver::Next FileHandOver::readOne(const air::ParsedFile& parsed, ReadOutc
 void FileHandOver::recordFailure(const Failure& failure, ReadOutcome& out) {
     // The agency sees in its own books which files need a manual read. A fault of the file
     // outside any ticket's posting: the record and the consumed number stand or fall together.
-    const std::string detail = out.ticket.empty() ? std::filesystem::path(out.path).filename().string() : out.ticket;
+    const std::string detail = out.ticket.empty() ? platform::nameOf(out.path) : out.ticket;
     try {
         const ReaderErrorRow row{detail, failure.reason(), agentInHand()};
         recordReaderError(unitServices(), row, nullptr, false);

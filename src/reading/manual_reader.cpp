@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "air/extraction.hpp"
+#include "platform/paths.hpp"
 #include "text/conversion_error.hpp"
 
 namespace varnok::reading {
@@ -37,7 +38,7 @@ ReadOutcome ManualReader::read(const std::string& chosenPath) {
     if (chosenPath.empty()) return out;
     s_.state.ticket = air::ParsedTicket{};  // let go, as every read does
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(chosenPath, ec)) return out;
+    if (!std::filesystem::is_regular_file(platform::pathOf(chosenPath), ec)) return out;
     out.path = chosenPath;
     try {
         s_.state.file.NextairFile = fileNumberFromPath(chosenPath);
@@ -48,7 +49,7 @@ ReadOutcome ManualReader::read(const std::string& chosenPath) {
     }
     out.fileNumber = s_.state.file.NextairFile;
     // A sub-agent's copy is of this file, not of the automatic reader's last one.
-    s_.lookups.setChosenFile(std::filesystem::path(chosenPath));
+    s_.lookups.setChosenFile(chosenPath);
     handOver_.read(chosenPath, chosenPath, out);
     s_.lookups.setChosenFile(std::nullopt);
     return out;

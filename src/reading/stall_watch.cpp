@@ -4,14 +4,16 @@
 #include <filesystem>
 
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 
 namespace varnok::reading {
 
 std::optional<std::string> folderProblem(const std::string& folder) {
     std::error_code ec;
     if (folder.empty()) return "no AIR folder is set in the company settings";
-    if (!std::filesystem::exists(folder, ec)) return "the AIR folder " + folder + " does not exist";
-    if (!std::filesystem::is_directory(folder, ec)) return "the AIR folder " + folder + " is not a folder";
+    const auto path = platform::pathOf(folder);
+    if (!std::filesystem::exists(path, ec)) return "the AIR folder " + folder + " does not exist";
+    if (!std::filesystem::is_directory(path, ec)) return "the AIR folder " + folder + " is not a folder";
     if (!platform::folderReadable(folder)) {
         return "the AIR folder " + folder + " cannot be read by this user";
     }
@@ -26,8 +28,9 @@ void numberedFiles(const core::CompanySettings& settings, F each) {
     const std::string& prefix = settings.GenAirfileFormat;
     const std::string& suffix = settings.GenAirFileSuffix;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(settings.GenAirFilePath, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    for (std::filesystem::directory_iterator it(platform::pathOf(settings.GenAirFilePath), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = platform::textOf(it->path().filename());
         if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
             continue;

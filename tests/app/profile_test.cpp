@@ -109,6 +109,41 @@ TEST(Profile, LinesEndAtCrLfOrCrLfAndMissingLinesAreEmpty) {
     EXPECT_THROW(app::readProfileLines(dir.path() / "missing.txt", 5), std::runtime_error);
 }
 
+// Notepad's "Unicode" is UTF-16 with a byte-order mark: such a profile or reader.conf is read
+// as the text it holds; one cut in half says to save it as UTF-8.
+TEST(Profile, FilesSavedAsUtf16AreReadAndBrokenOnesSaySaveAsUtf8) {
+    const auto utf16 = [](const std::u16string& text, bool little) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (const char16_t c : text) {
+            const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+            bytes += little ? std::string{low, high} : std::string{high, low};
+        }
+        return bytes;
+    };
+    TempDir dir;
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little ? "UTF-16LE" : "UTF-16BE");
+        dir.write(app::kSiteProfileName, utf16(u"MISRATA\r\n\r\nsrv.agency.ly\r\nالكتب\r\nclerk\r\n", little));
+        auto first = app::builtInMainSettings();
+        auto second = app::builtInSecondSettings();
+        const auto result = app::applyProfile(dir.path(), conf(), first, second);
+        EXPECT_EQ(result.outcome, app::ProfileResult::Outcome::Applied) << result.message;
+        EXPECT_EQ(first.server, "srv.agency.ly");
+        EXPECT_EQ(first.database, "الكتب");
+        EXPECT_EQ(first.user, "clerk");
+    }
+    const auto conf = dir.write("reader.conf", utf16(u"[database]\r\npassword = 'p\\w'\r\n", true));
+    EXPECT_EQ(app::loadReaderConf(conf).password, "p\\w");
+
+    dir.write(app::kSiteProfileName, utf16(u"MISRATA", true) + "\x41");
+    try {
+        (void)app::readProfileLines(dir.path() / app::kSiteProfileName, 5);
+        ADD_FAILURE() << "half a character was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("save it as UTF-8"), std::string::npos) << e.what();
+    }
+}
+
 // Whoever may change the file that names the server may have the password sent to a server of
 // theirs: that is warned about, as for reader.conf.
 TEST(Profile, AProfileOthersMayChangeIsWarnedAbout) {

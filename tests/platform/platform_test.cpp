@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "app/company_settings_loader.hpp"
 #include "app/unlock_code.hpp"
+#include "platform/command_line.hpp"
 #include "platform/files.hpp"
 #include "platform/key_derivation.hpp"
+#include "platform/paths.hpp"
 #include "platform/service.hpp"
 #include "platform/single_instance.hpp"
 #include "support/temp_dir.hpp"
@@ -82,7 +85,7 @@ TEST(Platform, TheStoredAirFolderIsThisSystemsPath) {
     const auto folder = dir.path() / "AIR files of the agency";
     std::filesystem::create_directory(folder);
     dir.write("AIR files of the agency/AIR0001.AIR", "AIR-BLK207;7A\r\nENDX\r\n");
-    std::string stored = folder.string() + sep;
+    std::string stored = platform::textOf(folder) + sep;
     for (auto& c : stored) {
         if (c == sep) c = '_';
     }
@@ -93,40 +96,162 @@ TEST(Platform, TheStoredAirFolderIsThisSystemsPath) {
               "AIR-BLK207;7A\r\nENDX\r\n");
 }
 
+// Every file call takes a UTF-8 name whole: a folder named in Arabic, with blanks, is listed,
+// its file read (whole and its tail), stamped and copied into another such folder, and the copy
+// leaves nothing under a temporary name.
+TEST(Platform, AnArabicFolderIsListedReadAndCopiedInto) {
+    testsupport::TempDir dir("vtarabic");
+    const std::string sep(1, platform::kPathSeparator);
+    const std::string folder = platform::textOf(dir.path()) + sep + "تذاكر اليوم" + sep;
+    const std::string target = platform::textOf(dir.path()) + sep + "وكيل";
+    std::filesystem::create_directory(platform::pathOf(folder));
+    std::filesystem::create_directory(platform::pathOf(target));
+    const std::string file = folder + "AIR0001.AIR";
+    std::ofstream(platform::pathOf(file), std::ios::binary) << "AIR-BLK207;7A\r\nENDX\r\n";
+
+    EXPECT_TRUE(platform::folderReadable(folder));
+    EXPECT_FALSE(platform::readAccess(platform::pathOf(folder)));
+    const auto stamp = platform::stampOf(file);
+    ASSERT_TRUE(stamp);
+    EXPECT_TRUE(stamp->plainFile);
+    EXPECT_EQ(platform::readWholeFile(file, 1024), "AIR-BLK207;7A\r\nENDX\r\n");
+    EXPECT_EQ(platform::readTail(file, 6), "ENDX\r\n");
+    EXPECT_EQ(platform::nameOf(file), "AIR0001.AIR");
+    EXPECT_EQ(platform::textOf(platform::pathOf(folder)), folder);
+
+    const auto refused = platform::copyWithoutFollowingLinks(file, target + sep + "AIR0001.AIR");
+    EXPECT_FALSE(refused) << *refused;
+    EXPECT_EQ(platform::readWholeFile(target + sep + "AIR0001.AIR", 1024), "AIR-BLK207;7A\r\nENDX\r\n");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(platform::pathOf(target))) {
+        names.push_back(platform::textOf(e.path().filename()));
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"AIR0001.AIR"});
+    // A copy that cannot be made says why, naming the folder.
+    const auto missing = platform::copyWithoutFollowingLinks(file, target + sep + "nowhere" + sep + "AIR0001.AIR");
+    ASSERT_TRUE(missing);
+    EXPECT_NE(missing->find("nowhere"), std::string::npos) << *missing;
+}
+
+// The service's command line as Windows splits it: a folder ending in a backslash must not eat
+// the closing quote, and the program's path is quoted as it stands.
+TEST(Platform, ArgumentsAreQuotedAsWindowsSplitsThem) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"C:\\Program Files\\Varnok\\varnok-reader.exe", "--headless"},
+         "\"C:\\Program Files\\Varnok\\varnok-reader.exe\" --headless"},
+        {{"x.exe", "--profile-dir", "C:\\ProgramData\\Varnok\\"}, "\"x.exe\" --profile-dir C:\\ProgramData\\Varnok\\"},
+        {{"x.exe", "C:\\My Varnok\\"}, "\"x.exe\" \"C:\\My Varnok\\\\\""},
+        {{"x.exe", "say \"hi\""}, "\"x.exe\" \"say \\\"hi\\\"\""},
+        {{"x.exe", "a\\\\\"b c"}, "\"x.exe\" \"a\\\\\\\\\\\"b c\""},
+        {{"x.exe", ""}, "\"x.exe\" \"\""},
+        {{"x.exe", "D:\\ملف تعريف"}, "\"x.exe\" \"D:\\ملف تعريف\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::windowsCommandLine(c.arguments), c.line);
+}
+
 // A share is a folder like any other: "__server_share_AIR_" is \\server\share\AIR\ on Windows.
 TEST(Platform, AStoredShareIsAPathOfItsOwn) {
     const std::string sep(1, platform::kPathSeparator);
-    EXPECT_EQ(app::airFolderFromStored("__server_share_AIR_"), sep + sep + "server" + sep + "share" + sep + "AIR" + sep);
+    EXPECT_EQ(app::airFolderFromStored("__server_share_AIR_"),
+              sep + sep + "server" + sep + "share" + sep + "AIR" + sep);
 }
 
 #ifdef _WIN32
+#include <spdlog/logger.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include "air/air_file.hpp"
+#include "platform/windows/console.hpp"
+#include "platform/windows/event_log.hpp"
+#include "platform/windows/wide.hpp"
 #include "reading/file_watch.hpp"
+
+// What service install registers is split back by Windows into the very arguments given.
+TEST(Platform, WindowsSplitsTheServicesCommandLineIntoItsArguments) {
+    const std::vector<std::string> arguments{"C:\\Program Files\\Varnok\\varnok-reader.exe",
+                                             "--headless",
+                                             "--profile-dir",
+                                             "C:\\ProgramData\\Varnok\\",
+                                             "C:\\My Varnok\\",
+                                             "say \"hi\"",
+                                             "a\\\\\"b c",
+                                             "",
+                                             "D:\\ملف تعريف\\"};
+    int count = 0;
+    wchar_t** split =
+        ::CommandLineToArgvW(platform::windows::widen(platform::windowsCommandLine(arguments)).c_str(), &count);
+    ASSERT_NE(split, nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(count), arguments.size());
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(platform::windows::narrow(split[i]), arguments[static_cast<std::size_t>(i)]);
+    ::LocalFree(split);
+}
+
+// Standard output that is a file or a pipe gets the UTF-8 bytes as they are (a console gets
+// UTF-16: scripts/windows-zip-check runs the program in a terminal and reads its Arabic back).
+TEST(Platform, AFileOrAPipeGetsTheUtf8AsItIs) {
+    const std::string text = "شركة الواحة للسياحة";
+    testsupport::TempDir dir;
+    const auto file = dir.path() / "out.txt";
+    {
+        const platform::windows::Handle out(::CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr,
+                                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        platform::windows::writeTextTo(out.get(), text);
+    }
+    EXPECT_EQ(platform::readWholeFile(platform::textOf(file), 1024), text);
+}
+
+// Event Viewer shows each log line as written: the event's text is the UTF-16 of the line,
+// with its type from the line's level.
+TEST(Platform, EventLogEntriesAreTheLinesInUtf16) {
+    std::vector<platform::windows::Event> events;
+    auto sink = std::make_shared<platform::windows::EventLogSink>(
+        "Varnok Ticket Reader", [&](const platform::windows::Event& e) { events.push_back(e); });
+    sink->set_pattern("%v");
+    spdlog::logger logger("events", sink);
+    logger.error("لا يوجد بيانات للشركة");
+    logger.warn("the AIR folder C:\\تذاكر\\ does not exist");
+    logger.info("started");
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].type, EVENTLOG_ERROR_TYPE);
+    EXPECT_EQ(events[0].text, L"لا يوجد بيانات للشركة");
+    EXPECT_EQ(events[1].type, EVENTLOG_WARNING_TYPE);
+    EXPECT_EQ(events[1].text, L"the AIR folder C:\\تذاكر\\ does not exist");
+    EXPECT_EQ(events[2].type, EVENTLOG_INFORMATION_TYPE);
+    // And through the system's own call, which must take it without complaint.
+    spdlog::logger real("real", std::make_shared<platform::windows::EventLogSink>("Varnok Ticket Reader"));
+    real.info("شركة الواحة");
+}
 
 // The reservation system holds the file open without sharing while it writes: the reader
 // waits, and a read in that moment is a passing fault, never an error of the file.
 TEST(Platform, AFileHeldWithoutSharingIsStillBeingWritten) {
     testsupport::TempDir dir("vtshare");
     const auto file = dir.write("AIR0001.AIR", "AIR-BLK207;7A\r\nENDX\r\n");
-    const HANDLE writer = ::CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE writer =
+        ::CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-    const auto fault = platform::tryOpen(file);
+    const std::string name = platform::textOf(file);
+    const auto fault = platform::tryOpen(name);
     ASSERT_TRUE(fault);
     EXPECT_EQ(fault->kind(), platform::FileFaultKind::Busy) << fault->what();
     reading::FileWatch watch;
-    EXPECT_EQ(watch.look(file.string(), 0, 0), reading::FileWatch::Verdict::Waiting);
+    EXPECT_EQ(watch.look(name, 0, 0), reading::FileWatch::Verdict::Waiting);
     const text::CodePage cp("CP1256");
     try {
-        (void)air::AirFile::load(file, cp);
+        (void)air::AirFile::load(name, cp);
         ADD_FAILURE() << "a file held by its writer was read";
     } catch (const air::FileError& e) {
         EXPECT_TRUE(e.retryLater()) << e.what();
     }
     ::CloseHandle(writer);
-    EXPECT_FALSE(platform::tryOpen(file));
-    EXPECT_EQ(watch.look(file.string(), 0, 0), reading::FileWatch::Verdict::Complete);
+    EXPECT_FALSE(platform::tryOpen(name));
+    EXPECT_EQ(watch.look(name, 0, 0), reading::FileWatch::Verdict::Complete);
 }
 #endif

@@ -278,11 +278,23 @@ TEST_F(ReaderTest, ATickDuringACycleIsSkipped) {
     EXPECT_FALSE(tick().skipped);  // and the next one runs again
 }
 
-TEST_F(ReaderTest, NoCompanySettingsNoReading) {
+// Without its company settings a reader would look in no folder: nothing is read, and the cycle
+// loads them as soon as the database holds them, as it waits out any outage.
+TEST_F(ReaderTest, NoCompanySettingsNoReadingUntilTheDatabaseHoldsThem) {
     drop(1, "batch_et.AIR");
-    engine->state.settings.loaded = false;
-    EXPECT_EQ(readOnce().result, Result::NoFile);
+    conn.execute("CREATE TEMPORARY TABLE geninfo_aside AS SELECT * FROM geninfo");
+    conn.execute("DELETE FROM geninfo");
+    engine->state.settings = core::CompanySettings{};
+    EXPECT_TRUE(tick().reads.empty());
     EXPECT_EQ(count("airfileseqsn"), 0);
+    ASSERT_TRUE(cycle->outage());
+    EXPECT_EQ(cycle->outage()->of, app::PollingCycle::Outage::Of::Settings);
+
+    conn.execute("INSERT INTO geninfo SELECT * FROM geninfo_aside");
+    std::this_thread::sleep_until(cycle->outage()->retryAt + std::chrono::milliseconds(50));
+    EXPECT_EQ(readOnce().result, Result::Read);
+    EXPECT_FALSE(cycle->outage());
+    EXPECT_EQ(count("airfileseqsn"), 1);
 }
 
 TEST_F(ReaderTest, EachTicketSeesTheAgencyAndAirlineAsTheyAreWhenItIsRead) {

@@ -243,6 +243,40 @@ TEST_F(ServerCrashTest, AnOutageShowsInTheStatusLineAndInStatus) {
     expectSequence(2);
 }
 
+// A server still down when the service starts (a power cut that took both machines) is waited
+// for like any outage, never given up on: the daemon is ready at once, its status line and
+// `status` say why nothing is read, it says so once in the log, and the file is posted once the
+// server is back. A clean stop leaves a line that says so.
+TEST_F(ServerCrashTest, ADaemonStartedWhileTheServerIsDownPostsOnceItIsUp) {
+    testsupport::TempDir state;
+    testsupport::NotifySocket notify;
+    const std::string stateDir = "STATE_DIRECTORY=" + state.path().string() + " ";
+    drop(1, "sale_one_pax_intl.AIR");
+    server->crash();
+    ChildProcess daemon("env NOTIFY_SOCKET=" + notify.path() + " " + stateDir + command("--headless"));
+    std::string seen = notify.until("STATUS=database unreachable since ");
+    EXPECT_NE(seen.find("READY=1"), std::string::npos) << seen << daemon.text();
+    EXPECT_NE(seen.find("STATUS=database unreachable since "), std::string::npos) << seen << daemon.text();
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(stateDir + command("status"), out), 1) << out;
+    EXPECT_NE(out.find("service:     database unreachable since "), std::string::npos) << out;
+
+    server->revive();
+    conn.close();
+    seen = notify.until("STATUS=last: file 1", seconds(60));
+    EXPECT_NE(seen.find("STATUS=last: file 1"), std::string::npos) << seen << daemon.text();
+    daemon.signal(SIGTERM);
+    ASSERT_TRUE(daemon.wait(seconds(10)));
+    const std::string log = daemon.text();
+    EXPECT_EQ(occurrences(log, "database unavailable"), 1) << log;
+    EXPECT_NE(log.find("company settings loaded"), std::string::npos) << log;
+    expectSequence(1);
+    EXPECT_EQ(count("foreigntrans where docno = '1234567890'"), 1);
+    EXPECT_EQ(testsupport::runCommand(stateDir + command("status"), out), 0) << out;
+    EXPECT_NE(out.find("service:     stopped at "), std::string::npos) << out;
+    EXPECT_EQ(out.find("not running"), std::string::npos) << out;
+}
+
 TEST_F(ServerCrashTest, AHungServerNeitherHoldsTheDaemonPastSigtermNorLosesTheFile) {
     const auto daemon = caughtInTheSecondTicket("--headless");
     server->signal(SIGSTOP);  // the server stops answering in the middle of the second ticket

@@ -251,7 +251,7 @@ void TMainForm::refreshState(bool readBooks) {
         connection = "Database: not connected";
         detail = "the company settings could not be loaded";
         connected = false;
-    } else if (outage && !outage->ofFile) {
+    } else if (outage && outage->of != app::PollingCycle::Outage::Of::File) {
         connection = "Database: unreachable since " + outage->sinceClock;
         connected = false;
     } else if (readBooks) {

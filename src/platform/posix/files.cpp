@@ -28,30 +28,29 @@ private:
     int fd_;
 };
 
-FileFault openFault(const std::filesystem::path& path, int error) {
+FileFault openFault(const std::string& path, int error) {
     if (error == ENOENT || error == ENOTDIR) return {FileFaultKind::Missing, "no such file"};
     if (error == ELOOP) return {FileFaultKind::NotPlain, "not a plain file (a symbolic link by that name)"};
     if (error == EACCES || error == EPERM) {
-        return {FileFaultKind::Denied,
-                "cannot read " + path.string() + ": " + std::strerror(error) + " for " + currentUser()};
+        return {FileFaultKind::Denied, "cannot read " + path + ": " + std::strerror(error) + " for " + currentUser()};
     }
-    return {FileFaultKind::Other, "cannot open " + path.string() + ": " + std::strerror(error)};
+    return {FileFaultKind::Other, "cannot open " + path + ": " + std::strerror(error)};
 }
 
 // Non-blocking, so that a pipe by that name opens at once and is turned away; a link planted
 // in the folder could point the reader at any file it may read.
-int openForReading(const std::filesystem::path& path) {
+int openForReading(const std::string& path) {
     return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
 }
 
 }  // namespace
 
-std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
+std::string readWholeFile(const std::string& path, std::uintmax_t maxBytes) {
     const Descriptor fd(openForReading(path));
     if (fd.get() < 0) throw openFault(path, errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
-        throw FileFault(FileFaultKind::Other, "cannot read " + path.string() + ": " + std::strerror(errno));
+        throw FileFault(FileFaultKind::Other, "cannot read " + path + ": " + std::strerror(errno));
     }
     if (!S_ISREG(st.st_mode)) {
         throw FileFault(FileFaultKind::NotPlain, "not a plain file (a folder, pipe or device by that name)");
@@ -68,7 +67,7 @@ std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t maxB
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileFault(FileFaultKind::Other, "cannot read " + path.string() + ": " + std::strerror(errno));
+            throw FileFault(FileFaultKind::Other, "cannot read " + path + ": " + std::strerror(errno));
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
         if (bytes.size() > maxBytes) throw tooLarge(bytes.size());  // it grew while being read
@@ -76,21 +75,32 @@ std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t maxB
     return bytes;
 }
 
-std::string readTail(const std::filesystem::path& path, std::size_t count) {
+std::string readTail(const std::string& path, std::size_t count) {
     const Descriptor fd(openForReading(path));
-    if (fd.get() < 0) return {};
+    if (fd.get() < 0) throw openFault(path, errno);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (::fstat(fd.get(), &st) != 0) {
+        throw FileFault(FileFaultKind::Other, "cannot read " + path + ": " + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw FileFault(FileFaultKind::NotPlain, "not a plain file (a folder, pipe or device by that name)");
+    }
     const auto size = static_cast<std::size_t>(st.st_size);
     const std::size_t from = size > count ? size - count : 0;
     std::string tail(size - from, '\0');
-    const ssize_t n = ::pread(fd.get(), tail.data(), tail.size(), static_cast<off_t>(from));
-    if (n <= 0) return {};
-    tail.resize(static_cast<std::size_t>(n));
+    std::size_t got = 0;
+    while (got < tail.size()) {
+        const ssize_t n = ::pread(fd.get(), tail.data() + got, tail.size() - got, static_cast<off_t>(from + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw FileFault(FileFaultKind::Other, "cannot read " + path + ": " + std::strerror(errno));
+        if (n == 0) break;  // it shrank since
+        got += static_cast<std::size_t>(n);
+    }
+    tail.resize(got);
     return tail;
 }
 
-std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
+std::optional<FileStamp> stampOf(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
     FileStamp s;
@@ -104,26 +114,46 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
     return s;
 }
 
-std::optional<FileFault> tryOpen(const std::filesystem::path& path) {
+std::optional<FileFault> tryOpen(const std::string& path) {
     const Descriptor fd(openForReading(path));
     if (fd.get() < 0) return openFault(path, errno);
     return std::nullopt;
 }
 
-bool copyWithoutFollowingLinks(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::optional<std::string> copyWithoutFollowingLinks(const std::string& from, const std::string& to) {
     const Descriptor in(openForReading(from));
-    if (in.get() < 0) return false;
+    if (in.get() < 0) return "cannot read " + from + ": " + std::strerror(errno);
+    // Written aside and renamed: whoever watches the folder (a sub-agent's sync) never meets
+    // half a file, and a link planted by the final name is replaced, not written through.
+    const std::string aside = to + ".part-" + std::to_string(::getpid());
     // Non-blocking: a pipe planted by that name is refused rather than waited on.
-    const Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0640));
-    if (out.get() < 0) return false;
+    const Descriptor out(
+        ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0640));
+    if (out.get() < 0) return "cannot write " + aside + ": " + std::strerror(errno) + " for " + currentUser();
+    const auto failed = [&](const char* what) {
+        const std::string reason = std::string(what) + " " + aside + ": " + std::strerror(errno);
+        ::unlink(aside.c_str());
+        return reason;
+    };
     char buffer[65536];
-    for (ssize_t n; (n = ::read(in.get(), buffer, sizeof buffer)) > 0;) {
-        if (::write(out.get(), buffer, static_cast<std::size_t>(n)) != n) return false;
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed("cannot read the source of");
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out.get(), buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return failed("cannot write");
+            done += w;
+        }
     }
-    return true;
+    if (::fsync(out.get()) != 0) return failed("cannot write");
+    if (::rename(aside.c_str(), to.c_str()) != 0) return failed("cannot rename");
+    return std::nullopt;
 }
 
-bool folderReadable(const std::filesystem::path& folder) { return ::access(folder.c_str(), R_OK | X_OK) == 0; }
+bool folderReadable(const std::string& folder) { return ::access(folder.c_str(), R_OK | X_OK) == 0; }
 
 namespace {
 
@@ -219,8 +249,7 @@ std::optional<std::string> openPermissions(const std::filesystem::path& file, bo
     const std::string name = file.string();
     if ((st.st_mode & (S_IROTH | S_IWOTH)) == 0 || !othersReach(file)) return std::nullopt;
     if (holdsSecret && (st.st_mode & S_IROTH) != 0) {
-        return name +
-               " can be read by every user of this machine and holds the database password; restrict it with: " +
+        return name + " can be read by every user of this machine and holds the database password; restrict it with: " +
                restrictCommand(file, st);
     }
     // Whoever can change the server named here can have the password sent to a server of theirs.

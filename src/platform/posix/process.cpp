@@ -48,4 +48,11 @@ std::tm localTime(std::time_t moment) {
     return local;
 }
 
+std::vector<std::string> commandLineArguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+std::string environmentVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
 }  // namespace varnok::platform

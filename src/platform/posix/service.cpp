@@ -154,7 +154,9 @@ std::vector<std::shared_ptr<spdlog::sinks::sink>> serviceLogSinks() { return {};
 
 bool runAsService(const std::string&, const std::function<int()>&, int&) { return false; }
 
-std::string installService(const ServiceSettings&) {
+bool runningAsService() { return false; }
+
+std::vector<std::string> installService(const ServiceSettings&) {
     throw std::runtime_error(
         "services are installed by the package's systemd unit here (systemctl enable --now "
         "varnok-reader)");

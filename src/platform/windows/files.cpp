@@ -5,9 +5,10 @@
 #include <aclapi.h>
 #include <windows.h>
 
-#include <cstdlib>
 #include <vector>
 
+#include "platform/paths.hpp"
+#include "platform/windows/known_folders.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace varnok::platform {
@@ -17,7 +18,7 @@ using windows::Handle;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-FileFault openFault(const std::filesystem::path& path, DWORD error) {
+FileFault openFault(const std::string& path, DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
@@ -25,18 +26,18 @@ FileFault openFault(const std::filesystem::path& path, DWORD error) {
             return {FileFaultKind::Missing, "no such file"};
         case ERROR_ACCESS_DENIED:
             return {FileFaultKind::Denied,
-                    "cannot read " + path.string() + ": " + windows::errorText(error) + " for " + currentUser()};
+                    "cannot read " + path + ": " + windows::errorText(error) + " for " + currentUser()};
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return {FileFaultKind::Busy, path.string() + " is still open in the program writing it"};
+            return {FileFaultKind::Busy, path + " is still open in the program writing it"};
         default:
-            return {FileFaultKind::Other, "cannot open " + path.string() + ": " + windows::errorText(error)};
+            return {FileFaultKind::Other, "cannot open " + path + ": " + windows::errorText(error)};
     }
 }
 
 // FILE_FLAG_OPEN_REPARSE_POINT opens a link (or junction) itself, which is then turned away.
-HANDLE openForReading(const std::filesystem::path& path) {
-    return ::CreateFileW(windows::widePath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+HANDLE openForReading(const std::string& path) {
+    return ::CreateFileW(windows::widen(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
@@ -53,8 +54,8 @@ std::int64_t nanosecondsSinceEpoch(const FILETIME& t) {
 
 // A folder or a link by the file's name is told by its attributes: opening a folder fails as
 // "access denied", which would read as a fault of permissions.
-std::optional<FileFault> notPlain(const std::filesystem::path& path) {
-    const DWORD attributes = ::GetFileAttributesW(windows::widePath(path).c_str());
+std::optional<FileFault> notPlain(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(windows::widen(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || plain(attributes)) return std::nullopt;
     return FileFault(FileFaultKind::NotPlain, (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
                                                   ? "not a plain file (a symbolic link by that name)"
@@ -63,7 +64,7 @@ std::optional<FileFault> notPlain(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
+std::string readWholeFile(const std::string& path, std::uintmax_t maxBytes) {
     if (auto fault = notPlain(path)) throw *fault;
     const Handle file(openForReading(path));
     if (!file.valid()) throw openFault(path, ::GetLastError());
@@ -87,8 +88,7 @@ std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t maxB
     for (;;) {
         DWORD n = 0;
         if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
-            throw FileFault(FileFaultKind::Other,
-                            "cannot read " + path.string() + ": " + windows::errorText(::GetLastError()));
+            throw FileFault(FileFaultKind::Other, "cannot read " + path + ": " + windows::errorText(::GetLastError()));
         }
         if (n == 0) break;
         bytes.append(buffer.data(), n);
@@ -97,26 +97,30 @@ std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t maxB
     return bytes;
 }
 
-std::string readTail(const std::filesystem::path& path, std::size_t count) {
+std::string readTail(const std::string& path, std::size_t count) {
+    if (auto fault = notPlain(path)) throw *fault;
     const Handle file(openForReading(path));
-    if (!file.valid()) return {};
+    if (!file.valid()) throw openFault(path, ::GetLastError());
+    const auto failed = [&path] {
+        return FileFault(FileFaultKind::Other, "cannot read " + path + ": " + windows::errorText(::GetLastError()));
+    };
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size)) return {};
+    if (!::GetFileSizeEx(file.get(), &size)) throw failed();
     const auto total = static_cast<std::size_t>(size.QuadPart);
     const std::size_t from = total > count ? total - count : 0;
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(from);
-    if (!::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) return {};
+    if (!::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) throw failed();
     std::string tail(total - from, '\0');
     DWORD n = 0;
-    if (!::ReadFile(file.get(), tail.data(), static_cast<DWORD>(tail.size()), &n, nullptr)) return {};
+    if (!::ReadFile(file.get(), tail.data(), static_cast<DWORD>(tail.size()), &n, nullptr)) throw failed();
     tail.resize(n);
     return tail;
 }
 
-std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
+std::optional<FileStamp> stampOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(windows::widePath(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (!::GetFileAttributesExW(windows::widen(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
     FileStamp s;
     s.plainFile = plain(data.dwFileAttributes);
     s.size = (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -127,34 +131,60 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
     return s;
 }
 
-std::optional<FileFault> tryOpen(const std::filesystem::path& path) {
+std::optional<FileFault> tryOpen(const std::string& path) {
     if (auto fault = notPlain(path)) return fault;
     const Handle file(openForReading(path));
     if (!file.valid()) return openFault(path, ::GetLastError());
     return std::nullopt;
 }
 
-bool copyWithoutFollowingLinks(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::optional<std::string> copyWithoutFollowingLinks(const std::string& from, const std::string& to) {
     const Handle in(openForReading(from));
-    if (!in.valid()) return false;
-    const DWORD existing = ::GetFileAttributesW(windows::widePath(to).c_str());
-    if (existing != INVALID_FILE_ATTRIBUTES && !plain(existing)) return false;
-    const Handle out(::CreateFileW(windows::widePath(to).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!out.valid()) return false;
+    if (!in.valid()) return "cannot read " + from + ": " + windows::errorText(::GetLastError());
+    // Written aside and renamed: whoever watches the folder (a sub-agent's sync) never meets
+    // half a file, and a link planted by the final name is replaced, not written through.
+    const std::string aside = to + ".part-" + std::to_string(::GetCurrentProcessId());
+    const std::wstring wideAside = windows::widen(aside);
+    const DWORD existing = ::GetFileAttributesW(wideAside.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && !plain(existing)) return aside + " is not a plain file";
+    Handle out(::CreateFileW(wideAside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!out.valid()) {
+        return "cannot write " + aside + ": " + windows::errorText(::GetLastError()) + " for " + currentUser();
+    }
+    const auto failed = [&](const char* what) {
+        const std::string reason = std::string(what) + " " + aside + ": " + windows::errorText(::GetLastError());
+        if (out.valid()) ::CloseHandle(out.release());
+        ::DeleteFileW(wideAside.c_str());
+        return reason;
+    };
     std::vector<char> buffer(65536);
     for (;;) {
         DWORD n = 0;
-        if (!::ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return false;
-        if (n == 0) return true;
+        if (!::ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+            return failed("cannot read the source of");
+        }
+        if (n == 0) break;
         DWORD written = 0;
-        if (!::WriteFile(out.get(), buffer.data(), n, &written, nullptr) || written != n) return false;
+        if (!::WriteFile(out.get(), buffer.data(), n, &written, nullptr) || written != n) return failed("cannot write");
     }
+    if (!::FlushFileBuffers(out.get())) return failed("cannot write");
+    ::CloseHandle(out.release());
+    if (!::MoveFileExW(wideAside.c_str(), windows::widen(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return failed("cannot rename");
+    }
+    return std::nullopt;
 }
 
-bool folderReadable(const std::filesystem::path& folder) {
+bool folderReadable(const std::string& folder) {
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileW((windows::widePath(folder) + L"\\*").c_str(), &found);
+    // The folder as the settings keep it ends with its separator: a second one before the "*"
+    // is refused for a share (\\server\share\\*).
+    std::wstring pattern = windows::widen(folder);
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return false;
     ::FindClose(search);
     return true;
@@ -165,26 +195,24 @@ std::optional<FileFault> readAccess(const std::filesystem::path& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) {
-            return FileFault(FileFaultKind::Missing, path.string() + " does not exist");
+            return FileFault(FileFaultKind::Missing, textOf(path) + " does not exist");
         }
-        return openFault(path, error);
+        return openFault(textOf(path), error);
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        if (folderReadable(path)) return std::nullopt;
-        return openFault(path, ERROR_ACCESS_DENIED);
+        if (folderReadable(textOf(path))) return std::nullopt;
+        return openFault(textOf(path), ERROR_ACCESS_DENIED);
     }
     const Handle file(::CreateFileW(windows::widePath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return openFault(path, ::GetLastError());
+    if (!file.valid()) return openFault(textOf(path), ::GetLastError());
     return std::nullopt;
 }
 
-std::filesystem::path defaultProfileFolder() {
-    const char* data = std::getenv("ProgramData");
-    return std::filesystem::path(data != nullptr && *data != '\0' ? data : "C:\\ProgramData") / "Varnok" / "";
-}
+std::filesystem::path defaultProfileFolder() { return windows::varnokData() / ""; }
 
-std::filesystem::path defaultStateFolder() { return defaultProfileFolder() / "state" / ""; }
+// The service's status line lies beside the profile, where status finds it.
+std::filesystem::path defaultStateFolder() { return windows::varnokData() / ""; }
 
 std::string currentUser() {
     wchar_t name[257] = {};
@@ -222,8 +250,10 @@ std::optional<std::string> openPermissions(const std::filesystem::path& file, bo
             }
         }
     }
-    const std::string name = file.string();
-    const std::string mend = "icacls \"" + name + "\" /inheritance:r /grant:r SYSTEM:F Administrators:F";
+    const std::string name = textOf(file);
+    // By SID, so that the command works on a Windows in any language: *S-1-5-18 is SYSTEM and
+    // *S-1-5-32-544 the Administrators group.
+    const std::string mend = "icacls \"" + name + "\" /inheritance:r /grant:r *S-1-5-18:F *S-1-5-32-544:F";
     if (holdsSecret && (readable || writable)) {
         return name +
                " can be read by every user of this machine and holds the database password; restrict it with: " + mend;

@@ -5,16 +5,20 @@
 #include "platform/service.hpp"
 
 #include <spdlog/sinks/rotating_file_sink.h>
-#include <spdlog/sinks/win_eventlog_sink.h>
 #include <windows.h>
+// After windows.h: the LSA's account rights.
+#include <ntsecapi.h>
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
+#include "platform/paths.hpp"
+#include "platform/windows/event_log.hpp"
+#include "platform/windows/known_folders.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace varnok::platform {
@@ -51,6 +55,7 @@ SERVICE_STATUS gStatus{};
 std::string gServiceName;
 std::function<int()> gBody;
 int gExitCode = 0;
+std::atomic<bool> gInService{false};
 
 void report(DWORD state, DWORD waitHintMs = 0) {
     if (gStatusHandle == nullptr) return;
@@ -85,7 +90,9 @@ void WINAPI serviceMain(DWORD, wchar_t**) {
     if (gStatusHandle == nullptr) return;
     // Start-up connects to the database and loads the settings: READY=1 says when it is done.
     report(SERVICE_START_PENDING, 30000);
+    gInService = true;
     gExitCode = gBody();
+    gInService = false;
     gStatus.dwWin32ExitCode = gExitCode == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
     gStatus.dwServiceSpecificExitCode = static_cast<DWORD>(gExitCode);
     report(SERVICE_STOPPED);
@@ -190,19 +197,18 @@ void notifyServiceManager(const std::string& state) {
 
 std::vector<std::shared_ptr<spdlog::sinks::sink>> serviceLogSinks() {
     std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks;
-    const char* data = std::getenv("ProgramData");
-    const auto logs =
-        std::filesystem::path(data != nullptr && *data != '\0' ? data : "C:\\ProgramData") / "Varnok" / "logs";
+    const auto logs = windows::varnokData() / L"logs";
     std::error_code ec;
     std::filesystem::create_directories(logs, ec);
     try {
-        // Five files of 5 MB: weeks of lines for an agency, never a full disk.
-        sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>((logs / "varnok-reader.log").string(),
+        // Five files of 5 MB: weeks of lines for an agency, never a full disk. The file sink
+        // takes a narrow name; %ProgramData% is C:\ProgramData in every language of Windows.
+        sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(textOf(logs / L"varnok-reader.log"),
                                                                                5 * 1024 * 1024, 5));
     } catch (const spdlog::spdlog_ex&) {
         // Without its file the service still logs to the Event Log.
     }
-    auto events = std::make_shared<spdlog::sinks::win_eventlog_sink_mt>(kEventSource);
+    auto events = std::make_shared<windows::EventLogSink>(kEventSource);
     events->set_pattern("%v");  // the Event Log stamps each entry itself
     sinks.push_back(std::move(events));
     return sinks;
@@ -219,7 +225,41 @@ bool runAsService(const std::string& name, const std::function<int()>& body, int
     return true;
 }
 
-std::string installService(const ServiceSettings& s) {
+bool runningAsService() { return gInService; }
+
+namespace {
+
+// "Log on as a service" for the account the service runs as: without it the SCM refuses to
+// start the service ("the service did not start due to a logon failure").
+std::string grantServiceLogon(const std::string& account) {
+    const std::wstring name = windows::widen(account);
+    DWORD sidSize = 0;
+    DWORD domainSize = 0;
+    SID_NAME_USE use{};
+    ::LookupAccountNameW(nullptr, name.c_str(), nullptr, &sidSize, nullptr, &domainSize, &use);
+    std::vector<BYTE> sid(sidSize == 0 ? 1 : sidSize);
+    std::wstring domain(domainSize == 0 ? 1 : domainSize, L'\0');
+    if (sidSize == 0 ||
+        !::LookupAccountNameW(nullptr, name.c_str(), sid.data(), &sidSize, domain.data(), &domainSize, &use)) {
+        return "the account " + account + " is not known here (" + windows::errorText(::GetLastError()) + ")";
+    }
+    LSA_OBJECT_ATTRIBUTES attributes{};
+    LSA_HANDLE policy = nullptr;
+    NTSTATUS status = ::LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_ACCOUNT | POLICY_LOOKUP_NAMES, &policy);
+    if (status == 0) {
+        wchar_t right[] = L"SeServiceLogonRight";
+        LSA_UNICODE_STRING rights{static_cast<USHORT>(wcslen(right) * sizeof(wchar_t)),
+                                  static_cast<USHORT>(sizeof right), right};
+        status = ::LsaAddAccountRights(policy, sid.data(), &rights, 1);
+        ::LsaClose(policy);
+    }
+    if (status != 0) return windows::errorText(::LsaNtStatusToWinError(status));
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> installService(const ServiceSettings& s) {
     const ServiceHandle manager{openManager(SC_MANAGER_CREATE_SERVICE)};
     const std::wstring account = windows::widen(s.account);
     const std::wstring password = windows::widen(s.password);
@@ -234,23 +274,42 @@ std::string installService(const ServiceSettings& s) {
                                      ? "the service " + s.name + " is installed already (service uninstall removes it)"
                                      : "cannot install the service " + s.name + ": " + windows::errorText(error));
     }
+    std::vector<std::string> said;
+    said.push_back("installed the service " + s.name + " (" + s.displayName + "), running: " + s.commandLine +
+                   (s.account.empty() ? ", as LocalSystem" : ", as " + s.account));
     std::wstring description =
         L"Reads the reservation system's AIR files in number order and posts every ticket into the agency's books.";
     SERVICE_DESCRIPTIONW text{description.data()};
     ::ChangeServiceConfig2W(service.h, SERVICE_CONFIG_DESCRIPTION, &text);
-    // Restarted after a failure: at once, after a minute, then every five minutes.
+    // Started a little after the others at boot: the network and a database server on the same
+    // machine are more likely up by then. One that is not is waited for.
+    SERVICE_DELAYED_AUTO_START_INFO delayed{TRUE};
+    const bool isDelayed = ::ChangeServiceConfig2W(service.h, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &delayed) != 0;
+    // Restarted after a failure: at once, after a minute, then every five minutes. Without the
+    // flag below Windows restarts only a process that crashed, not one that ended with an error.
     SC_ACTION actions[] = {{SC_ACTION_RESTART, 1000}, {SC_ACTION_RESTART, 60000}, {SC_ACTION_RESTART, 300000}};
     SERVICE_FAILURE_ACTIONSW failure{};
     failure.dwResetPeriod = 86400;
     failure.cActions = 3;
     failure.lpsaActions = actions;
     ::ChangeServiceConfig2W(service.h, SERVICE_CONFIG_FAILURE_ACTIONS, &failure);
+    SERVICE_FAILURE_ACTIONS_FLAG onEveryFailure{TRUE};
+    const bool everyFailure =
+        ::ChangeServiceConfig2W(service.h, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onEveryFailure) != 0;
+    said.push_back(std::string(isDelayed ? "delayed automatic start" : "automatic start") +
+                   (everyFailure ? ", restarted after any failure" : ", restarted after a crash"));
+
+    // Built-in service accounts have the right already; a user account needs it given.
+    if (!s.account.empty()) {
+        const std::string refused = grantServiceLogon(s.account);
+        said.push_back(refused.empty()
+                           ? "gave " + s.account + " the right \"Log on as a service\""
+                           : "could not give " + s.account + " the right \"Log on as a service\" (" + refused +
+                                 "): give it in Local Security Policy, User Rights Assignment, or the "
+                                 "service will not start");
+    }
 
     // The Event Log source, whose messages come from this program's own message table.
-    std::string said = "installed the service " + s.name + " (" + s.displayName +
-                       "), automatic start, restarted after "
-                       "a failure, running: " +
-                       s.commandLine + (s.account.empty() ? "" : ", as " + s.account);
     HKEY key = nullptr;
     const std::wstring path = std::wstring(kEventLogKey) + windows::widen(kEventSource);
     if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
@@ -262,7 +321,7 @@ std::string installService(const ServiceSettings& s) {
         const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
         ::RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types), sizeof types);
         ::RegCloseKey(key);
-        said += std::string("; Event Log source \"") + kEventSource + "\" registered";
+        said.push_back(std::string("Event Log source \"") + kEventSource + "\" registered");
     }
     return said;
 }

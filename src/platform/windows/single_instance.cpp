@@ -4,23 +4,20 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
+#include "platform/paths.hpp"
+#include "platform/process.hpp"
+#include "platform/windows/known_folders.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace varnok::platform {
 
 std::filesystem::path SingleInstanceGuard::lockPath(const std::string& name) {
     // RUNTIME_DIRECTORY puts the lock elsewhere, as on Linux (tests run copies side by side).
-    std::filesystem::path folder;
-    if (const char* dir = std::getenv("RUNTIME_DIRECTORY"); dir != nullptr && *dir != '\0') {
-        folder = dir;
-    } else {
-        const char* data = std::getenv("ProgramData");
-        folder = std::filesystem::path(data != nullptr && *data != '\0' ? data : "C:\\ProgramData") / "Varnok";
-    }
-    return folder / ("varnok-" + name + ".lock");
+    const std::string runtime = environmentVariable("RUNTIME_DIRECTORY");
+    const std::filesystem::path folder = runtime.empty() ? windows::varnokData() : pathOf(runtime);
+    return folder / pathOf("varnok-" + name + ".lock");
 }
 
 std::unique_ptr<SingleInstanceGuard> SingleInstanceGuard::acquire(const std::string& name) {
@@ -31,14 +28,14 @@ std::unique_ptr<SingleInstanceGuard> SingleInstanceGuard::acquire(const std::str
         ::CreateFileW(windows::widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        throw std::runtime_error("cannot create the lock file " + path.string() + ": " +
+        throw std::runtime_error("cannot create the lock file " + textOf(path) + ": " +
                                  windows::errorText(::GetLastError()));
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file, &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
         ::CloseHandle(file);
-        throw std::runtime_error("the lock file " + path.string() + " is not a plain file");
+        throw std::runtime_error("the lock file " + textOf(path) + " is not a plain file");
     }
     OVERLAPPED whole{};
     if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {

@@ -26,8 +26,8 @@ inline std::string narrow(std::wstring_view wide) {
     return out;
 }
 
-// The program's paths are UTF-8 texts; a path made from one is handed to the API as such.
-inline std::wstring widePath(const std::filesystem::path& path) { return widen(path.string()); }
+// A path holds its UTF-16 form on Windows (made from a text by platform::pathOf).
+inline std::wstring widePath(const std::filesystem::path& path) { return path.wstring(); }
 
 // The system's text for an error code, without its line break.
 inline std::string errorText(DWORD code) {
@@ -54,6 +54,12 @@ public:
     Handle& operator=(const Handle&) = delete;
     bool valid() const noexcept { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
     HANDLE get() const noexcept { return h_; }
+    // Hands the handle over: it is no longer closed here.
+    HANDLE release() noexcept {
+        const HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return h;
+    }
 
 private:
     HANDLE h_;
