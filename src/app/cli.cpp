@@ -176,7 +176,9 @@ int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock
     }
     printSettings(started, engine, platform::pathOf(c.profileDir));
     if (!started.settingsLoaded) return startupFailure(started);
-    if (const auto problem = reading::folderProblem(engine.state.settings.GenAirFilePath)) {
+    const std::string& folder = engine.state.settings.GenAirFilePath;
+    if (const auto mapped = platform::mappedDriveWarning(folder)) spdlog::warn("the AIR folder {}", *mapped);
+    if (const auto problem = reading::folderProblem(folder)) {
         spdlog::error("{}; the reader could read nothing", *problem);
         return kExitFailed;
     }
@@ -333,7 +335,16 @@ int runAsWindowsService(const CommandLine& c, LogChannel& channel, core::SystemC
         kServiceName,
         [&] {
             addServiceLogSinks();
-            return runPostingVerb(c, channel, clock);
+            // The service runs on the Service Control Manager's thread, outside main()'s guard:
+            // whatever escapes is said in the log (and the Event Log), never a silent abort.
+            try {
+                return runPostingVerb(c, channel, clock);
+            } catch (const std::exception& e) {
+                spdlog::critical("the service ends: {}", e.what());
+            } catch (...) {
+                spdlog::critical("the service ends: an unknown error");
+            }
+            return kExitFailed;
         },
         status);
     if (!ran) {

@@ -72,6 +72,11 @@ bool folderReadable(const std::string& folder);
 // with the path that refuses, who is asking, and which group would let them in.
 std::optional<FileFault> readAccess(const std::filesystem::path& path);
 
+// A folder on a drive letter mapped to a share in this user's session (Windows): a service does
+// not see such a letter. The warning names the share to write instead; nothing for any other
+// folder, and always nothing on Linux.
+std::optional<std::string> mappedDriveWarning(const std::string& folder);
+
 // Where the profile (VKS.txt, reader.conf) lives unless the command line says otherwise:
 // /etc/varnok/ on Linux, %ProgramData%\Varnok\ on Windows.
 std::filesystem::path defaultProfileFolder();

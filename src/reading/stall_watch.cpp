@@ -12,7 +12,10 @@ std::optional<std::string> folderProblem(const std::string& folder) {
     std::error_code ec;
     if (folder.empty()) return "no AIR folder is set in the company settings";
     const auto path = platform::pathOf(folder);
-    if (!std::filesystem::exists(path, ec)) return "the AIR folder " + folder + " does not exist";
+    if (!std::filesystem::exists(path, ec)) {
+        const auto mapped = platform::mappedDriveWarning(folder);
+        return "the AIR folder " + folder + " does not exist" + (mapped ? " (" + *mapped + ")" : std::string());
+    }
     if (!std::filesystem::is_directory(path, ec)) return "the AIR folder " + folder + " is not a folder";
     if (!platform::folderReadable(folder)) {
         return "the AIR folder " + folder + " cannot be read by this user";

@@ -153,6 +153,8 @@ std::optional<std::string> copyWithoutFollowingLinks(const std::string& from, co
     return std::nullopt;
 }
 
+std::optional<std::string> mappedDriveWarning(const std::string&) { return std::nullopt; }
+
 bool folderReadable(const std::string& folder) { return ::access(folder.c_str(), R_OK | X_OK) == 0; }
 
 namespace {

@@ -4,10 +4,13 @@
 
 #include <aclapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <winnetwk.h>
 
 #include <vector>
 
 #include "platform/paths.hpp"
+#include "platform/service.hpp"
 #include "platform/windows/known_folders.hpp"
 #include "platform/windows/wide.hpp"
 
@@ -175,6 +178,26 @@ std::optional<std::string> copyWithoutFollowingLinks(const std::string& from, co
         return failed("cannot rename");
     }
     return std::nullopt;
+}
+
+std::optional<std::string> mappedDriveWarning(const std::string& folder) {
+    if (folder.size() < 2 || folder[1] != ':') return std::nullopt;
+    const std::wstring drive = windows::widen(folder.substr(0, 2));
+    const UINT type = ::GetDriveTypeW((drive + L"\\").c_str());
+    std::string share;
+    wchar_t remote[1024] = {};
+    DWORD size = static_cast<DWORD>(std::size(remote));
+    if (::WNetGetConnectionW(drive.c_str(), remote, &size) == NO_ERROR) share = windows::narrow(remote);
+    if (type != DRIVE_REMOTE && share.empty()) {
+        // A letter that is not there at all, seen by the service: most likely a user's mapping.
+        if (type != DRIVE_NO_ROOT_DIR || !runningAsService()) return std::nullopt;
+        return folder + " is on drive " + folder.substr(0, 2) +
+               ", which this service does not have: a service cannot see a user's mapped drives; name the "
+               "folder as \\\\server\\share\\... instead";
+    }
+    const std::string instead = share.empty() ? "\\\\server\\share\\..." : share + folder.substr(2);
+    return folder + " is on drive " + folder.substr(0, 2) + (share.empty() ? "" : ", mapped to " + share) +
+           ": a service cannot see a user's mapped drives; use " + instead;
 }
 
 bool folderReadable(const std::string& folder) {
