@@ -41,9 +41,10 @@ constexpr const char* kNoWindowHint =
 int launchWindow(char** argv, bool needsDisplay) {
     std::error_code ec;
     const auto self = platform::selfPath();
-    const auto window = self.parent_path() / "varnok-reader-window";
+    const auto window = self.parent_path() / platform::windowProgramName();
     if (self.empty() || !std::filesystem::exists(window, ec)) {
-        std::cerr << "varnok-reader: the window (varnok-reader-window) is not installed; " << kNoWindowHint << "\n";
+        std::cerr << "varnok-reader: the window (" << platform::windowProgramName() << ") is not installed; "
+                  << kNoWindowHint << "\n";
         return kExitUsage;
     }
     if (needsDisplay && !platform::hasDisplay()) {
@@ -51,20 +52,31 @@ int launchWindow(char** argv, bool needsDisplay) {
         return kExitUsage;
     }
     const std::string why = platform::runInstead(window, argv);
+    if (why.empty()) return kExitOk;
     std::cerr << "varnok-reader: cannot start " << platform::textOf(window) << ": " << why << "\n";
     return kExitFailed;
 }
 
 // --mode: "auto" (or nothing) for the automatic reader, "foreign" for the foreign-transaction
-// reader, anything else is put into the mode box as it stands (an operator's code reads nothing).
-void applyMode(const std::string& mode, Engine& engine, PollingCycle& cycle) {
-    if (mode.empty() || mode == "auto") {
-        cycle.choice = PollingCycle::ReaderChoice::Automatic;
-    } else if (mode == "foreign") {
-        cycle.choice = PollingCycle::ReaderChoice::Foreign;
-    } else {
-        engine.state.controls.Edit2 = mode;
+// reader, or one of the mode-box codes of reader.conf for the reader it selects. Anything else
+// is a mistake: taken as a mode-box text it would read nothing, and say nothing of it.
+std::optional<PollingCycle::ReaderChoice> readerOfMode(const std::string& mode, const ReaderConf& conf) {
+    using Choice = PollingCycle::ReaderChoice;
+    if (mode.empty() || mode == "auto" || (!conf.automaticMode.empty() && mode == conf.automaticMode)) {
+        return Choice::Automatic;
     }
+    if (mode == "foreign" || (!conf.foreignMode.empty() && mode == conf.foreignMode)) return Choice::Foreign;
+    return std::nullopt;
+}
+
+int badMode(const std::string& mode, const ReaderConf& conf) {
+    std::string codes;
+    for (const auto& code : {conf.automaticMode, conf.foreignMode}) {
+        if (!code.empty()) codes += ", " + code;
+    }
+    std::cerr << "--mode: '" << mode << "' is neither auto nor foreign"
+              << (codes.empty() ? std::string() : " nor a mode code of reader.conf (" + codes.substr(2) + ")") << "\n";
+    return kExitUsage;
 }
 
 // What the command line said: the values and which verb.
@@ -170,9 +182,11 @@ int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock
     const StartupResult started = engine.startup(platform::pathOf(c.profileDir));
     if (started.end == StartupResult::End::Quit) return startupFailure(started);
     if (c.status->parsed()) {
+        const auto choice = readerOfMode(c.mode, engine.conf);
+        if (!choice) return badMode(c.mode, engine.conf);
         // Without the database status still says why, and what the service said last.
         if (!started.settingsLoaded && !started.profileApplied) return startupFailure(started);
-        return runStatus(engine, c.json, c.days, c.mode == "foreign");
+        return runStatus(engine, c.json, c.days, *choice == PollingCycle::ReaderChoice::Foreign);
     }
     printSettings(started, engine, platform::pathOf(c.profileDir));
     if (!started.settingsLoaded) return startupFailure(started);
@@ -314,8 +328,10 @@ int runPostingVerb(const CommandLine& c, LogChannel& channel, core::SystemClock&
         spdlog::error("no database to read into; nothing is read");
         return startupFailure(started);
     }
+    const auto choice = readerOfMode(c.mode, engine.conf);
+    if (!choice) return badMode(c.mode, engine.conf);
     PollingCycle cycle(engine);
-    applyMode(c.mode, engine, cycle);
+    cycle.choice = *choice;
     // A database that is down (or a company row not there yet) is waited for, as any outage:
     // the daemon for as long as it takes, once and drain for outage_wait.
     cycle.loadSettings();
@@ -324,7 +340,7 @@ int runPostingVerb(const CommandLine& c, LogChannel& channel, core::SystemClock&
     if (c.once->parsed() || c.drain->parsed()) engine.readerLock().waitSeconds = kLockWaitSeconds;
     if (c.once->parsed()) return runOnce(cycle, engine);
     if (c.drain->parsed()) return runDrain(cycle, engine);
-    return runDaemon(engine, cycle, profileDir, c.mode.empty() ? "auto" : c.mode);
+    return runDaemon(engine, cycle, profileDir, *choice == PollingCycle::ReaderChoice::Foreign ? "foreign" : "auto");
 }
 
 // The daemon under the Windows Service Control Manager: the same loop, reported to it as
@@ -373,6 +389,7 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
     // UTF-8 arguments, whatever the system handed main(): an Arabic folder name stays whole.
     std::vector<std::string> arguments = platform::commandLineArguments(argc, argv);
     std::vector<char*> utf8Argv;
+    utf8Argv.reserve(arguments.size() + 1);
     for (auto& a : arguments) utf8Argv.push_back(a.data());
     utf8Argv.push_back(nullptr);
     try {

@@ -117,13 +117,10 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
         }
         const auto now = Clock::now();
         if (now >= next) {
-            std::optional<std::chrono::milliseconds> lookAgainIn;
-            if (engine.state.controls.Timer1) {
-                const auto tick = cycle.Timer1Timer();
-                lookAgainIn = tick.lookAgainIn;
-                report.say(health.text(cycle.outage()));
-                watchIfAsked();
-            }
+            const auto tick = cycle.Timer1Timer();
+            const std::optional<std::chrono::milliseconds> lookAgainIn = tick.lookAgainIn;
+            report.say(health.text(cycle.outage()));
+            watchIfAsked();
             next = Clock::now() + kTimer1Interval;
             if (lookAgainIn) next = std::min(next, Clock::now() + *lookAgainIn);
             // Through an outage the next try comes as the back-off says, not a whole tick later.

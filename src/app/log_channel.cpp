@@ -81,9 +81,9 @@ void setUpLogging() {
     spdlog::set_default_logger(logger);
 }
 
-void addServiceLogSinks() {
+void addServiceLogSinks(const std::string& program) {
     auto logger = spdlog::default_logger();
-    for (auto& sink : platform::serviceLogSinks()) logger->sinks().push_back(std::move(sink));
+    for (auto& sink : platform::serviceLogSinks(program)) logger->sinks().push_back(std::move(sink));
     // Each line reaches the file as it is written: a service may be ended without a goodbye.
     logger->flush_on(spdlog::level::info);
 }

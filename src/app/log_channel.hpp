@@ -2,6 +2,8 @@
 // never a dialog that would wait for somebody.
 #pragma once
 
+#include <string>
+
 #include "core/operator_channel.hpp"
 
 namespace varnok::app {
@@ -16,7 +18,8 @@ public:
 // One-line logging to stderr: "2026-12-12 10:00:03 info  text", or "<6>text" when stderr
 // is the journal (JOURNAL_STREAM), which keeps its own time stamps and reads the priority.
 void setUpLogging();
-// A service's lines go to the system's log as well (the Event Log on Windows).
-void addServiceLogSinks();
+// A service's lines go to the system's log as well (the Event Log on Windows), and to a log file
+// named for `program` (Windows).
+void addServiceLogSinks(const std::string& program = "varnok-reader");
 
 }  // namespace varnok::app

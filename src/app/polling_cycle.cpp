@@ -107,7 +107,7 @@ DrainSummary drain(PollingCycle& cycle, std::chrono::duration<double> outageWait
     }
 }
 
-PollingCycle::Tick PollingCycle::Timer1Timer() {
+PollingCycle::Tick PollingCycle::Timer1Timer(const Boxes& boxes) {
     Tick tick;
     if (running_) {
         spdlog::info("timer tick skipped: the previous cycle is still running");
@@ -123,8 +123,7 @@ PollingCycle::Tick PollingCycle::Timer1Timer() {
     hourly(tick);
     if (!tick.hourlyError.empty()) return tick;
 
-    core::Controls& controls = engine_.state.controls;
-    const std::string& mode = controls.Edit2;
+    const std::string& mode = boxes.mode;
     const ReaderConf& conf = engine_.conf;
     const bool byBox = choice == ReaderChoice::ModeBox;
     const bool automatic = byBox ? mode.empty() || (!conf.automaticMode.empty() && mode == conf.automaticMode)
@@ -132,11 +131,15 @@ PollingCycle::Tick PollingCycle::Timer1Timer() {
     const bool foreign =
         byBox ? !conf.foreignMode.empty() && mode == conf.foreignMode : choice == ReaderChoice::Foreign;
     if (automatic) {
-        if (retryDue(tick) && settingsReady() && mainConnectionReady()) readAutomatically(tick);
-        controls.Label5 = kAirFileReaderCaption;
+        if (retryDue(tick) && settingsReady() && mainConnectionReady()) readAutomatically(tick, boxes.number);
+        tick.readerCaption = kAirFileReaderCaption;
     } else if (foreign) {
-        controls.Label5 = kForeignReaderCaption;
-        if (foreignReader && retryDue(tick) && settingsReady()) read(tick, foreignReader);
+        tick.readerCaption = kForeignReaderCaption;
+        if (foreignReader && retryDue(tick) && settingsReady()) {
+            read(tick, [this, &boxes] { return foreignReader(boxes.foreignNumber); });
+        }
+    } else {
+        tick.heldByModeBox = true;
     }
     for (const auto& read : tick.reads) {
         if (read.waitingToSettle) {
@@ -312,11 +315,11 @@ bool PollingCycle::mainConnectionReady() {
     }
 }
 
-void PollingCycle::readAutomatically(Tick& tick) {
+void PollingCycle::readAutomatically(Tick& tick, const std::string& number) {
     tick.readerRan = true;
     const int limit = engine_.conf.filesPerTick.value_or(filesPerTickUnset);
     for (int n = 0; limit == 0 || n < limit; ++n) {
-        read(tick, [this] { return engine_.automaticReader().readNext(); });
+        read(tick, [this, &number] { return engine_.automaticReader().readNext(number); });
         // An outage, a refusal or a file not there yet ends the catch-up: only a consumed
         // file moves the sequence on.
         if (!tick.reads.back().consumedAFile()) break;

@@ -21,7 +21,16 @@ public:
     using SteadyClock = std::chrono::steady_clock;
 
     explicit PollingCycle(Engine& engine)
-        : foreignReader([&engine] { return engine.foreignReader().readNext(); }), engine_(engine) {}
+        : foreignReader([&engine](const std::string& number) { return engine.foreignReader().readNext(number); }),
+          engine_(engine) {}
+
+    // What the operator typed that a cycle reads: the mode box, which selects the reader, and
+    // each reader's file-number override. The daemon and the verbs leave them empty.
+    struct Boxes {
+        std::string mode;           // Edit2
+        std::string number;         // Edit1: the automatic reader's override
+        std::string foreignNumber;  // Edit3: the foreign-transaction reader's
+    };
 
     struct Tick {
         bool skipped = false;  // a cycle was still running
@@ -31,11 +40,17 @@ public:
         std::optional<std::chrono::milliseconds> lookAgainIn;
         std::vector<reading::ReadOutcome> reads;
         std::string hourlyError;
+        // What the window's Label5 shows after the cycle: the reader the mode box selected
+        // ("AirFile Reader", "ForeignTrans Reader"); nothing when the box held another text.
+        std::optional<std::string> readerCaption;
+        // The mode box held a text that is no mode code (an operator's code left there): no
+        // reader ran.
+        bool heldByModeBox = false;
     };
 
     // Timer1Timer: one cycle. A tick that arrives while a cycle runs (a message box of the
     // window lets timer events through) is skipped.
-    Tick Timer1Timer();
+    Tick Timer1Timer(const Boxes& boxes = {});
 
     // Loads the company settings once the profile is applied (Engine::configure). A database
     // that cannot be reached, or holds no company row, is an outage like any other: said once,
@@ -43,8 +58,8 @@ public:
     // True when the settings are loaded.
     bool loadSettings();
 
-    // The foreign-transaction reader (replaceable in tests).
-    std::function<reading::ReadOutcome()> foreignReader;
+    // The foreign-transaction reader, given its override (replaceable in tests).
+    std::function<reading::ReadOutcome(const std::string&)> foreignReader;
     // Told of each read as soon as it ends, after its log line: a backlog read in one cycle
     // keeps the service manager's watchdog and status line current file by file.
     std::function<void(const reading::ReadOutcome&)> onRead;
@@ -80,7 +95,7 @@ private:
     bool settingsReady();
     bool mainConnectionReady();
     bool retryDue(Tick& tick);
-    void readAutomatically(Tick& tick);
+    void readAutomatically(Tick& tick, const std::string& number);
     void read(Tick& tick, const std::function<reading::ReadOutcome()>& reader);
     void noteOutage(const std::string& what, int fileNumber, Outage::Of of = Outage::Of::Database);
     void noteRead(const reading::ReadOutcome& read);

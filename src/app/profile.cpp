@@ -98,9 +98,10 @@ ProfileResult applyProfile(const std::filesystem::path& dir, const ReaderConf& c
             second.database = row.database;
             result.source = siteName + " (site " + row.key + ")";
             if (!blank(server) && &chosen != &server) {
-                result.notes.push_back(siteName + " line 3 '" + server +
-                                       "' is shorter than 9 characters and is not used: the site's server " +
-                                       row.server + " is");
+                std::string note = siteName;
+                note += " line 3 '" + server + "' is shorter than 9 characters and is not used: the site's server ";
+                note += row.server + " is";
+                result.notes.push_back(std::move(note));
             }
             return result;
         }

@@ -1,6 +1,9 @@
 // The operator unlock code, kept as a salted PBKDF2-HMAC-SHA256 hash.
 #include "app/unlock_code.hpp"
 
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <vector>
@@ -88,6 +91,32 @@ bool unlockCodeMatches(std::string_view code, std::string_view stored) {
     if (!parse(stored, p)) return false;
     const auto hash = derive(code, p.salt, p.iterations);
     return sameBytes(hash, p.hash);
+}
+
+UnlockAttempts::Verdict UnlockAttempts::tryCode(std::string_view code, std::string_view stored, Clock::time_point now) {
+    if (now < nextTry_) {
+        spdlog::warn("an operator code was typed while tries are held back after {} wrong ones; it was not looked at",
+                     wrong_);
+        return Verdict::Waiting;
+    }
+    if (unlockCodeMatches(code, stored)) {
+        wrong_ = 0;
+        return Verdict::Unlocked;
+    }
+    ++wrong_;
+    if (wrong_ > kFreeTries) {
+        const int doublings = std::min(wrong_ - kFreeTries - 1, 5);
+        nextTry_ = now + std::min(std::chrono::seconds(30) * (1 << doublings), std::chrono::seconds(15 * 60));
+    }
+    spdlog::warn("a wrong operator code was typed into the mode box (wrong try {}{})", wrong_,
+                 wrong_ > kFreeTries ? ", the next is looked at after " + std::to_string(waitLeft(now).count()) + " s"
+                                     : std::string());
+    return Verdict::Wrong;
+}
+
+std::chrono::seconds UnlockAttempts::waitLeft(Clock::time_point now) const {
+    if (now >= nextTry_) return std::chrono::seconds(0);
+    return std::chrono::ceil<std::chrono::seconds>(nextTry_ - now);
 }
 
 }  // namespace varnok::app

@@ -1,6 +1,7 @@
 // The operator unlock code, kept in reader.conf only as a salted PBKDF2 hash.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,23 @@ std::string hashUnlockCode(std::string_view code, unsigned iterations = 210000);
 bool unlockCodeMatches(std::string_view code, std::string_view stored);
 // True when `stored` has the form hashUnlockCode writes.
 bool wellFormedUnlockHash(std::string_view stored);
+
+// Codes typed into the mode box: a few wrong ones are let be, after that each further try waits
+// longer (30 s, doubling, at most 15 minutes) and is not even looked at before then, so that the
+// code cannot be guessed at a keyboard left alone. Every wrong try is logged.
+class UnlockAttempts {
+public:
+    using Clock = std::chrono::steady_clock;
+    enum class Verdict { Unlocked, Wrong, Waiting };
+    static constexpr int kFreeTries = 3;
+
+    Verdict tryCode(std::string_view code, std::string_view stored, Clock::time_point now = Clock::now());
+    // How long until the next try is looked at; zero when it would be now.
+    std::chrono::seconds waitLeft(Clock::time_point now = Clock::now()) const;
+
+private:
+    int wrong_ = 0;
+    Clock::time_point nextTry_{};
+};
 
 }  // namespace varnok::app

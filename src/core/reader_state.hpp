@@ -34,29 +34,15 @@ struct PostingValues {
     double GenOfficeComm = 0;
 };
 
-// What the operator window shows and types, kept here so that the readers and the daemon
-// work the same with or without a window.
-struct Controls {
-    std::string Edit1;  // override of the automatic reader's next file number
-    std::string Edit2;  // the mode box (and the operator-code box)
-    std::string Edit3;  // override of the foreign-transaction reader's next number
-    std::string Label1 = "Running...";
-    std::string Label3 = "0000";
-    std::string Label5 = "Running...";
-    std::string Label6 = "00000";
-    bool Timer1 = true;  // the polling timer runs
-};
-
 struct ReaderState {
     CompanySettings settings;
-    air::Books books;  // reader.conf's currency and home_country
+    air::Books books;          // reader.conf's currency and home_country
     air::CarryOver carry;      // what one read leaves the next
     air::ParsedTicket ticket;  // the ticket in hand, as read: the operator's post button posts it
     PostingPlan plan;          // what it is booked with: settled by the reader, adjusted by posting
     FilePosition file;
     PostingValues posting;
     TicketRows rows;  // of the ticket being read; forgotten between tickets
-    Controls controls;
 };
 
 }  // namespace varnok::core

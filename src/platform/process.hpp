@@ -12,9 +12,13 @@ namespace varnok::platform {
 // The running program's own file; empty when the system cannot tell.
 std::filesystem::path selfPath();
 
-// Replaces this process with `program`, given the same arguments. Returns only when that
-// failed, with the reason.
+// Replaces this process with `program`, given the same arguments (Windows starts it, and this
+// process then ends). Returns an empty text when it did, else the reason it could not.
 std::string runInstead(const std::filesystem::path& program, char** argv);
+
+// The window's program, beside this one: varnok-reader-window on Linux, varnok-window.exe on
+// Windows.
+std::string windowProgramName();
 
 // True when a desktop is there to show a window on.
 bool hasDisplay();

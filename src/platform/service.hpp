@@ -68,7 +68,8 @@ std::string uninstallService(const std::string& name);
 // "Varnok Ticket Reader", each line with its type: error, warning, information) and a
 // size-capped rotating file under %ProgramData%\Varnok\logs; on Linux nothing, journald
 // reads standard error.
-std::vector<std::shared_ptr<spdlog::sinks::sink>> serviceLogSinks();
+// `program` names the log file (varnok-reader.log, varnok-window.log).
+std::vector<std::shared_ptr<spdlog::sinks::sink>> serviceLogSinks(const std::string& program = "varnok-reader");
 
 // Tells the service manager how the reader stands. `state` is in sd_notify's words, one per
 // line: "READY=1", "STATUS=...", "WATCHDOG=1", "RELOADING=1", "STOPPING=1".

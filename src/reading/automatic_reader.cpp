@@ -120,6 +120,8 @@ ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, Rea
     return out;
 }
 
-ReadOutcome AutomaticReader::readNext() { return readNumberedFile(numbered_, handOver_, s_, s_.state.controls.Edit1); }
+ReadOutcome AutomaticReader::readNext(const std::string& overrideNumber) {
+    return readNumberedFile(numbered_, handOver_, s_, overrideNumber);
+}
 
 }  // namespace varnok::reading

@@ -33,8 +33,9 @@ public:
 
     // BitBtn1Click: at most one file. A fault of the file ends the read with the number
     // consumed and a "Reader Error" trace row; a fault of the database leaves the number to
-    // be read again.
-    ReadOutcome readNext();
+    // be read again. `overrideNumber`, when not empty, is the number to read instead of the
+    // next one (the window's override box, Edit1).
+    ReadOutcome readNext(const std::string& overrideNumber = {});
 
 private:
     ReaderServices s_;

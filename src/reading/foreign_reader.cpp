@@ -3,13 +3,11 @@
 
 namespace varnok::reading {
 
-ReadOutcome ForeignReader::readNext() {
+ReadOutcome ForeignReader::readNext(const std::string& overrideNumber) {
     posting_.clearReached();
     std::string found;
-    ReadOutcome out =
-        readNumberedFile(numbered_, handOver_, s_, s_.state.controls.Edit3, [&found](int number) {
-            found = std::to_string(number);
-        });
+    ReadOutcome out = readNumberedFile(numbered_, handOver_, s_, overrideNumber,
+                                       [&found](int number) { found = std::to_string(number); });
     out.foreignLabel = posting_.reached().empty() ? found : posting_.reached();
     return out;
 }

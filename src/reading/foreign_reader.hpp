@@ -15,8 +15,8 @@ public:
           numbered_(SequenceKind::Foreign, s_),
           handOver_(ReaderKind::Foreign, services, posting) {}
 
-    // FB1Click: at most one file.
-    ReadOutcome readNext();
+    // FB1Click: at most one file; `overrideNumber` as the automatic reader's (the window's Edit3).
+    ReadOutcome readNext(const std::string& overrideNumber = {});
 
 private:
     ReaderServices s_;

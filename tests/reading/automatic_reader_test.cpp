@@ -17,7 +17,9 @@ TEST_F(ReaderTest, FilesOfEveryKindBecomePostings) {
     drop(7, "batch_bt.AIR");
 
     // A sale with three tickets: three registrations, three postings, one travel request.
-    auto read = readOnce();
+    auto first = tick();
+    ASSERT_EQ(first.reads.size(), 1u);
+    auto read = first.reads.front();
     EXPECT_EQ(read.result, Result::Read);
     EXPECT_EQ(read.kind, "sale");
     EXPECT_EQ(read.ticketsPosted, 3);
@@ -36,7 +38,7 @@ TEST_F(ReaderTest, FilesOfEveryKindBecomePostings) {
                    {"seqsn", "0"}});
     EXPECT_EQ(count("airfileseqsn where airfileid = 1 and xdate = '2026-12-13'"), 1);
     EXPECT_EQ(read.fileNumber, 1);
-    EXPECT_EQ(engine->state.controls.Label5, "AirFile Reader");
+    EXPECT_EQ(first.readerCaption, "AirFile Reader");
 
     // The void of the first ticket zeroes its sale.
     read = readOnce();
@@ -155,15 +157,16 @@ TEST_F(ReaderTest, ExcludedCarrierEndsTheReadQuietly) {
 
 TEST_F(ReaderTest, OverrideBoxAndWrap) {
     drop(5, "sale_one_pax_intl.AIR");
-    engine->state.controls.Edit1 = "5";
-    EXPECT_EQ(readOnce().result, Result::Read);
-    EXPECT_EQ(readOnce().result, Result::Read);  // the same file again: posting skips the duplicate
+    app::PollingCycle::Boxes five;
+    five.number = "5";
+    EXPECT_EQ(readOnce(five).result, Result::Read);
+    EXPECT_EQ(readOnce(five).result, Result::Read);  // the same file again: posting skips the duplicate
     EXPECT_EQ(count("airfileseqsn where airfileid = 5"), 2);
     EXPECT_EQ(count("airfilestkt where fileno = '5'"), 2);
     EXPECT_EQ(count("foreigntrans"), 1);
-    engine->state.controls.Edit1 = "x5";
-    EXPECT_EQ(readOnce().result, Result::Failed);
-    engine->state.controls.Edit1.clear();
+    app::PollingCycle::Boxes notANumber;
+    notANumber.number = "x5";
+    EXPECT_EQ(readOnce(notANumber).result, Result::Failed);
     EXPECT_EQ(readOnce().fileNumber, 6);  // largest stored plus one
 
     // After 9999 the sequence starts again at 0 with the picture "0000".
@@ -218,35 +221,44 @@ TEST_F(ReaderTest, HourlyHeartbeat) {
 TEST_F(ReaderTest, ModeBox) {
     drop(1, "batch_et.AIR");
     drop(2, "batch_et.AIR");
-    auto& controls = engine->state.controls;
     int foreignRuns = 0;
-    cycle->foreignReader = [&foreignRuns] {
+    std::string foreignNumber;
+    cycle->foreignReader = [&](const std::string& number) {
         ++foreignRuns;
+        foreignNumber = number;
         return reading::ReadOutcome{};
     };
+    const auto box = [](const char* mode) {
+        app::PollingCycle::Boxes b;
+        b.mode = mode;
+        b.foreignNumber = "12";
+        return b;
+    };
 
-    controls.Edit2 = "secret";  // an operator code left in the box stops reading
-    EXPECT_FALSE(tick().readerRan);
-    EXPECT_EQ(controls.Label5, "Running...");
-    controls.Edit2 = "F7";
-    EXPECT_EQ(tick().readerRan, true);
+    auto t = tick(box("secret"));  // an operator code left in the box stops reading
+    EXPECT_FALSE(t.readerRan);
+    EXPECT_TRUE(t.heldByModeBox);
+    EXPECT_FALSE(t.readerCaption);
+    t = tick(box("F7"));
+    EXPECT_TRUE(t.readerRan);
     EXPECT_EQ(foreignRuns, 1);
-    EXPECT_EQ(controls.Label5, "ForeignTrans Reader");
+    EXPECT_EQ(foreignNumber, "12");
+    EXPECT_EQ(t.readerCaption, "ForeignTrans Reader");
     EXPECT_EQ(count("airfileseqsn"), 0);
-    controls.Edit2 = "A1";
-    EXPECT_EQ(readOnce().fileNumber, 1);
-    EXPECT_EQ(controls.Label5, "AirFile Reader");
-    controls.Edit2.clear();
+    t = tick(box("A1"));
+    ASSERT_EQ(t.reads.size(), 1u);
+    EXPECT_EQ(t.reads.front().fileNumber, 1);
+    EXPECT_EQ(t.readerCaption, "AirFile Reader");
     EXPECT_EQ(readOnce().fileNumber, 2);
 
-    // The main connection down and the server unreachable: no reader, same caption.
-    controls.Label5 = "x";
+    // The main connection down and the server unreachable: no reader, the same caption.
     auto settings = engine->MyConnection1.settings();
     settings.port = 1;
     engine->MyConnection1.close();
     engine->MyConnection1.configure(settings);
-    EXPECT_FALSE(tick().readerRan);
-    EXPECT_EQ(controls.Label5, "AirFile Reader");
+    t = tick();
+    EXPECT_FALSE(t.readerRan);
+    EXPECT_EQ(t.readerCaption, "AirFile Reader");
 }
 
 TEST_F(ReaderTest, ClosedConnectionIsReopenedByTheNextCycle) {
@@ -268,14 +280,15 @@ TEST_F(ReaderTest, CatchUpReadsSeveralFilesInOneTick) {
 TEST_F(ReaderTest, ATickDuringACycleIsSkipped) {
     // A message box inside a cycle lets timer events through; the cycle must not run twice.
     bool innerSkipped = false;
-    cycle->foreignReader = [this, &innerSkipped] {
+    cycle->foreignReader = [this, &innerSkipped](const std::string&) {
         innerSkipped = cycle->Timer1Timer().skipped;
         return reading::ReadOutcome{};
     };
-    engine->state.controls.Edit2 = "F7";
-    EXPECT_FALSE(tick().skipped);
+    app::PollingCycle::Boxes foreign;
+    foreign.mode = "F7";
+    EXPECT_FALSE(tick(foreign).skipped);
     EXPECT_TRUE(innerSkipped);
-    EXPECT_FALSE(tick().skipped);  // and the next one runs again
+    EXPECT_FALSE(tick(foreign).skipped);  // and the next one runs again
 }
 
 // Without its company settings a reader would look in no folder: nothing is read, and the cycle

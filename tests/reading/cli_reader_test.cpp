@@ -37,8 +37,10 @@ TEST_F(ReaderTest, OnceAndDrainFromTheCommandLine) {
     drop(6, "error_bad_fare.AIR");
     EXPECT_EQ(runCommand(run + " once" + dir, out), 1) << out;
 
-    // A code that selects no reader reads nothing; "foreign" runs the other sequence from 1.
-    EXPECT_EQ(runCommand(run + " once --mode secret" + dir, out), 3) << out;
+    // A mode that selects no reader is a mistake, said as one; "foreign" runs the other sequence
+    // from 1.
+    EXPECT_EQ(runCommand(run + " once --mode secret" + dir, out), 2) << out;
+    EXPECT_NE(out.find("--mode: 'secret' is neither auto nor foreign"), std::string::npos) << out;
     EXPECT_EQ(runCommand(run + " once --mode foreign" + dir, out), 0) << out;
     EXPECT_EQ(count("airfileseqforetrans where airfileid = 1"), 1);
 }
@@ -103,8 +105,8 @@ TEST_F(ReaderTest, ReadVerbReadsOneChosenFile) {
     for (int time = 1; time <= 2; ++time) {
         SCOPED_TRACE(time);
         EXPECT_EQ(runCommand(inRuntime + run + "AIR0007.AIR --profile-dir " + profile.path().string(), out), 0) << out;
-        EXPECT_NE(out.find("AIR0007.AIR is not in the current folder; reading " + (air.path() / "AIR0007.AIR").string() +
-                           " from the AIR folder"),
+        EXPECT_NE(out.find("AIR0007.AIR is not in the current folder; reading " +
+                           (air.path() / "AIR0007.AIR").string() + " from the AIR folder"),
                   std::string::npos)
             << out;
     }
@@ -112,8 +114,7 @@ TEST_F(ReaderTest, ReadVerbReadsOneChosenFile) {
         << out;
     EXPECT_EQ(count("foreigntrans where docno = '1234567890'"), 1);
     EXPECT_EQ(runCommand(inRuntime + run + "AIR0099.AIR --profile-dir " + profile.path().string(), out), 1) << out;
-    EXPECT_NE(out.find("AIR0099.AIR: no such file here or in the AIR folder " + air.path().string()),
-              std::string::npos)
+    EXPECT_NE(out.find("AIR0099.AIR: no such file here or in the AIR folder " + air.path().string()), std::string::npos)
         << out;
     const std::string status = "XDG_RUNTIME_DIR=" + runtime.path().string() + " " + kBin + " status --json";
     ASSERT_EQ(runCommand(status + " --profile-dir " + profile.path().string() + " 2>/dev/null", out), 0) << out;

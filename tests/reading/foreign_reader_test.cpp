@@ -24,8 +24,11 @@ class ForeignReaderTest : public ReaderTest {
 protected:
     void SetUp() override {
         ReaderTest::SetUp();
-        engine->state.controls.Edit2 = "F7";
+        boxes.mode = "F7";
     }
+    // A cycle with the boxes as the window holds them: the foreign mode code in the mode box.
+    reading::ReadOutcome readOnce() { return ReaderTest::readOnce(boxes); }
+    app::PollingCycle::Boxes boxes;
 };
 
 TEST_F(ForeignReaderTest, SaleIsOneRowAndNothingElse) {
@@ -74,12 +77,12 @@ TEST_F(ForeignReaderTest, SaleIsOneRowAndNothingElse) {
     }
     EXPECT_EQ(count("airfileseqforetrans where airfileid = 1"), 1);
     EXPECT_EQ(count("airfilestkt where fileno = '1' and status = 'NW'"), 1);
-    EXPECT_EQ(count("traceop"), 1);  // the reader's own row only
+    EXPECT_EQ(count("traceop"), 1);                       // the reader's own row only
     EXPECT_EQ(read.foreignLabel, "NW = 235-1234567890");  // for the window's status label
-    EXPECT_EQ(engine->state.controls.Label5, "ForeignTrans Reader");
+    EXPECT_EQ(tick(boxes).readerCaption, "ForeignTrans Reader");
 
     // Read again through the override box: the row exists, nothing new.
-    engine->state.controls.Edit3 = "1";
+    boxes.foreignNumber = "1";
     EXPECT_EQ(readOnce().ticketsPosted, 0);
     EXPECT_EQ(count("foreigntrans"), 1);
     EXPECT_EQ(count("airfileseqforetrans"), 2);
@@ -90,13 +93,11 @@ TEST_F(ForeignReaderTest, TheTwoSequencesAreIndependent) {
     drop(2, "batch_bt.AIR");
     EXPECT_EQ(readOnce().fileNumber, 1);
     EXPECT_EQ(readOnce().fileNumber, 2);
-    engine->state.controls.Edit2.clear();
-    EXPECT_EQ(readOnce().fileNumber, 1);  // the automatic reader starts at its own beginning
+    EXPECT_EQ(ReaderTest::readOnce().fileNumber, 1);  // the automatic reader starts at its own beginning
     EXPECT_EQ(count("airfileseqsn"), 1);
     EXPECT_EQ(count("airfileseqforetrans"), 2);
 
     // The foreign mode runs even with the main connection closed.
-    engine->state.controls.Edit2 = "F7";
     engine->MyConnection1.close();
     drop(3, "batch_et.AIR");
     EXPECT_EQ(readOnce().fileNumber, 3);
@@ -134,7 +135,7 @@ TEST_F(ForeignReaderTest, Refunds) {
     engine->state.settings.GenRFAccount = "5001";
     engine->state.settings.GenRFAccountGL = "13100";
     database->sql("DELETE FROM foreigntrans WHERE status = 'RF';");
-    engine->state.controls.Edit3 = "2";
+    boxes.foreignNumber = "2";
     readOnce();
     expectColumns(row("select * from foreigntrans where status = 'RF'"), {{"clientglaccno", "13100"}});
 }

@@ -65,9 +65,10 @@ protected:
         std::filesystem::copy_file(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / fixture, air.path() / name,
                                    std::filesystem::copy_options::overwrite_existing);
     }
-    app::PollingCycle::Tick tick() { return cycle->Timer1Timer(); }
-    reading::ReadOutcome readOnce() {
-        const auto t = tick();
+    // One cycle, with what the window's boxes hold (the mode box, the overrides).
+    app::PollingCycle::Tick tick(const app::PollingCycle::Boxes& boxes = {}) { return cycle->Timer1Timer(boxes); }
+    reading::ReadOutcome readOnce(const app::PollingCycle::Boxes& boxes = {}) {
+        const auto t = tick(boxes);
         return t.reads.empty() ? reading::ReadOutcome{} : t.reads.front();
     }
 

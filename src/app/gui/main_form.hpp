@@ -1,4 +1,5 @@
-// TMainForm: the small operator window with its tray icon and hidden operator controls.
+// TMainForm: the Qt skin of the operator window. It draws the window model and hands it Qt's
+// events; every rule of the window is the model's.
 #pragma once
 
 #include <QAction>
@@ -9,31 +10,31 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
-#include "app/engine.hpp"
-#include "app/health_line.hpp"
-#include "app/polling_cycle.hpp"
+#include "app/window/window_model.hpp"
 
 namespace varnok::gui {
 
-inline constexpr const char* kWindowCaption = "Varnok Ticket Reader";
-inline constexpr int kClientWidth = 487;
-inline constexpr int kClientHeight = 169;
+using window::kClientHeight;
+using window::kClientWidth;
+using window::kWindowCaption;
 
-class TMainForm : public QWidget {
+class TMainForm : public QWidget, public window::Skin {
     Q_OBJECT
 
 public:
-    explicit TMainForm(app::Engine& engine, QWidget* parent = nullptr);
+    TMainForm(app::Engine& engine, window::MessageQueue& messages, QWidget* parent = nullptr);
     ~TMainForm() override;
 
+    window::WindowModel& model() noexcept { return *model_; }
+
     // Controls, by the names the operators' instructions use.
-    QLabel *Label10, *Label1, *Label2, *Label4, *Label3, *Label5, *Label6;
-    // The database's state beside the reading state; its full text is the tray's tooltip.
-    QLabel* ConnectionLabel;
+    QLabel *Label10, *Label1, *HoldLabel, *Label2, *Label4, *Label3, *Label5, *Label6, *ConnectionLabel;
     QLineEdit *Edit2, *Edit1, *Edit3;
     QPushButton *Button1, *B4444, *BitBtn3, *B44, *BitBtn1, *FB1, *FB2, *B1, *B4;
     QTimer *Timer1, *Timer2;
@@ -43,27 +44,20 @@ public:
 
     // The open-file dialog of "Read Manual"; tests put their own chooser here.
     std::function<QString()> chooseFile;
+    // Messages are shown by this when set (tests), else in boxes that do not hold the window.
+    std::function<void(const window::Message&)> showMessage;
 
-    // Event handlers: each hands the work to the engine.
-    void TrayMessage(QSystemTrayIcon::ActivationReason reason);
-    void Timer1Timer();
-    void Timer2Timer();
-    void Edit1KeyPress();
-    void Edit1DblClick();
-    void Edit2KeyPress();
-    void B4444Click();
-    void BitBtn3Click();
-    void Button1Click();
-    void BitBtn1Click();
-    void B44Click();
-    void FB1Click();
-    void FB2Click();
-    void B1Click();
-    void N21Click();
-    void N11Click();
-    void ShowHide1Click();
-    void close1Click();
-    void visible1Click();
+    // window::Skin
+    void draw() override;
+    std::optional<std::string> chooseAirFile() override;
+    void showWindow(bool shown) override;
+    void minimiseWindow() override;
+    void popUpMenu() override;
+    void setTimer(window::Timer timer, bool running) override;
+    void focus(window::Control control) override;
+    void messagesWaiting() override;
+    bool trayAvailable() const override;
+    void quit() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,22 +67,12 @@ protected:
 private:
     void buildControls();
     void buildMenu();
-    void installConnectionEvents();
-    void showRead(const reading::ReadOutcome& read);
-    // A connection's messages wait while either connection holds a transaction open: a
-    // dialog then would keep the posting's row locks until someone clicks OK.
-    void tellConnectionEvent(std::string text);
-    void showDeferred(const std::string& alreadyShown = {});
-    void refreshLabels();
-    // The connection state and the tray tooltip; with `readBooks`, also the last number
-    // consumed, from the books (at start, and after a read that consumed a file).
-    void refreshState(bool readBooks = false);
-    void setReadingLabel(bool running);
+    void showWaitingMessages();
+    QWidget* widget(window::Control c) const { return widgets_[static_cast<std::size_t>(c)]; }
 
-    app::Engine& engine_;
-    app::PollingCycle cycle_;
-    std::vector<std::string> deferred_;
-    app::HealthLine health_;
+    std::array<QWidget*, window::kControlCount> widgets_{};
+    QTimer* messageTimer_ = nullptr;  // shows waiting messages from the event loop
+    std::unique_ptr<window::WindowModel> model_;
 };
 
 // The application's tray icon, drawn rather than shipped.

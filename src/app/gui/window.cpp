@@ -1,16 +1,18 @@
-// Running the window, and rendering it without a display.
+// Running the Qt window, and rendering it without a display.
 #include "app/gui/window.hpp"
 
 #include <spdlog/spdlog.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/gui/gui_channel.hpp"
+#include "app/cli_verbs.hpp"
 #include "app/gui/main_form.hpp"
-#include "app/single_instance.hpp"
+#include "app/window/session.hpp"
+#include "platform/paths.hpp"
 
 namespace varnok::gui {
 
@@ -29,48 +31,57 @@ int runWindow(int argc, char** argv, const std::filesystem::path& profileDir) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(kWindowCaption);
     QApplication::setQuitOnLastWindowClosed(false);  // hidden is not ended
-    GuiChannel channel;
-    std::unique_ptr<app::SingleInstanceGuard> guard;
-    try {
-        guard = app::SingleInstanceGuard::acquire(app::kSingleInstanceName);
-    } catch (const std::runtime_error& e) {
-        channel.systemError("Error", e.what());
-        return 1;
-    }
+    std::string refusal;
+    const auto guard = window::takeWindowLock(refusal);
     if (!guard) {
-        channel.systemError("Error", app::kOneCopyMessage);
+        spdlog::error("{}", refusal);
+        QMessageBox::critical(nullptr, "Error", QString::fromStdString(refusal));
         return 1;
     }
-    core::SystemClock clock;
-    app::Engine engine(channel, clock);
-    if (engine.startup(profileDir).end == app::StartupResult::End::Quit) return 1;
-    TMainForm form(engine);
+    auto session = window::openSession(profileDir);
+    if (session->started.end == app::StartupResult::End::Quit) {
+        // Why, as start-up told it; the program ends after the operator has read it.
+        while (const auto m = session->messages.next()) {
+            QMessageBox::critical(nullptr, QString::fromStdString(m->caption), QString::fromStdString(m->text));
+        }
+        return app::startupFailure(session->started);
+    }
+    TMainForm form(session->engine, session->messages);
     form.show();
+    form.model().start();
     return application.exec();
 }
 
 int saveScreenshot(int argc, char** argv, const std::string& png, const std::filesystem::path& profileDir, bool fixed) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
-    core::RecordingChannel channel;  // start-up's complaints are in the log, not in dialogs
+    window::MessageQueue messages;  // start-up's complaints are in the log, not in dialogs
     core::SystemClock clock;
-    app::Engine engine(channel, clock);
+    app::Engine engine(messages, clock);
     // Start-up reads the settings and the books; nothing is read or posted, so no lock is taken.
-    if (!fixed) (void)engine.startup(profileDir);
-    TMainForm form(engine);
+    app::StartupResult started;
+    if (!fixed) started = engine.configure(profileDir);
+    TMainForm form(engine, messages);
+    form.showMessage = [](const window::Message&) {};
+    if (fixed) {
+        form.draw();
+    } else {
+        form.model().start();  // the real state: an outage, no settings, whatever it is
+    }
     form.Timer1->stop();
     form.Timer2->stop();
-    if (fixed) {
-        form.Label2->setText("00:00:00");
-    } else {
-        form.Timer2Timer();
-    }
+    if (fixed) form.Label2->setText("00:00:00");
     const QPixmap picture = form.grab();
     if (!picture.save(QString::fromStdString(png), "PNG")) {
         spdlog::error("cannot write {}", png);
         return 1;
     }
     spdlog::info("window rendered to {} ({}x{})", png, picture.width(), picture.height());
+    if (!fixed && !started.profileApplied) {
+        spdlog::error("the profile in {} could not be applied: the picture shows a window that reads nothing",
+                      platform::textOf(profileDir));
+        return started.configError ? app::kExitConfig : 1;
+    }
     return 0;
 }
 

@@ -131,7 +131,7 @@ std::optional<std::string> copyWithoutFollowingLinks(const std::string& from, co
         ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0640));
     if (out.get() < 0) return "cannot write " + aside + ": " + std::strerror(errno) + " for " + currentUser();
     const auto failed = [&](const char* what) {
-        const std::string reason = std::string(what) + " " + aside + ": " + std::strerror(errno);
+        std::string reason = std::string(what) + " " + aside + ": " + std::strerror(errno);
         ::unlink(aside.c_str());
         return reason;
     };

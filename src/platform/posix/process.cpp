@@ -24,6 +24,8 @@ std::string runInstead(const std::filesystem::path& program, char** argv) {
     return std::strerror(errno);
 }
 
+std::string windowProgramName() { return "varnok-reader-window"; }
+
 bool hasDisplay() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

@@ -150,7 +150,7 @@ void notifyServiceManager(const std::string& state) { ::sd_notify(0, state.c_str
 
 namespace varnok::platform {
 
-std::vector<std::shared_ptr<spdlog::sinks::sink>> serviceLogSinks() { return {}; }
+std::vector<std::shared_ptr<spdlog::sinks::sink>> serviceLogSinks(const std::string&) { return {}; }
 
 bool runAsService(const std::string&, const std::function<int()>&, int&) { return false; }
 

@@ -156,7 +156,7 @@ std::optional<std::string> copyWithoutFollowingLinks(const std::string& from, co
         return "cannot write " + aside + ": " + windows::errorText(::GetLastError()) + " for " + currentUser();
     }
     const auto failed = [&](const char* what) {
-        const std::string reason = std::string(what) + " " + aside + ": " + windows::errorText(::GetLastError());
+        std::string reason = std::string(what) + " " + aside + ": " + windows::errorText(::GetLastError());
         if (out.valid()) ::CloseHandle(out.release());
         ::DeleteFileW(wideAside.c_str());
         return reason;

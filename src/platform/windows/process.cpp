@@ -1,11 +1,14 @@
-// The process on Windows. The window is not built for Windows: the service, status and read
-// cover the operator's work there.
+// The process on Windows: its file, its wide command line and environment, and the window
+// started as a program of its own.
 #include "platform/process.hpp"
 
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <vector>
+
+#include "platform/command_line.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace varnok::platform {
@@ -16,9 +19,26 @@ std::filesystem::path selfPath() {
     return n == 0 ? std::filesystem::path() : std::filesystem::path(std::wstring(path, n));
 }
 
-std::string runInstead(const std::filesystem::path&, char**) {
-    return "the window is not part of the Windows build; use the service, status and read";
+std::string runInstead(const std::filesystem::path& program, char**) {
+    int count = 0;
+    wchar_t** given = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> arguments{windows::narrow(program.wstring())};
+    for (int i = 1; given != nullptr && i < count; ++i) arguments.push_back(windows::narrow(given[i]));
+    if (given != nullptr) ::LocalFree(given);
+    std::wstring line = windows::widen(windowsCommandLine(arguments));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &started)) {
+        return windows::errorText(::GetLastError());
+    }
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    return {};
 }
+
+std::string windowProgramName() { return "varnok-window.exe"; }
 
 bool hasDisplay() { return true; }
 

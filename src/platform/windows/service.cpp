@@ -195,7 +195,7 @@ void notifyServiceManager(const std::string& state) {
     if (state.find("STOPPING=1") != std::string::npos) report(SERVICE_STOP_PENDING, 10000);
 }
 
-std::vector<std::shared_ptr<spdlog::sinks::sink>> serviceLogSinks() {
+std::vector<std::shared_ptr<spdlog::sinks::sink>> serviceLogSinks(const std::string& program) {
     std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks;
     const auto logs = windows::varnokData() / L"logs";
     std::error_code ec;
@@ -203,7 +203,7 @@ std::vector<std::shared_ptr<spdlog::sinks::sink>> serviceLogSinks() {
     try {
         // Five files of 5 MB: weeks of lines for an agency, never a full disk. The file sink
         // takes a narrow name; %ProgramData% is C:\ProgramData in every language of Windows.
-        sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(textOf(logs / L"varnok-reader.log"),
+        sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(textOf(logs / pathOf(program + ".log")),
                                                                                5 * 1024 * 1024, 5));
     } catch (const spdlog::spdlog_ex&) {
         // Without its file the service still logs to the Event Log.

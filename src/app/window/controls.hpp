@@ -1,0 +1,67 @@
+// The operator window's controls as the operators' instructions name them: where each one is,
+// what kind it is, and what it shows now. Both skins draw from this; neither decides any of it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace varnok::window {
+
+inline constexpr const char* kWindowCaption = "Varnok Ticket Reader";
+inline constexpr int kClientWidth = 487;
+inline constexpr int kClientHeight = 169;
+
+// In the tab order, which is the order the controls are made in.
+enum class Control {
+    Label10,          // the banner
+    Label1,           // reading state: "Running..." or "Stopped"
+    HoldLabel,        // what holds reading up, beside "Running..."
+    Label2,           // the clock
+    Label4,           // "Last File read is"
+    Label3,           // the last file number consumed
+    Label5,           // the reader the cycle last started, or the timer after "Ok"
+    Label6,           // the foreign-transaction reader's file number
+    Edit2,            // the mode box and operator-code box
+    Button1,          // "Ok"
+    B4444,            // "Disable"
+    B44,              // "Read Manual"
+    BitBtn3,          // "Enable"
+    Edit1,            // the automatic reader's file-number override
+    BitBtn1,          // "Read"
+    ConnectionLabel,  // the database's state
+    Edit3,            // beyond the client area: the foreign reader's override
+    FB1,              // beyond: "Read ForeignTrans"
+    FB2,              // beyond: "Save To Files"
+    B1,               // beyond, no tab stop: post the ticket in hand
+    B4,               // beyond, no tab stop, no handler
+};
+inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::B4) + 1;
+
+enum class Kind { Label, Edit, Button };
+enum class Look { Plain, Bold, Banner };  // Banner: large serif
+enum class Colour { Default, Green, Red, Maroon };
+
+struct Placement {
+    Control id;
+    const char* name;  // "Label1": what tests and the Win32 skin find a control by
+    Kind kind;
+    int x, y, width, height;
+    Look look = Look::Plain;
+    bool password = false;  // an edit whose typed characters show as "*"
+    bool tabStop = true;
+};
+
+// Every control, in tab order; its index is its Control's value.
+const std::array<Placement, kControlCount>& placements();
+inline const Placement& placement(Control c) { return placements()[static_cast<std::size_t>(c)]; }
+
+struct ControlState {
+    std::string text;
+    std::string hint;  // the tooltip
+    Colour colour = Colour::Default;
+    bool visible = true;
+    bool enabled = true;
+};
+
+}  // namespace varnok::window
