@@ -116,6 +116,23 @@ TEST_F(WindowReadingTest, AnotherReaderHoldingTheDatabaseShowsAndTheButtonsSayWh
     EXPECT_EQ(c(Control::ConnectionLabel).text, "Database: connected");
 }
 
+// "Disable", then "Read Manual": the chosen file is read and posted while no automatic reading
+// can interfere; "Enable" greys it out again.
+TEST_F(WindowReadingTest, ReadManualPostsTheChosenFileWhileReadingIsDisabled) {
+    openWindow();
+    model->click(Control::B4444);
+    skin.chosen = (air.path() / "somewhere_AIR0007.AIR").string();
+    std::filesystem::copy_file(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR",
+                               *skin.chosen);
+    model->click(Control::B44);
+    EXPECT_EQ(skin.choices, 1);
+    EXPECT_EQ(count("foreigntrans where docno = '1234567890'"), 1);
+    EXPECT_EQ(count("airfileseqsn"), 0);  // outside the sequence
+    EXPECT_FALSE(model->nextMessage());
+    model->click(Control::BitBtn3);
+    EXPECT_FALSE(c(Control::B44).enabled);
+}
+
 #ifndef _WIN32
 // The same against a server of the test's own, which can be down when the window starts.
 class WindowServerTest : public WindowReadingTest {
