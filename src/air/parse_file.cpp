@@ -1,6 +1,8 @@
 // One walk over a record, shared by the readers and the parse command.
 #include "air/parse_file.hpp"
 
+#include <algorithm>
+
 namespace varnok::air {
 namespace {
 
@@ -52,7 +54,7 @@ private:
                 parseVoid(file_, t_, slots_, c_.today);
                 if (c_.reader == ReadBy::Foreign) t_.Airusersign = file_.cut(6, 22, 23);
                 if (c_.reader == ReadBy::Manual) t_.Airusersign = file_.cut(2, 30, 31);
-                list();
+                listVoids();
                 break;
             case FileKind::Refund:
                 out_.kindName = "refund";
@@ -105,6 +107,26 @@ private:
                 return;
             }
         }
+    }
+
+    // Every ticket a void lists is voided, in the order of its T- lines: a ticket left out would
+    // stay sold and billed. Each takes the passenger line beside it, or the first when the record
+    // names fewer passengers than tickets (a void needs the name only for its trace).
+    void listVoids() {
+        if (slots_.countertkts - 1 > kSlotCount) {
+            flag(std::nullopt, ImplausibleTicket("ticket count: " + std::to_string(slots_.countertkts - 1) +
+                                                 " tickets in one void, more than the " +
+                                                 std::to_string(kSlotCount) + " a file is read for"));
+        }
+        const int tickets = std::min(slots_.countertkts - 1, kSlotCount);
+        for (int i = 1; i < tickets; ++i) {
+            if (!list()) return;
+            const auto slot = static_cast<std::size_t>(i);
+            t_.Airtktno = slots_.airxtkts[slot];
+            t_.Aircarriercod = slots_.aircarriercode[slot];
+            if (!slots_.airxnames[slot].empty()) t_.AirPaxName = slots_.airxnames[slot];
+        }
+        list();
     }
 
     // Lists the ticket in hand; false when the walk ends with it: the first ticket a check flags

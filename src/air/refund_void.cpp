@@ -151,7 +151,12 @@ void parseVoid(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const t
     t.AirEventMonth = Convert_Month_To_Digit(cutView(file.line(2), 26, 28));
     // A void is of the day it is read; the year of the last refund read could be last year's.
     t.AirEventDate = file.cut(2, 24, 25) + "/" + t.AirEventMonth + "/20" + twoDigitYear(today);
-    if (!file.line(6).empty()) t.Airusersign = file.cut(6, 22, 23);
+    // The agency's layout has the issuing agent's C- line there. A reservation system's void
+    // (record type MA) has its passengers and tickets from line 5 on, and the agent's sign only
+    // on line 2, at 30-31: cut from a T- line, the sign would be empty.
+    if (!file.line(6).empty()) {
+        t.Airusersign = file.hasTag(6, "C-") || !file.hasTag(6, "T-") ? file.cut(6, 22, 23) : file.cut(2, 30, 31);
+    }
     t.AirPNR = file.cut(2, 122, 127);
     t.AirFMComm = "0";
 }

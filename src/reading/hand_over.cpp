@@ -70,6 +70,7 @@ FileHandOver::Next FileHandOver::walk(const air::ParsedFile& parsed, ReadOutcome
     stopAt(parsed, out, air::StopAt::Header);
     switch (parsed.kind) {
         case air::FileKind::Void:
+            return readVoids(parsed, out);
         case air::FileKind::Refund:
             return readOne(parsed, out);
         case air::FileKind::NoTicketET:
@@ -263,6 +264,28 @@ void FileHandOver::savePerson(const std::string& contact) {
     posting::SavePersonDetails(s_.connection, p);
 }
 
+FileHandOver::Next FileHandOver::readVoids(const air::ParsedFile& parsed, ReadOutcome& out) {
+    stopAt(parsed, out, air::StopAt::Ticket, 0);
+    const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);  // one for the file
+    for (std::size_t i = 0; i < parsed.tickets.size(); ++i) {
+        if (i > 0) s_.state.rows.forget();
+        stopAt(parsed, out, air::StopAt::Ticket, i);
+        takeInHand(parsed.tickets[i]);
+        const air::ParsedTicket& t = s_.state.ticket;
+        out.ticket = t.carrierTicket();
+        startPlan();
+        core::PostingPlan& plan = s_.state.plan;
+        plan.GenTr = travelRequest;
+        settlement_.voidTicket(t, plan);
+        const bool last = i + 1 == parsed.tickets.size() && !parsed.stop;
+        if (postTicket(out, ownRows("Reader Voiding Procedure", t.AirEventDate, true), last) == Next::Stop) {
+            return Next::Stop;
+        }
+    }
+    stopAt(parsed, out, air::StopAt::Ticket, parsed.tickets.size());
+    return Next::Go;
+}
+
 FileHandOver::Next FileHandOver::readOne(const air::ParsedFile& parsed, ReadOutcome& out) {
     stopAt(parsed, out, air::StopAt::Ticket, 0);
     takeInHand(parsed.tickets.front());
@@ -272,10 +295,6 @@ FileHandOver::Next FileHandOver::readOne(const air::ParsedFile& parsed, ReadOutc
     startPlan();
     core::PostingPlan& plan = s_.state.plan;
     plan.GenTr = travelRequest;
-    if (parsed.kind == air::FileKind::Void) {
-        settlement_.voidTicket(t, plan);
-        return postTicket(out, ownRows("Reader Voiding Procedure", t.AirEventDate, true), true);
-    }
     // For the foreign-transaction reader only a new sale in the books tells where the ticket
     // was sold.
     settlement_.refund(t, plan, kind_ == ReaderKind::Foreign, kind_ != ReaderKind::Automatic);

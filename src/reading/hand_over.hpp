@@ -81,8 +81,10 @@ private:
     Next walk(const air::ParsedFile& parsed, ReadOutcome& out);
     void stopAt(const air::ParsedFile& parsed, ReadOutcome& out, air::StopAt at, std::size_t ticket = 0);
     Next readSale(const air::ParsedFile& parsed, ReadOutcome& out);
-    // A refund's or a void's one ticket.
+    // A refund's one ticket.
     Next readOne(const air::ParsedFile& parsed, ReadOutcome& out);
+    // Each ticket a void lists, in a unit of its own.
+    Next readVoids(const air::ParsedFile& parsed, ReadOutcome& out);
     // The reader's own rows for the ticket in hand and its posting, in the ticket's unit of work.
     Next postTicket(ReadOutcome& out, OwnRows rows, bool lastOfFile);
     OwnRows ownRows(std::string step, const std::string& date, bool registers) const;

@@ -209,7 +209,12 @@ const std::vector<FixtureCase>& cases() {
            {"AirEventDate", "05/03/2026"},
            {"Airusersign", "SG"},
            {"AirPNR", "LNF4M1"},
-           {"AirAgentID", "0"}}}},
+           {"AirAgentID", "0"}},
+          // Every ticket a void lists is voided, each with the passenger beside it.
+          {{"Airtktno", "2000000002"},
+           {"Aircarriercod", "148"},
+           {"AirPaxName", "SALEM/HIND MISS(CHD)"},
+           {"AirTktStatus", "VO"}}}},
         {"batch_et.AIR", "ET", nullptr, {}},
         {"batch_bt.AIR", "BT", nullptr, {}},
         // A status word the reader does not know, with a date behind it: flagged, never read
