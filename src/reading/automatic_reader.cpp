@@ -97,12 +97,15 @@ ReadOutcome readNumberedFile(NumberedReader& reader, FileHandOver& handOver, Rea
     numbered.number = PendingNumber([&reader, n = *number] {
         reader.sequence.consume(n);
         reader.consumed = n;
+        reader.tried.reset();
     });
     // A number set by hand is read again on purpose: every ticket is registered again and
     // the postings' own duplicate checks decide.
     const bool successor =
         reader.consumed && (*number == *reader.consumed + 1 || (*number == 0 && *reader.consumed > 0));
-    if (overrideBox.empty() && !successor) {
+    const bool triedBefore = reader.tried == *number;
+    reader.tried = *number;
+    if (overrideBox.empty() && (!successor || triedBefore)) {
         try {
             numbered.earlier = reader.sequence.registered(*number, s.state.file.SS);
         } catch (const std::exception& e) {

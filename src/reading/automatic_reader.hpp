@@ -20,8 +20,11 @@ struct NumberedReader {
     FileWatch watch;
     StallWatch stalls;
     // The last number this reader consumed itself: the number after it cannot have been
-    // touched by an earlier, interrupted read (that read would have consumed this one first).
+    // touched by an earlier, interrupted read (that read would have consumed this one first)...
     std::optional<int> consumed;
+    // ...unless this process began to read it and did not finish (an outage, a commit whose
+    // answer was lost): that number's registrations are looked up as at a first read.
+    std::optional<int> tried;
 };
 
 class AutomaticReader {

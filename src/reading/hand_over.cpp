@@ -138,6 +138,18 @@ std::string_view FileHandOver::ownMark() const {
     return kind_ == ReaderKind::Foreign ? kForeignReaderMark : std::string_view();
 }
 
+std::string FileHandOver::earlierTravelRequest() {
+    for (const Registration& r : numbered_.earlier) {
+        if (r.status != "NW" && r.status != "EX") continue;
+        db::Query q(s_.connection, "select tr from foreigntrans where docno = :tktno and carrier = :crrid and status = :status");
+        q.setText("tktno", r.tktno);
+        q.setText("crrid", r.crrid);
+        q.setText("status", r.status);
+        if (const auto row = q.open(); row && row->integer("tr") > 0) return std::to_string(row->integer("tr"));
+    }
+    return {};
+}
+
 bool FileHandOver::readEarlier(const air::ParsedTicket& t) {
     auto& earlier = numbered_.earlier;
     const auto found = std::find_if(earlier.begin(), earlier.end(), [&t](const Registration& r) {
@@ -215,7 +227,10 @@ FileHandOver::Next FileHandOver::readSale(const air::ParsedFile& parsed, ReadOut
     for (const auto& m : parsed.messages) s_.channel.message(m);
     if (parsed.kindName == "RF-sale") return Next::Go;  // a refund by its status: nothing to hand over
     stopAt(parsed, out, air::StopAt::Booking);
-    const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);  // one for all the file's tickets
+    // One for all the file's tickets: the one its tickets already in the books carry, when an
+    // earlier read of it was cut off, so that a booking never has two.
+    std::string travelRequest = earlierTravelRequest();
+    if (travelRequest.empty()) travelRequest = drawTravelRequest(s_.connection, s_.cashier);
     for (std::size_t i = 0; i < parsed.tickets.size(); ++i) {
         // Each further ticket of the file reads its own rows; the first shares the header's.
         if (i > 0) s_.state.rows.forget();

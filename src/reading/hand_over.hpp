@@ -89,6 +89,9 @@ private:
     Next postTicket(ReadOutcome& out, OwnRows rows, bool lastOfFile);
     OwnRows ownRows(std::string step, const std::string& date, bool registers) const;
     bool readEarlier(const air::ParsedTicket& t);
+    // The travel-request number the sale's tickets registered by an interrupted read of this
+    // file carry in the books; empty when there is none.
+    std::string earlierTravelRequest();
     UnitServices unitServices();
     // What this reader writes into the PC column of its own trace rows.
     std::string_view ownMark() const;

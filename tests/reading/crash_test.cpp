@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "nothing_lost.hpp"
+#include "support/commit_cutter.hpp"
 #include "support/notify_socket.hpp"
 #include "support/processes.hpp"
 
@@ -421,6 +422,52 @@ TEST_F(CrashTest, AFileThisUserMayNotReadIsNotConsumed) {
     EXPECT_EQ(count("airfileseqsn where airfileid = 1"), 1);
 }
 
+// A fault of the file system while a complete file is read is the folder's, never the
+// record's: an I/O error on its tail is not taken for a missing end line, and a file that
+// vanished between the look and the load is not booked as a broken record. Nothing is
+// consumed, and the file is read once the fault has passed. The faults are injected into the
+// reader's own system calls, on that file only.
+TEST_F(CrashTest, AFileSystemFaultWhileAFileIsReadConsumesNothing) {
+    start("settle_seconds = 0\noutage_wait = 1\nincomplete_after = 1\n");
+    const struct {
+        const char* what;
+        const char* inject;  // strace's
+        int exit;
+    } faults[] = {
+        {"an I/O error on every read of its tail", "-e trace=pread64 -e inject=pread64:error=EIO", 1},
+        {"the file gone when it is loaded, back a moment later", "-e trace=openat -e inject=openat:error=ENOENT:when=3", 0},
+    };
+    const std::string file = (air.path() / "AIR0001.AIR").string();
+    drop(1, "sale_one_pax_intl.AIR");
+    // Written an hour ago: a tail taken for one without its end line would be flagged at once.
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(file, hourAgo);
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.what);
+        std::string out;
+        const int rc =
+            testsupport::runCommand("strace -f -qq -o /dev/null -P " + file + " " + f.inject + " " + command("drain"), out);
+        EXPECT_EQ(out.find("incomplete"), std::string::npos) << out;
+        EXPECT_EQ(count("traceop where Operation = 'Reader Error'"), 0) << out;
+        if (f.exit != 0) {
+            EXPECT_EQ(rc, f.exit) << out;
+            EXPECT_NE(out.find("Input/output error"), std::string::npos) << out;
+            EXPECT_EQ(count("airfileseqsn"), 0);
+        } else {
+            // Read again in the same run once it is back, and posted once.
+            EXPECT_EQ(rc, 0) << out;
+            EXPECT_NE(out.find("cannot read " + file + ": no such file; nothing is consumed"), std::string::npos)
+                << out;
+            EXPECT_EQ(count("airfileseqsn where airfileid = 1"), 1) << out;
+            EXPECT_EQ(count("foreigntrans"), 1) << out;
+        }
+    }
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(command("drain"), out), 0) << out;
+    EXPECT_EQ(count("airfileseqsn where airfileid = 1"), 1);
+    EXPECT_EQ(count("foreigntrans"), 1);
+}
+
 // files_per_tick 0 reads a backlog in one cycle: what it read before an outage counts, and
 // outage_wait is the time spent waiting, not reading.
 TEST_F(CrashTest, DrainCountsWhatItReadBeforeAnOutage) {
@@ -472,4 +519,34 @@ TEST_F(CrashTest, ARunStartedRightAfterAKillWaitsForTheDeadReadersLock) {
     EXPECT_EQ(out.find("another reader holds this database"), std::string::npos) << out;
     wholeFamily().expectAllPostedOnce();
     expectSequence(1);
+}
+
+// A commit whose answer is lost on the way (the server has committed, the reader never hears
+// it) is a read cut off like any other: the file is read again, finds what that commit wrote
+// registered and posts the rest. No ticket is registered or traced twice, no serial number is
+// drawn for nothing, and the booking keeps its one travel-request number.
+TEST_F(CrashTest, ACommitWhoseAnswerIsLostIsReadAgainWithoutDoublesOrWaste) {
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE("the answer to the commit of ticket " + std::to_string(n) + " lost");
+        testsupport::CommitCutter cutter(testsupport::TestDatabase::host(), testsupport::TestDatabase::port());
+        databasePort = cutter.port();
+        start();
+        drop(1, "sale_family_domestic.AIR");
+        cutter.cutAfterCommit(n);
+        const auto cut = engine->automaticReader().readNext();
+        EXPECT_EQ(cut.result, reading::ReadOutcome::Result::Outage) << app::describe(cut);
+        EXPECT_EQ(cutter.commits(), n);
+        for (int again = 0; again < 3; ++again) {
+            const auto read = engine->automaticReader().readNext();
+            if (read.result == reading::ReadOutcome::Result::NoFile) break;
+            EXPECT_EQ(read.result, reading::ReadOutcome::Result::Read) << app::describe(read);
+        }
+        wholeFamily().expectAllPostedOnce();
+        EXPECT_EQ(count("airfilestkt where fileno = '1'"), 3);
+        EXPECT_EQ(count("traceop where Operation = 'ReaderNW'"), 3);
+        EXPECT_EQ(row("select lastusn from genusn")->integer("lastusn"), 3) << "serial numbers drawn for nothing";
+        EXPECT_EQ(count("(select distinct tr from foreigntrans) d"), 1) << "the booking has two travel requests";
+        EXPECT_EQ(count("(select distinct trno from trlist) d"), 1);
+        EXPECT_EQ(count("airfileseqsn"), 1);
+    }
 }

@@ -45,9 +45,9 @@ protected:
                       " '', 1, '', '');");
         profile.write("VKS.txt",
                       "X\n\n" + TestDatabase::host() + "\n" + database->name() + "\n" + TestDatabase::user() + "\n");
-        const auto conf =
-            profile.write("reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(TestDatabase::port()) +
-                                             "\n[reader]\n" + readerSection);
+        const unsigned port = databasePort != 0 ? databasePort : TestDatabase::port();
+        const auto conf = profile.write(
+            "reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(port) + "\n[reader]\n" + readerSection);
         std::filesystem::permissions(conf, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::replace);
         engine = std::make_unique<app::Engine>(channel, clock);
@@ -82,6 +82,8 @@ protected:
     }
 
     static TestDatabase* database;
+    // The port the reader reaches the server on, when not the server's own (a forwarder's).
+    unsigned databasePort = 0;
     TempDir air{"vkair"};
     TempDir profile;
     core::RecordingChannel channel;

@@ -29,7 +29,7 @@ private:
 };
 
 FileFault openFault(const std::string& path, int error) {
-    if (error == ENOENT || error == ENOTDIR) return {FileFaultKind::Missing, "no such file"};
+    if (error == ENOENT || error == ENOTDIR) return {FileFaultKind::Missing, "cannot read " + path + ": no such file"};
     if (error == ELOOP) return {FileFaultKind::NotPlain, "not a plain file (a symbolic link by that name)"};
     if (error == EACCES || error == EPERM) {
         return {FileFaultKind::Denied, "cannot read " + path + ": " + std::strerror(error) + " for " + currentUser()};

@@ -26,7 +26,7 @@ FileFault openFault(const std::string& path, DWORD error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_NAME:
-            return {FileFaultKind::Missing, "no such file"};
+            return {FileFaultKind::Missing, "cannot read " + path + ": no such file"};
         case ERROR_ACCESS_DENIED:
             return {FileFaultKind::Denied,
                     "cannot read " + path + ": " + windows::errorText(error) + " for " + currentUser()};
