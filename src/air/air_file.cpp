@@ -1,6 +1,7 @@
 // Loading an AIR file and the cutting rules.
 #include "air/air_file.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/files.hpp"
@@ -14,7 +15,41 @@ char upper(char c) { return text::asciiUpper(c); }
 
 }  // namespace
 
+// A reservation office may write its records in UTF-8, with or without a byte-order mark. The
+// layout counts characters, and the books hold their code page's: such a record is turned into
+// the code page's bytes before anything is cut, one character to one column.
+std::string AirFile::inCodePage(std::string bytes) {
+    static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    const bool marked = std::string_view(bytes).starts_with(kMark);
+    if (marked) bytes.erase(0, kMark.size());
+    if (codePage_->passThrough()) return bytes;
+    if (!text::isUtf8BeyondAscii(bytes)) {
+        const bool beyondAscii =
+            std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (marked && beyondAscii) {
+            textProblem_ = "the record is marked as UTF-8 but is not valid UTF-8";
+        }
+        return bytes;
+    }
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t lineNumber = 1;
+    for (std::size_t start = 0; start < bytes.size(); ++lineNumber) {
+        const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+        std::string unheld;
+        out += codePage_->encodeMarking(std::string_view(bytes).substr(start, end - start), unheld);
+        if (!unheld.empty() && textProblem_.empty()) {
+            textProblem_ = "line " + std::to_string(lineNumber) + ": the record is written in UTF-8 and holds '" +
+                           unheld + "', which the books' code page " + codePage_->name() + " cannot hold";
+        }
+        if (end < bytes.size()) out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
 AirFile::AirFile(std::string bytes, const text::CodePage& codePage) : codePage_(&codePage) {
+    bytes = inCodePage(std::move(bytes));
     // Rebuild the text with "\n" after every line, and point the line views into it.
     whole_.reserve(bytes.size() + 1);
     std::vector<std::pair<std::size_t, std::size_t>> spans;

@@ -45,8 +45,14 @@ public:
     std::string cut(std::size_t n, std::size_t a, std::size_t b) const;
     std::string decode(std::string_view bytes) const { return codePage_->decode(bytes); }
     bool hasTag(std::size_t n, std::string_view tag) const noexcept { return line(n).starts_with(tag); }
+    // Why the record's text cannot be taken as it stands (written in UTF-8 with a character the
+    // code page cannot hold, or marked as UTF-8 and not); empty when it can.
+    const std::string& textProblem() const noexcept { return textProblem_; }
 
 private:
+    std::string inCodePage(std::string bytes);
+
+    std::string textProblem_;
     std::string whole_;
     std::vector<std::string_view> lines_;
     const text::CodePage* codePage_;

@@ -1,6 +1,8 @@
 // One walk over a record, shared by the readers and the parse command.
 #include "air/parse_file.hpp"
 
+#include "air/structure_checks.hpp"
+
 #include <algorithm>
 
 namespace varnok::air {
@@ -27,12 +29,18 @@ public:
                 out_.header = t_;
                 return std::move(out_);
             }
+            if (!file_.textProblem().empty()) flag(std::nullopt, ImplausibleTicket(file_.textProblem()));
             if (c_.flagUnended && !hasEndLine(file_)) {
                 flag(std::nullopt, ImplausibleTicket("incomplete file: no end line (ENDX)"));
             }
             // A reader stops here; the cut goes on, so that the parse command shows what the record holds.
             try {
                 checkRecordCurrency(file_, out_.kind, gateCurrency(c_.reader, c_.books), c_.books);
+            } catch (const ImplausibleTicket& e) {
+                flag(std::nullopt, e);
+            }
+            try {
+                checkStructure(file_, out_.kind);
             } catch (const ImplausibleTicket& e) {
                 flag(std::nullopt, e);
             }

@@ -10,6 +10,15 @@
 #include "text/numbers.hpp"
 
 namespace varnok::air {
+
+std::string Where::text() const {
+    if (line == 0) return "";
+    std::string out = "line " + std::to_string(line);
+    if (from != 0) out += to > from ? ", columns " + std::to_string(from) + "-" + std::to_string(to)
+                                    : ", column " + std::to_string(from);
+    return out;
+}
+
 namespace {
 
 bool digits(std::string_view s) {
@@ -51,49 +60,167 @@ std::optional<std::string> totalCurrency(std::string_view fareLine) {
     return std::string(after);
 }
 
-// The new taxes of a tax line ("KFTF; LYD  20.000 YQ AC; ..."): items flagged "O" were paid
-// on an earlier ticket and "Q" refunded, so neither is part of this total.
-long double newTaxes(const AirFile& file, std::string_view taxLine) {
+// The taxes a tax line lists ("KFTF; LYD  20.000 YQ AC; ..."): the new ones, and how many.
+// Items flagged "O" were paid on an earlier ticket and "Q" refunded: neither is part of this
+// total.
+struct ListedTaxes {
     long double sum = 0;
+    int items = 0;
+};
+ListedTaxes newTaxes(const AirFile& file, std::size_t n) {
+    const std::string_view taxLine = file.line(n);
+    ListedTaxes listed;
     std::size_t start = taxLine.find(';');
     while (start != std::string_view::npos) {
         const std::size_t end = taxLine.find(';', start + 1);
         const std::string_view item = taxLine.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
+        const std::size_t column = start + 2;
         start = end;
-        if (item.size() < 5 || item[0] == 'O' || item[0] == 'Q') continue;
+        // The flag is the item's first character, or its second after a blank (the agency's layout
+        // writes "; OLYD  10.000 LY DP").
+        const char mark = item.size() > 1 && item[0] == ' ' && (item[1] == 'O' || item[1] == 'Q') ? item[1] : item[0];
+        if (item.size() < 5 || mark == 'O' || mark == 'Q') continue;
         const std::string amount = trimmed(file.decode(item.substr(4, 9)));
         if (amount.empty()) continue;
         try {
-            sum += text::toExtended(amount);
+            listed.sum += text::toExtended(amount);
+            ++listed.items;
         } catch (const text::ConversionError&) {
-            flag("taxes: '" + shown(file.decode(item)) + "' holds no amount");
+            throw ImplausibleTicket("taxes: '" + shown(file.decode(item)) + "' holds no amount",
+                                    Where{n, column, column + item.size() - 1});
         }
     }
-    return sum;
+    return listed;
 }
 
+// A total and its parts, each rounded by the reservation system, may be a unit of the total's
+// last decimal apart.
+long double roundingOf(std::string_view amount) {
+    const auto point = amount.find('.');
+    long double unit = 1;
+    if (point != std::string_view::npos) {
+        for (std::size_t i = point + 1; i < amount.size() && amount[i] >= '0' && amount[i] <= '9'; ++i) unit /= 10;
+    }
+    return unit + 1e-9L;
+}
+
+std::size_t lastLine(const AirFile& file, std::string_view tag) {
+    std::size_t found = 0;
+    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
+        if (file.line(n).starts_with(tag)) found = n;
+    }
+    return found;
+}
+
+// A sale's total is its fare (or the fare's equivalent) and the taxes its tax line lists; an
+// exchange collects at least the new taxes, the rest being the fare's difference. A tax line
+// that lists nothing gives no parts to add up: the taxes are then the rest of the total.
 void checkSaleFare(const AirFile& file, const ParsedTicket& t) {
-    const std::size_t fareLine = firstLine(file, "K-");
+    const std::size_t fareLine = lastLine(file, "K-");
     if (fareLine == 0) return;
-    // A reissue settles old and new taxes against each other: only a new ticket adds up simply.
-    if (t.AirTktStatus != "NW") return;
     const std::string_view taxLine = file.line(fareLine + 1);
     const bool listed = taxLine.starts_with("KFT") || taxLine.starts_with("KST") || taxLine.starts_with("KNT");
-    const long double taxes = listed ? newTaxes(file, taxLine) : 0;
+    const ListedTaxes taxes = listed ? newTaxes(file, fareLine + 1) : ListedTaxes{};
     const long double total = amountOf(t.AirGrandTOT, "AirGrandTOT");
     const long double base = amountOf(t.AirFare, "AirFare");
+    const long double rounding = roundingOf(t.AirGrandTOT);
+    const Where where{fareLine};
+    if (t.AirTktStatus == "EX") {
+        if (total < taxes.sum - rounding) {
+            throw ImplausibleTicket("exchange: the fare line collects " + t.AirGrandTOT + ", less than the new taxes " +
+                                        text::formatAmount(taxes.sum) + " of line " + std::to_string(fareLine + 1),
+                                    where);
+        }
+        return;
+    }
+    if (t.AirTktStatus != "NW") return;
+    if (taxes.items > 0 && std::fabs(total - base - taxes.sum) > rounding) {
+        throw ImplausibleTicket("total: the fare line's total " + t.AirGrandTOT + " is not the fare " + t.AirFare +
+                                    " plus the taxes of line " + std::to_string(fareLine + 1) + " (" +
+                                    text::formatAmount(taxes.sum) + "), which make " +
+                                    text::formatAmount(base + taxes.sum),
+                                where);
+    }
     // Taxes the line does not list are booked as XT, the rest of the total; a total that falls
-    // short of the fare and the listed taxes would book a negative XT.
-    if (total - base - taxes < -0.0015L) {
-        flag("total: " + t.AirGrandTOT + " is less than the fare " + t.AirFare + " plus the listed taxes " +
-             text::formatAmount(taxes));
+    // short of the fare would book a negative XT.
+    if (total - base < -rounding) {
+        throw ImplausibleTicket("total: " + t.AirGrandTOT + " is less than the fare " + t.AirFare, where);
+    }
+    // Taxes always come with their tax line after the fare line: without it (or with one that
+    // lists nothing) they could not be split, and a tax line lost or cut on the way would book
+    // every tax as XT.
+    if (taxes.items == 0 && total - base > rounding) {
+        throw ImplausibleTicket("taxes: the total " + t.AirGrandTOT + " is more than the fare " + t.AirFare + ", and " +
+                                    (listed ? "the tax line (line " + std::to_string(fareLine + 1) + ") lists none"
+                                            : std::string("no tax line follows the fare line")),
+                                where);
     }
 }
 
-void checkRefund(const ParsedTicket& t) {
+std::optional<long double> amountIfAny(std::string_view text) {
+    const std::string t = trimmed(text);
+    if (t.empty()) return std::nullopt;
+    try {
+        return text::toExtended(t);
+    } catch (const text::ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+// The refund line's parts add up where the record gives them: the fare refunded is the fare
+// paid less the fare used, and the total is the fare refunded and the taxes, less the fee.
+void checkRefund(const AirFile& file, const ParsedTicket& t) {
     if (trimmed(t.AirGrandTOT).empty()) flag("refund without refunded total");
     if (t.AirFMComm.find_first_of("Aa/") != std::string::npos) {
         flag("commission: '" + shown(t.AirFMComm) + "' is an amount, not understood on a refund");
+    }
+    const std::size_t refundLine = firstLine(file, "RF");
+    const Where where{refundLine};
+    const auto paid = amountIfAny(t.AirFare);
+    const auto used = amountIfAny(t.AirFareused);
+    const auto refunded = amountIfAny(t.AirFarerefund);
+    const auto taxes = amountIfAny(t.AirTaxRefund);
+    const auto fee = amountIfAny(t.Aircanx);
+    const auto total = amountIfAny(t.AirGrandTOT);
+    const long double rounding = roundingOf(trimmed(t.AirGrandTOT));
+    if (paid && used && refunded && std::fabs(*paid - *used - *refunded) > rounding) {
+        throw ImplausibleTicket("refund: the fare refunded " + trimmed(t.AirFarerefund) + " is not the fare paid " +
+                                    trimmed(t.AirFare) + " less the fare used " + trimmed(t.AirFareused),
+                                where);
+    }
+    // The taxes the refund line's next line lists are part of the taxes refunded, never more.
+    if (refundLine != 0 && taxes && file.line(refundLine + 1).starts_with("KRF")) {
+        const ListedTaxes listed = newTaxes(file, refundLine + 1);
+        if (listed.sum > *taxes + rounding) {
+            throw ImplausibleTicket("refund: the taxes of line " + std::to_string(refundLine + 1) + " (" +
+                                        text::formatAmount(listed.sum) + ") are more than the taxes refunded " +
+                                        trimmed(t.AirTaxRefund),
+                                    where);
+        }
+    }
+    if (refunded && taxes && total && std::fabs(*refunded + *taxes - fee.value_or(0) - *total) > rounding) {
+        throw ImplausibleTicket("refund: the total " + trimmed(t.AirGrandTOT) + " is not the fare refunded " +
+                                    trimmed(t.AirFarerefund) + " and the taxes " + trimmed(t.AirTaxRefund) +
+                                    " less the fee " + (fee ? trimmed(t.Aircanx) : std::string("0")) + ", which make " +
+                                    text::formatAmount(*refunded + *taxes - fee.value_or(0)),
+                                where);
+    }
+}
+
+// The airline of the ticket line is the airline line A- names ("A-TURKISH AIRLINES;TK 2350":
+// code 235 and its check digit), where it names one.
+void checkCarrier(const AirFile& file, const ParsedTicket& t) {
+    const std::size_t n = firstLine(file, "A-");
+    if (n == 0) return;
+    const std::string_view line = file.line(n);
+    const std::size_t semicolon = line.find(';');
+    if (semicolon == std::string_view::npos) return;
+    const std::string_view code = line.substr(semicolon + 1);
+    if (code.size() < 6 || code[2] != ' ' || !digits(code.substr(3, 3))) return;
+    if (code.substr(3, 3) != t.Aircarriercod) {
+        throw ImplausibleTicket("airline: the ticket's airline code " + shown(t.Aircarriercod) +
+                                    " is not the one the airline line names (" + shown(code.substr(0, 6)) + ")",
+                                Where{n, semicolon + 5, semicolon + 7});
     }
 }
 
@@ -274,6 +401,12 @@ std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind) {
     if (status == "RSTD") return NotATicket{"restore", "restore of a voided ticket: not posted"};
     if (status == "TRFX") return NotATicket{"refund-cancel", "refund cancelled: not posted"};
     if (status == "VOID" && hasLine(file, "R-")) return NotATicket{"refund-cancel", "refund voided: not posted"};
+    // A void of a refund has a blank document letter on its T- line, with or without its R- line.
+    if (status == "VOID") {
+        for (std::size_t n = 5; n <= file.lineCount(); ++n) {
+            if (file.hasTag(n, "T- ")) return NotATicket{"refund-cancel", "refund voided: not posted"};
+        }
+    }
     // A word the reader does not know, with a date behind it, is some event of its own: read as
     // a sale it would post nothing and leave no trace.
     if (status != "VOID" && !text::trim(status).empty() && !text::trim(cutView(file.line(2), 24, 28)).empty()) {
@@ -328,9 +461,11 @@ void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t) {
         checkDate("AirIssueDate", t.AirIssueDate);
         checkDate("AirFlightDate", t.AirFlightDate);
         checkSaleFare(file, t);
+        checkCarrier(file, t);
     } else if (kind == FileKind::Refund) {
         checkDate("AirRefundDate", t.AirRefundDate);
-        checkRefund(t);
+        checkRefund(file, t);
+        checkCarrier(file, t);
     } else {
         checkDate("AirEventDate", t.AirEventDate);
     }

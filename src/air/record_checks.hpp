@@ -34,10 +34,27 @@ struct Page {
 // The page, or nothing for a record of one page ("1/1") or one that names none.
 std::optional<Page> pageOf(const AirFile& file);
 
-// A ticket the record contradicts; never posted. Its message starts with the check's name.
+// Where in the record something is: a line and, when known, its columns (1-based).
+struct Where {
+    std::size_t line = 0;  // 0: the record as a whole
+    std::size_t from = 0, to = 0;
+    // "line 12, columns 7-15", "line 12, column 22", "line 12", or "".
+    std::string text() const;
+};
+
+// A ticket the record contradicts; never posted. Its message names the line (and columns)
+// it concerns, when there is one, then the check: "line 7, columns 22-23: ...".
 class ImplausibleTicket : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ImplausibleTicket(const std::string& reason, Where where = {})
+        : std::runtime_error(where.line == 0 ? reason : where.text() + ": " + reason), where_(where), reason_(reason) {}
+    const Where& where() const noexcept { return where_; }
+    // The check's own words, without the place.
+    const std::string& reason() const noexcept { return reason_; }
+
+private:
+    Where where_;
+    std::string reason_;
 };
 
 // The gate, part one, before the record is cut: the currency of a sale's total or a refund

@@ -37,9 +37,14 @@ void fillNameAndTicketSlots(const AirFile& file, TicketSlots& slots) {
 
 // The passenger, ticket, commission, operator and date lines; gives the refund line's number
 // (line 1 stands in for a record without an "RF" line, and line 2 for its tax line).
+bool letters(std::string_view s) {
+    return s.size() == 2 && s[0] >= 'A' && s[0] <= 'Z' && s[1] >= 'A' && s[1] <= 'Z';
+}
+
 std::size_t scanRefundLines(const AirFile& file, ParsedTicket& t, bool scanIssuingAgent) {
     std::size_t refundLine = 1;
     bool firstName = true;
+    bool signed_ = false;
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
         const std::string_view line = file.line(n);
         if (line.starts_with("I-")) {
@@ -58,13 +63,18 @@ std::size_t scanRefundLines(const AirFile& file, ParsedTicket& t, bool scanIssui
             t.Aircarriercod = file.cut(n, 3, 5);
             t.Airtktno += file.decode(fieldUpTo(line, 7, ";", 6));
             t.Airtktno = std::string(text::trim(t.Airtktno));
-        } else if (scanIssuingAgent && line.starts_with("C-")) {
+        } else if (scanIssuingAgent && line.starts_with("C-") && letters(cutView(line, 22, 23))) {
             t.Airusersign = file.cut(n, 22, 23);
+            signed_ = true;
         } else if (line.starts_with("D-")) {
             t.AirRefundDate = file.cut(n, 21, 22) + "/" + file.cut(n, 19, 20) + "/20" + file.cut(n, 17, 18);
             t.AirRefundYear = file.cut(n, 17, 18);
         }
     }
+    // A reservation system's refund may leave the ticketing agent blank on its C- line (or have
+    // none): the agent's sign is then on line 2, at 30-31. Only without either does the last
+    // refund's sign stand.
+    if (scanIssuingAgent && !signed_ && letters(cutView(file.line(2), 30, 31))) t.Airusersign = file.cut(2, 30, 31);
     return refundLine;
 }
 
@@ -153,9 +163,9 @@ void parseVoid(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const t
     t.AirEventDate = file.cut(2, 24, 25) + "/" + t.AirEventMonth + "/20" + twoDigitYear(today);
     // The agency's layout has the issuing agent's C- line there. A reservation system's void
     // (record type MA) has its passengers and tickets from line 5 on, and the agent's sign only
-    // on line 2, at 30-31: cut from a T- line, the sign would be empty.
+    // on line 2, at 30-31: cut from any other line, the sign would be some passenger's letters.
     if (!file.line(6).empty()) {
-        t.Airusersign = file.hasTag(6, "C-") || !file.hasTag(6, "T-") ? file.cut(6, 22, 23) : file.cut(2, 30, 31);
+        t.Airusersign = file.hasTag(6, "C-") ? file.cut(6, 22, 23) : file.cut(2, 30, 31);
     }
     t.AirPNR = file.cut(2, 122, 127);
     t.AirFMComm = "0";

@@ -140,6 +140,51 @@ std::string CodePage::encode(std::string_view utf8) const {
     return out;
 }
 
+std::string CodePage::encodeMarking(std::string_view utf8, std::string& unheld) const {
+    unheld.clear();
+    if (passThrough_) return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const std::size_t start = i;
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            out += utf8[i++];
+            continue;
+        }
+        char32_t cp = 0;
+        if (!nextCodePoint(utf8, i, cp)) throw ConversionError("not valid UTF-8", std::string(utf8.substr(start, 8)));
+        const auto it = fromUnicode_.find(cp);
+        if (it != fromUnicode_.end()) {
+            out += static_cast<char>(it->second);
+            continue;
+        }
+        if (unheld.empty()) unheld = std::string(utf8.substr(start, i - start));
+        out += '?';
+    }
+    return out;
+}
+
+bool isUtf8BeyondAscii(std::string_view bytes) {
+    bool beyond = false;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        char32_t cp = 0;
+        if (!nextCodePoint(bytes, i, cp)) return false;
+        // The shortest form only, no surrogates, nothing past U+10FFFF: what an encoder writes.
+        const std::size_t length = i - start;
+        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+        beyond = true;
+    }
+    return beyond;
+}
+
 std::size_t utf8Length(std::string_view utf8) {
     std::size_t n = 0;
     for (const char c : utf8) {

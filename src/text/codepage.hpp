@@ -27,12 +27,21 @@ public:
     // cannot hold or for malformed UTF-8, so nothing is ever stored as "?".
     std::string encode(std::string_view utf8) const;
 
+    // As encode, but a character the code page cannot hold becomes "?", and the first such
+    // character is given in `unheld` (left empty when there is none). Malformed UTF-8 still throws.
+    std::string encodeMarking(std::string_view utf8, std::string& unheld) const;
+
 private:
     std::string name_;
     bool passThrough_ = false;
     std::array<std::string, 256> toUtf8_{};
     std::unordered_map<char32_t, unsigned char> fromUnicode_;
 };
+
+// Whether bytes are valid UTF-8 with at least one character beyond ASCII: text written as
+// UTF-8, since a code page's letters beyond ASCII (Arabic in CP1256 among them) practically
+// never line up into valid UTF-8 sequences.
+bool isUtf8BeyondAscii(std::string_view bytes);
 
 // Number of characters (code points) of a UTF-8 text, and its first `count` characters.
 std::size_t utf8Length(std::string_view utf8);

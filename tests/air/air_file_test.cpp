@@ -106,12 +106,19 @@ TEST(CarryOver, ARefundOrVoidWithoutItsOwnLinesTakesWhatAnEarlierReadLeft) {
     context.carried.AirRefundDate = "01/11/2025";
     context.carried.AirRefundYear = "25";
 
-    // Without a C- or D- line: the operator sign and the refund date (and its year) carry over.
+    // Without a C- or D- line: the operator sign is line 2's, where a reservation system's
+    // refund keeps it; the refund date (and its year) carry over.
     const ParsedFile bare = parseFile(AirFile(head + rest, kCp1256), context);
     ASSERT_EQ(bare.tickets.size(), 1u);
-    EXPECT_EQ(bare.tickets[0].Airusersign, "MK");
+    EXPECT_EQ(bare.tickets[0].Airusersign, "AH");
     EXPECT_EQ(bare.tickets[0].AirRefundDate, "01/11/2025");
     EXPECT_EQ(bare.tickets[0].AirEventDate, "15/12/2025");
+    // Without a sign on line 2 either, the last one read carries over too.
+    std::string unsigned_ = head;
+    unsigned_.replace(unsigned_.find(";AH;"), 4, ";  ;");
+    const ParsedFile bareLine2 = parseFile(AirFile(unsigned_ + rest, kCp1256), context);
+    ASSERT_EQ(bareLine2.tickets.size(), 1u);
+    EXPECT_EQ(bareLine2.tickets[0].Airusersign, "MK");
 
     // With them, the record's own; and the one update point carries those to the next read.
     const ParsedFile own = parseFile(AirFile(head + ownLines + rest, kCp1256), context);

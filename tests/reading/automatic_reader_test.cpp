@@ -129,13 +129,15 @@ TEST_F(ReaderTest, AFailingFileIsConsumedRecordedAndTheNextOneRead) {
 }
 
 TEST_F(ReaderTest, AFailedPostingIsRecordedAgainstTheAgencyItWasBookedTo) {
-    // An inactive agency's ticket is booked to the inactive agencies' account; the operator's
-    // office on line 7 is no number, so the posting fails after that replacement.
+    // An inactive agency's ticket is booked to the inactive agencies' account; the server then
+    // refuses the sales row, so the posting fails after that replacement.
     std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR", std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     content.replace(content.find("RIZFT*100234"), 12, "RIZFT*100237");
-    content.replace(content.find("AHSU-0001AHSU"), 13, "AHSU-00X1AHSU");
     air.write("AIR0001.AIR", content);
+    conn.execute(
+        "CREATE TRIGGER inject BEFORE INSERT ON foreigntrans FOR EACH ROW SIGNAL SQLSTATE '45000' SET "
+        "MESSAGE_TEXT = 'the sales row is refused'");
     const auto read = readOnce();
     EXPECT_EQ(read.result, Result::Failed);
     expectColumns(row("select * from traceop where Operation = 'Reader Error'"),
@@ -143,10 +145,21 @@ TEST_F(ReaderTest, AFailedPostingIsRecordedAgainstTheAgencyItWasBookedTo) {
     EXPECT_EQ(count("foreigntrans"), 0);
 }
 
+// A record written in UTF-8 reaches the books in their code page, as the same record written
+// in it would: the Arabic name is stored as its Windows-1256 letters, not as UTF-8 bytes.
+TEST_F(ReaderTest, AUtf8RecordIsStoredInTheBooksCodePage) {
+    drop(1, "sale_utf8_arabic_name.AIR");
+    const auto read = readOnce();
+    ASSERT_EQ(read.result, Result::Read) << app::describe(read);
+    EXPECT_EQ(row("select hex(Paxname) as h from foreigntrans where docno = '1234567890'")->text("h"),
+              "C8E420DAE1ED2FC3CDE3CF");
+}
+
 TEST_F(ReaderTest, ExcludedCarrierEndsTheReadQuietly) {
     std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR", std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     content.replace(content.find("T-K235"), 6, "T-K368");
+    content.replace(content.find("TK 2350"), 7, "XY 3680");  // the airline line names the same airline
     air.write("AIR0001.AIR", content);
     const auto read = readOnce();
     EXPECT_EQ(read.result, Result::Stopped);

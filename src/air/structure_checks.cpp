@@ -1,0 +1,503 @@
+// Lines where the layout puts them, whole, with their columns in place, and in order.
+#include "air/structure_checks.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "air/record_checks.hpp"
+#include "text/ascii.hpp"
+#include "text/conversion_error.hpp"
+#include "text/numbers.hpp"
+
+namespace varnok::air {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// Position p (1-based) of the line, or '\0' beyond its end.
+char at(std::string_view line, std::size_t p) { return p >= 1 && p <= line.size() ? line[p - 1] : '\0'; }
+
+bool all(std::string_view line, std::size_t a, std::size_t b, bool (*kind)(char)) {
+    if (line.size() < b) return false;
+    for (std::size_t p = a; p <= b; ++p) {
+        if (!kind(line[p - 1])) return false;
+    }
+    return true;
+}
+
+std::string shown(const AirFile& file, std::string_view part) { return text::escapeControls(file.decode(part)); }
+
+[[noreturn]] void flagAt(std::size_t n, std::size_t from, std::size_t to, const std::string& reason) {
+    throw ImplausibleTicket(reason, Where{n, from, to});
+}
+
+// What stands at a line's columns, for a message: "'12.5x'", or "nothing" past its end.
+std::string found(const AirFile& file, std::size_t n, std::size_t a, std::size_t b) {
+    const std::string_view part = cutView(file.line(n), a, b);
+    return part.empty() ? "nothing (the line ends at column " + std::to_string(file.line(n).size()) + ")"
+                        : "'" + shown(file, part) + "'";
+}
+
+void expectDigits(const AirFile& file, std::size_t n, std::size_t a, std::size_t b, const char* what) {
+    if (!all(file.line(n), a, b, isDigit)) {
+        flagAt(n, a, b, std::string(what) + ": digits expected, found " + found(file, n, a, b));
+    }
+}
+
+void expectLetters(const AirFile& file, std::size_t n, std::size_t a, std::size_t b, const char* what) {
+    if (!all(file.line(n), a, b, isUpper)) {
+        flagAt(n, a, b, std::string(what) + ": letters expected, found " + found(file, n, a, b));
+    }
+}
+
+void expectChar(const AirFile& file, std::size_t n, std::size_t p, char c, const char* what) {
+    if (at(file.line(n), p) != c) {
+        flagAt(n, p, p, std::string(what) + ": '" + std::string(1, c) + "' expected, found " + found(file, n, p, p));
+    }
+}
+
+std::size_t firstLine(const AirFile& file, std::string_view tag, std::size_t from = 5) {
+    for (std::size_t n = from; n <= file.lineCount(); ++n) {
+        if (file.line(n).starts_with(tag)) return n;
+    }
+    return 0;
+}
+
+// The issuing agent's line: the agent's number at 18-21 and sign at 22-23. A refund's may leave
+// both blank (its sign is then on line 2).
+void checkAgentLine(const AirFile& file, std::size_t n, bool blankAllowed) {
+    const std::string_view line = file.line(n);
+    if (line.size() < 23) {
+        flagAt(n, line.size() + 1, 23,
+               "C- line cut short: it ends at column " + std::to_string(line.size()) +
+                   ", the agent's number and sign are at 18-23");
+    }
+    if (blankAllowed && cutView(line, 18, 23).find_first_not_of(' ') == std::string_view::npos) return;
+    expectDigits(file, n, 18, 21, "the agent's number");
+    expectLetters(file, n, 22, 23, "the agent's sign");
+}
+
+// "D-YYMMDD;YYMMDD;YYMMDD".
+void checkDatesLine(const AirFile& file, std::size_t n) {
+    expectDigits(file, n, 3, 8, "the D- line's first date");
+    expectChar(file, n, 9, ';', "the D- line");
+    expectDigits(file, n, 10, 15, "the D- line's second date");
+    expectChar(file, n, 16, ';', "the D- line");
+    expectDigits(file, n, 17, 22, "the D- line's third date");
+    // The booking was made first, then changed, then this record written: a date before the
+    // booking's own is one that changed on the way.
+    const std::string_view made = cutView(file.line(n), 3, 8);
+    for (const std::size_t p : {std::size_t{3}, std::size_t{10}, std::size_t{17}}) {
+        const std::string_view later = cutView(file.line(n), p, p + 5);
+        const int month = text::toInteger(later.substr(2, 2));
+        const int day = text::toInteger(later.substr(4, 2));
+        if (month < 1 || month > 12 || day < 1 || day > 31) {
+            flagAt(n, p, p + 5, "the D- line's date '" + shown(file, later) + "' is no date (YYMMDD)");
+        }
+        if (later < made) {
+            flagAt(n, p, p + 5,
+                   "the D- line's date " + shown(file, later) + " is before the booking's, " + shown(file, made));
+        }
+    }
+}
+
+// "I-001;..." numbered from the first on, one by one: a swapped or doubled passenger line would
+// give a ticket another passenger's name.
+void checkPassengerLines(const AirFile& file) {
+    std::optional<int> last;
+    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
+        const std::string_view line = file.line(n);
+        if (!line.starts_with("I-")) continue;
+        expectDigits(file, n, 3, 5, "the passenger's number");
+        expectChar(file, n, 6, ';', "the I- line");
+        const int number = text::toInteger(cutView(line, 3, 5));
+        if (last && number != *last + 1) {
+            flagAt(n, 3, 5,
+                   "passenger " + std::string(cutView(line, 3, 5)) + " follows passenger " + std::to_string(*last) +
+                       ": the passenger lines are out of order");
+        }
+        last = number;
+    }
+}
+
+// A segment line's separators stand at 6, 14, 32, 36 and 54, and a flown segment has more after
+// its date. A four-letter airport or an eighteen-letter city moves the ones after it later by a
+// column, never earlier: a separator earlier than its place is a column lost on the way, and a
+// line without its sixth separator was cut before its flight's date.
+void checkSegmentColumns(const AirFile& file, std::size_t n) {
+    const std::string_view line = file.line(n);
+    constexpr std::size_t kPlace[] = {6, 14, 32, 36, 54};
+    std::size_t from = 0, shift = 0;
+    for (const std::size_t place : kPlace) {
+        const std::size_t p = line.find(';', from);
+        if (p == std::string_view::npos) {
+            flagAt(n, line.size() + 1, place,
+                   "the H- line is cut short: it ends at column " + std::to_string(line.size()) +
+                       ", a ';' expected at " + std::to_string(place));
+        }
+        const std::size_t column = p + 1;
+        if (column < place + shift || column > place + shift + 1 || column > place + 2) {
+            flagAt(n, place + shift, place + shift,
+                   "the H- line's columns are shifted: ';' expected at column " + std::to_string(place + shift) +
+                       ", found at " + std::to_string(column));
+        }
+        shift = column - place;
+        from = p + 1;
+    }
+    if (std::count(line.begin(), line.end(), ';') < 6) {
+        flagAt(n, line.size() + 1, line.size() + 1,
+               "the H- line is cut short: it ends at column " + std::to_string(line.size()) +
+                   " without the flight's details");
+    }
+}
+
+struct Segment {
+    std::size_t line;
+    int number;
+    bool surface;  // H-000, a part travelled otherwise
+    bool standard;  // its separators at 6, 14, 32 and 36: the airports are where they are cut from
+};
+
+// The flight segments: in order, without a gap (but for a surface part or a segment of another
+// ticket between), each leaving from where the one before arrived, the first from the origin.
+void checkSegments(const AirFile& file) {
+    std::optional<Segment> before;
+    bool otherBetween = false;  // a U- line (a segment not on this ticket) since the last H- line
+    for (std::size_t n = 10; n <= file.lineCount(); ++n) {
+        const std::string_view line = file.line(n);
+        if (line.starts_with("U-")) {
+            otherBetween = true;
+            continue;
+        }
+        if (!line.starts_with("H-")) continue;
+        expectDigits(file, n, 3, 5, "the segment's number");
+        expectChar(file, n, 6, ';', "the H- line");
+        if (at(line, 10) != 'O' && at(line, 10) != 'X') {
+            flagAt(n, 10, 10, "the H- line: 'O' or 'X' expected, found " + found(file, n, 10, 10));
+        }
+        checkSegmentColumns(file, n);
+        Segment s{n, text::toInteger(cutView(line, 3, 5)), cutView(line, 3, 5) == "000", false};
+        s.standard = at(line, 14) == ';' && at(line, 32) == ';' && at(line, 36) == ';';
+        if (before && !s.surface) {
+            const int expected = before->number + 1;
+            if (s.number < expected || (s.number > expected && !otherBetween && !before->surface)) {
+                flagAt(n, 3, 5,
+                       "segment " + std::string(cutView(line, 3, 5)) + " follows segment " +
+                           std::to_string(before->number) + ": the segment lines are out of order or one is missing");
+            }
+        }
+        if (before && before->standard && s.standard && !otherBetween) {
+            const std::string_view arrived = cutView(file.line(before->line), 33, 35);
+            const std::string_view leaves = cutView(line, 11, 13);
+            if (arrived != leaves) {
+                flagAt(n, 11, 13,
+                       "the segment leaves from " + shown(file, leaves) + ", the one before (line " +
+                           std::to_string(before->line) + ") arrives at " + shown(file, arrived));
+            }
+        }
+        if (!before && s.standard && file.hasTag(9, "G-")) {
+            const std::string_view origin = cutView(file.line(9), 8, 10);
+            if (origin != cutView(line, 11, 13)) {
+                flagAt(n, 11, 13,
+                       "the first segment leaves from " + shown(file, cutView(line, 11, 13)) +
+                           ", the itinerary (line 9) from " + shown(file, origin));
+            }
+        }
+        if (!s.surface) {
+            before = s;
+        } else if (before) {
+            before->line = s.line;  // continuity runs through the surface part
+            before->standard = s.standard;
+            before->surface = true;
+        }
+        otherBetween = false;
+    }
+}
+
+// A tax line is the line right after its fare line (KFT after K-, KST after KS-, KNT after KN-),
+// and the fare line comes before the passengers.
+void checkFareAndTaxLines(const AirFile& file) {
+    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
+        const std::string_view line = file.line(n);
+        for (const auto& [tax, fare] : {std::pair{"KFT", "K-"}, std::pair{"KST", "KS-"}, std::pair{"KNT", "KN-"}}) {
+            if (line.starts_with(tax) && !file.line(n - 1).starts_with(fare)) {
+                flagAt(n, 1, 4,
+                       "a tax line (" + shown(file, cutView(line, 1, 4)) + ") must follow its fare line (" + fare +
+                           "), and line " + std::to_string(n - 1) + " is none");
+            }
+        }
+    }
+    const std::size_t fare = firstLine(file, "K-");
+    const std::size_t passenger = firstLine(file, "I-");
+    if (fare != 0 && passenger != 0 && passenger < fare) {
+        flagAt(fare, 1, 2,
+               "the fare line comes after the passengers (line " + std::to_string(passenger) +
+                   "): the booking block is out of place");
+    }
+}
+
+bool isCode(char c) { return isUpper(c) || isDigit(c); }
+
+// One tax item between two ';': a flag (blank new, "O" paid before, "Q" refunded), the currency,
+// the amount, a blank, the tax's two-character code, then its nature or blanks. Both the
+// agency's layout ("; LYD  27.500 YR VA") and a reservation system's (";OLYD60.000   YQ AC")
+// read so. Empty when the item is whole, else what is wrong with it.
+std::string taxItemFault(std::string_view item) {
+    if (item.size() < 4) return "too short for a currency";
+    if (item[0] != ' ' && item[0] != 'O' && item[0] != 'Q') return "its flag is neither blank, 'O' nor 'Q'";
+    std::size_t p = 1;
+    if (item[0] == ' ' && (item[1] == 'O' || item[1] == 'Q')) ++p;  // "; OLYD": the agency's old tax
+    if (!all(item, p + 1, p + 3, isUpper)) return "a currency code expected";
+    p += 3;
+    while (p < item.size() && item[p] == ' ') ++p;
+    const std::size_t amount = p;
+    while (p < item.size() && (isDigit(item[p]) || item[p] == '.')) ++p;
+    const std::string_view figures = item.substr(amount, p - amount);
+    if (figures.empty() || figures.find_first_of("0123456789") == std::string_view::npos ||
+        figures.find('.') != figures.rfind('.')) {
+        return "an amount expected";
+    }
+    if (p >= item.size() || item[p] != ' ') return "a blank expected after the amount";
+    while (p < item.size() && item[p] == ' ') ++p;
+    if (p + 2 > item.size() || !isCode(item[p]) || !isCode(item[p + 1])) return "the tax's code expected";
+    p += 2;
+    const std::string_view nature = text::trim(item.substr(p));
+    if (!nature.empty() && (item[p] != ' ' || nature.size() > 2 || !isCode(nature[0]) ||
+                            (nature.size() == 2 && !isCode(nature[1])))) {
+        return "the tax's nature (two characters) or blanks expected after its code";
+    }
+    return {};
+}
+
+// Whether a fare line names a currency after its fare's own (at 4-6): three capitals standing
+// alone.
+bool namesTotalCurrency(std::string_view fareLine) {
+    for (std::size_t p = 7; p + 2 < fareLine.size(); ++p) {
+        const bool three = isUpper(fareLine[p]) && isUpper(fareLine[p + 1]) && isUpper(fareLine[p + 2]);
+        const bool alone = !isUpper(fareLine[p - 1]) && (p + 3 == fareLine.size() || !isUpper(fareLine[p + 3]));
+        if (three && alone) return true;
+    }
+    return false;
+}
+
+// A tax line's items, each whole, the last closed by its ';': a line cut on the way loses that
+// ';', and a cut item would drop a tax or book it under another code.
+void checkTaxLine(const AirFile& file, std::size_t n, std::string_view fareLine = {}) {
+    const std::string_view line = file.line(n);
+    const std::size_t first = line.find(';');
+    const std::size_t end = line.find_last_not_of('\r');
+    if (first == std::string_view::npos || end == std::string_view::npos || line[end] != ';') {
+        flagAt(n, end == std::string_view::npos ? 1 : end + 1, end == std::string_view::npos ? 1 : end + 1,
+               "the tax line is cut short: it must end with ';', found " +
+                   found(file, n, end == std::string_view::npos ? 1 : end + 1, end + 1));
+    }
+    for (std::size_t start = first; start < end;) {
+        const std::size_t close = line.find(';', start + 1);
+        const std::string_view item = line.substr(start + 1, close - start - 1);
+        if (!item.empty()) {
+            if (const std::string fault = taxItemFault(item); !fault.empty()) {
+                flagAt(n, start + 2, close, "the tax item '" + shown(file, item) + "': " + fault);
+            }
+            // Taxes are in a currency of their fare line (its fare's or its total's), when the
+            // line names its total's (an exchange's total may stand alone).
+            const std::size_t c = item[0] == ' ' && (item[1] == 'O' || item[1] == 'Q') ? 2 : 1;
+            if (namesTotalCurrency(fareLine) && fareLine.find(item.substr(c, 3)) == std::string_view::npos) {
+                flagAt(n, start + 1 + c, start + 3 + c,
+                       "the tax item '" + shown(file, item) + "' is in " + shown(file, item.substr(c, 3)) +
+                           ", a currency its fare line (line " + std::to_string(n - 1) + ") does not name");
+            }
+        }
+        start = close;
+    }
+}
+
+void checkTaxLines(const AirFile& file) {
+    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
+        const std::string_view line = file.line(n);
+        if (line.starts_with("KFT") || line.starts_with("KST") || line.starts_with("KNT")) {
+            checkTaxLine(file, n, file.line(n - 1));
+        } else if (line.starts_with("KRF")) {
+            checkTaxLine(file, n);
+        }
+    }
+}
+
+// A commission line the reader takes a number from: a percentage, or an amount with its "A".
+void checkCommissionLines(const AirFile& file) {
+    for (std::size_t n = 10; n <= file.lineCount(); ++n) {
+        const std::string_view line = file.line(n);
+        if (!line.starts_with("FM")) continue;
+        std::string rest = stripCommissionMarks(file.decode(line.substr(0, line.find(';'))));
+        rest = removeAllIgnoreCase(rest, "A");
+        try {
+            (void)text::toExtended(text::trim(rest));
+        } catch (const text::ConversionError&) {
+            flagAt(n, 1, line.find(';') == std::string_view::npos ? line.size() : line.find(';'),
+                   "commission line not understood: '" + shown(file, line) + "'");
+        }
+    }
+}
+
+void checkSale(const AirFile& file) {
+    // The lines the sale's values are cut from by their number.
+    const struct {
+        std::size_t n;
+        const char* tag;
+        const char* what;
+    } fixed[] = {{7, "C-", "the issuing agent's line (C-)"},
+                 {8, "D-", "the dates line (D-)"},
+                 {9, "G-", "the itinerary line (G-)"}};
+    for (const auto& f : fixed) {
+        if (!file.hasTag(f.n, f.tag)) {
+            flagAt(f.n, 1, 2, std::string(f.what) + " expected here, found '" +
+                                  shown(file, cutView(file.line(f.n), 1, 20)) + "'");
+        }
+    }
+    checkAgentLine(file, 7, false);
+    checkDatesLine(file, 8);
+    expectLetters(file, 9, 8, 10, "the itinerary's origin");
+    expectChar(file, 4, 16, ';', "the booking line (line 4)");
+    if (!all(file.line(4), 7, 12, [](char c) { return isUpper(c) || isDigit(c); })) {
+        flagAt(4, 7, 12, "the booking's locator: six letters or digits expected, found " + found(file, 4, 7, 12));
+    }
+    checkSegments(file);
+    checkFareAndTaxLines(file);
+    checkPassengerLines(file);
+    checkCommissionLines(file);
+    checkTaxLines(file);
+}
+
+// The agency's long line 2 carries the booking's locator at 122-127, closed by a ';'; a
+// reservation system's is 33 columns and carries none.
+void checkLocatorOnLine2(const AirFile& file) {
+    const std::string_view line = file.line(2);
+    if (line.size() <= 33) return;
+    const auto alnum = [](char c) { return isUpper(c) || isDigit(c); };
+    if (!all(line, 122, 127, alnum) || at(line, 128) != ';') {
+        flagAt(2, 122, 128, "the locator on line 2: six letters or digits and a ';' expected, found " +
+                                found(file, 2, 122, 128));
+    }
+}
+
+// "DDMMM" at 24-28 of line 2: the day of a refund or void.
+void checkEventDay(const AirFile& file) {
+    expectDigits(file, 2, 24, 25, "the day on line 2");
+    if (Convert_Month_To_Digit(cutView(file.line(2), 26, 28)).empty()) {
+        flagAt(2, 26, 28, "the month on line 2: JAN to DEC expected, found " + found(file, 2, 26, 28));
+    }
+}
+
+// A refund line's amounts from column 19 on, each between its ';': empty, a number, a number
+// behind its two-letter code ("CP50.000", "XT215.000"), or the closing date ("06MAR26"). A
+// blank or a lost ';' inside them would move every amount after it into the next one's place.
+std::string refundFieldFault(std::string_view field) {
+    if (field.empty()) return {};
+    if (field.size() == 7 && all(field, 1, 2, isDigit) && all(field, 3, 5, isUpper) && all(field, 6, 7, isDigit)) {
+        return {};
+    }
+    std::size_t p = 0;
+    while (p < field.size() && p < 2 && isUpper(field[p])) ++p;
+    const std::string_view figures = field.substr(p);
+    const bool number = !figures.empty() && figures.find_first_not_of("0123456789.") == std::string_view::npos &&
+                        figures.front() != '.' && figures.back() != '.' && figures.find('.') == figures.rfind('.');
+    return number ? std::string{} : "an amount expected";
+}
+
+void checkRefundLine(const AirFile& file, std::size_t n) {
+    const std::string_view line = file.line(n);
+    for (std::size_t start = 19; start <= line.size();) {
+        const std::size_t close = std::min(line.find(';', start - 1), line.size());
+        const std::string_view field = line.substr(start - 1, close - (start - 1));
+        if (const std::string fault = refundFieldFault(field); !fault.empty()) {
+            flagAt(n, start, close, "the refund line's field '" + shown(file, field) + "': " + fault);
+        }
+        start = close + 2;
+    }
+}
+
+void checkRefund(const AirFile& file) {
+    checkEventDay(file);
+    checkLocatorOnLine2(file);
+    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
+        if (file.hasTag(n, "RFD")) checkRefundLine(file, n);
+    }
+    checkTaxLines(file);
+    // The refund's tax line follows its refund line.
+    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
+        if (file.hasTag(n, "KRF") && !file.hasTag(n - 1, "RF")) {
+            flagAt(n, 1, 3, "a refund's tax line (KRF) must follow its refund line (RF), and line " +
+                                std::to_string(n - 1) + " is none");
+        }
+    }
+    const std::size_t r = firstLine(file, "R-");
+    if (r != 0) {
+        expectDigits(file, r, 3, 5, "the refunded ticket's airline code");
+        expectChar(file, r, 6, '-', "the R- line");
+        expectDigits(file, r, 7, 16, "the refunded ticket's number");
+    }
+    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
+        if (file.hasTag(n, "C-")) checkAgentLine(file, n, true);
+        if (file.hasTag(n, "D-")) checkDatesLine(file, n);
+    }
+}
+
+void checkVoid(const AirFile& file) {
+    checkEventDay(file);
+    // The agency's layout starts the body with the airline line, a reservation system's void
+    // with its first passenger.
+    if (!file.hasTag(5, "A-") && !file.hasTag(5, "I-")) {
+        flagAt(5, 1, 2, "the airline line (A-) or the first passenger (I-) expected here, found '" +
+                            shown(file, cutView(file.line(5), 1, 20)) + "'");
+    }
+    if (file.hasTag(5, "A-") && !file.hasTag(6, "C-")) {
+        flagAt(6, 1, 2, "the agent's line (C-) expected after the airline line, found '" +
+                            shown(file, cutView(file.line(6), 1, 20)) + "'");
+    }
+    if (file.hasTag(6, "C-")) checkAgentLine(file, 6, false);
+    checkLocatorOnLine2(file);
+    checkPassengerLines(file);
+    // Each ticket is voided with the passenger beside it: a passenger without a ticket means a
+    // ticket line lost on the way, and that ticket would stay sold.
+    std::size_t passengers = 0, tickets = 0, lastTicket = 0;
+    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
+        if (file.hasTag(n, "I-")) ++passengers;
+        if (file.hasTag(n, "T-")) ++tickets, lastTicket = n;
+    }
+    if (passengers != 0 && tickets != 0 && passengers != tickets) {
+        flagAt(lastTicket, 1, 2,
+               "the void lists " + std::to_string(passengers) + " passengers and " + std::to_string(tickets) +
+                   " tickets: one ticket line for each passenger expected");
+    }
+    // A ticket listed twice would be voided twice, and a void needs each ticket once.
+    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
+        if (!file.hasTag(n, "T-")) continue;
+        for (std::size_t m = 5; m < n; ++m) {
+            if (file.hasTag(m, "T-") && cutView(file.line(m), 4, 20) == cutView(file.line(n), 4, 20)) {
+                flagAt(n, 4, 20, "ticket " + shown(file, cutView(file.line(n), 4, 20)) + " is listed twice (line " +
+                                     std::to_string(m) + ")");
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void checkStructure(const AirFile& file, FileKind kind) {
+    switch (kind) {
+        case FileKind::Sale:
+            checkSale(file);
+            break;
+        case FileKind::Refund:
+            checkRefund(file);
+            break;
+        case FileKind::Void:
+            checkVoid(file);
+            break;
+        case FileKind::NoTicketET:
+        case FileKind::NoTicketBT:
+            break;
+    }
+}
+
+}  // namespace varnok::air

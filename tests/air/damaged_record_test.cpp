@@ -1,0 +1,170 @@
+// Records damaged on the way, as an auditor found them posted: each is flagged, naming the line
+// (and the figures on both sides), where it used to be posted with a wrong value.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "air/parse_file.hpp"
+
+using namespace varnok;
+using namespace varnok::air;
+
+namespace {
+
+const text::CodePage kCp1256("CP1256");
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << "the fixture has no '" << from << "'";
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// Lines a and b (1-based) change places.
+std::string swapped(const std::string& text, std::size_t a, std::size_t b) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start + 1));
+    }
+    std::swap(lines[a - 1], lines[b - 1]);
+    std::string out;
+    for (const auto& l : lines) out += l;
+    return out;
+}
+
+ParsedFile parsed(const std::string& bytes, const std::string& currency = "LYD") {
+    ReadContext context;
+    context.today = text::Date{2026, 12, 20};
+    context.books.currency = currency;
+    context.carried.Airusersign = "ZZ";
+    return parseFile(AirFile(bytes, kCp1256), context);
+}
+
+std::string firstFlag(const ParsedFile& p) { return p.flags.empty() ? "(no flag)" : p.flags.front().reason; }
+
+}  // namespace
+
+TEST(DamagedRecord, IsFlaggedNamingTheLineAndBothFigures) {
+    const std::string sale = fixture("sale_one_pax_intl.AIR");
+    const std::string reissue = fixture("sale_reissue_kftr.AIR");
+    const std::string refund = fixture("refund_with_canx.AIR");
+    struct Case {
+        const char* what;
+        std::string record;
+        std::string currency;
+        std::vector<std::string> said;  // each part must be in the first flag
+    };
+    const Case cases[] = {
+        {"a sale's total raised, its listed taxes as they were",
+         replaced(sale, "LYD1315.000   LYD1315.000", "LYD1815.000   LYD1815.000"),
+         "LYD",
+         {"line 12:", "total", "1815.000", "1100.000", "215.000", "1315.000"}},
+        {"a refund's total raised",
+         replaced(refund, "XT215.000;1265.000;", "XT215.000;1865.000;"),
+         "LYD",
+         {"line 10:", "refund", "1865.000", "1100.000", "215.000", "50.000", "1265"}},
+        {"a KWD refund's total that is not its parts",
+         replaced(replaced(fixture("refund_kwd.AIR"), "XT215.000;1265.000;", "XT215.000;1261.000;"), "1100.000;0.000",
+                  "1100.000;0.000"),
+         "KWD",
+         {"line 10:", "1261.000", "1265"}},
+        {"the ticket's airline changed on its T- line",
+         replaced(sale, "T-K235-1234567890", "T-K236-1234567890"),
+         "LYD",
+         {"line 5, columns 23-25:", "236", "TK 235"}},
+        {"two segment lines swapped",
+         swapped(reissue, 10, 11),
+         "LYD",
+         {"line 10, columns 11-13:", "leaves from IST", "from TIP"}},
+        {"a middle segment line doubled",
+         replaced(fixture("sale_eleven_segments.AIR"), "H-005;006OMAD", "H-004;006OMAD"),
+         "LYD",
+         {"line 14, columns 3-5:", "segment 004 follows segment 4"}},
+        {"the fare line and its tax line swapped",
+         swapped(sale, 12, 13),
+         "LYD",
+         {"line 12", "tax line", "must follow its fare line"}},
+        {"the tax line lost",
+         replaced(sale, "KFTF; LYD  27.500 YR VA; LYD   5.000 YQ AC; LYD  10.000 LY DP; LYD   2.500 WV AE; LYD 170.000 XT   ;\r\n", ""),
+         "LYD",
+         {"line 12:", "1315.000", "1100.000", "no tax line"}},
+        {"the agent's line cut short",
+         replaced(sale, "C-7906/ 0001AHSU-0001AHSU-I-0--", "C-7906/ 0001A"),
+         "LYD",
+         {"line 7, columns 14-23:", "C- line cut short"}},
+        {"the dates line shifted by a column",
+         replaced(sale, "D-261210;261212;261212", "D- 261210;261212;261212"),
+         "LYD",
+         {"line 8, column", "the D- line"}},
+        {"a passenger line doubled",
+         replaced(fixture("sale_family_domestic.AIR"), "I-002;", "I-003;"),
+         "LYD",
+         {"line 14, columns 3-5:", "passenger 003 follows passenger 1"}},
+        {"the tax line cut inside an item",
+         replaced(sale, "LYD 170.000 XT   ;", "LYD 170.000 "),
+         "LYD",
+         {"line 13, column", "cut short", "';'"}},
+        {"a tax code that lost a letter",
+         replaced(sale, "LYD   5.000 YQ AC;", "LYD   5.000 Q AC;"),
+         "LYD",
+         {"line 13, columns", "' LYD   5.000 Q AC'", "code"}},
+        {"a tax's currency flipped",
+         replaced(sale, "LYD  10.000 LY DP;", "LQD  10.000 LY DP;"),
+         "LYD",
+         {"line 13, columns", "LQD", "fare line (line 12)"}},
+        {"a refund line with a column lost inside its amounts",
+         replaced(refund, "1100.000;0.000;1100.000;", "1100.000;0.0001100.000;"),
+         "LYD",
+         {"line 10, columns", "'0.0001100.000'", "amount expected"}},
+        {"a D- date before the booking's",
+         replaced(sale, "D-261210;261212;261212", "D-261210;261212;261202"),
+         "LYD",
+         {"line 8, columns 17-22:", "261202", "261210"}},
+        {"a segment line that lost a column",
+         replaced(sale, "H-002;003OIST;ISTANBUL         ;", "H-002;003OIST;ISTANBUL        ;"),
+         "LYD",
+         {"line 11, column 32:", "shifted", "found at 31"}},
+        {"a segment line cut before its flight's date",
+         replaced(sale, "TK    0652 Y Y 15DEC1030 1400 15DEC;OK01;HK01;S ;0;320;;;2PC;;;ET;0300;N;;", "TK    0652 Y Y 15DE"),
+         "LYD",
+         {"line 10, column", "cut short"}},
+        {"the locator with a flipped character",
+         replaced(sale, "MUC1A TKQ7XA008", "MUC1A TKQ7!A008"),
+         "LYD",
+         {"line 4, columns 7-12:", "TKQ7!A"}},
+        {"a two-ticket void that lost a ticket line",
+         replaced(fixture("void_two_tickets.AIR"), "T-K148-2000000002\r\n", ""),
+         "LYD",
+         {"line 9", "2 passengers and 1 tickets"}},
+        {"the agency's void without its agent's line",
+         replaced(fixture("void_two_tickets.AIR"), "C-7906/ 0002SGSU-0002SGSU-I-0--\r\n", ""),
+         "LYD",
+         {"line 6, columns 1-2:", "agent's line (C-)"}},
+        {"a void of a refund without its R- line",
+         "AIR-BLK207;MA;;190;0000000000;1A0000000;001001\r\nAMD 0000000005;1/1;VOID05MAR;ABSU\r\n"
+         "GW0000001;1A0000000\r\nMUC1A          ;0101\r\nI-001;01TEST/PASSENGER MR;;;;\r\nT- 148-2000000001\r\nENDX\r\n",
+         "LYD",
+         {"refund voided"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // As recorded, each is posted; damaged, none is.
+        const ParsedFile p = parsed(c.record, c.currency);
+        ASSERT_TRUE(p.stop) << "posted without a flag";
+        for (const auto& part : c.said) EXPECT_NE(firstFlag(p).find(part), std::string::npos) << firstFlag(p);
+    }
+    for (const char* whole : {"sale_one_pax_intl.AIR", "sale_reissue_kftr.AIR", "refund_with_canx.AIR",
+                              "sale_family_domestic.AIR", "sale_surface_and_unticketed.AIR"}) {
+        EXPECT_FALSE(parsed(fixture(whole)).stop) << whole << ": " << firstFlag(parsed(fixture(whole)));
+    }
+    EXPECT_FALSE(parsed(fixture("refund_kwd.AIR"), "KWD").stop);
+}
