@@ -46,8 +46,8 @@ std::string join(const std::vector<std::string>& lines) {
 }
 
 enum class Damage { Flip, Cut, Swap, Shift, Drop, Double };
-constexpr const char* kDamageNames[] = {"bit flipped", "line cut", "lines swapped", "columns shifted",
-                                        "line dropped", "line doubled"};
+constexpr const char* kDamageNames[] = {"bit flipped",     "line cut",     "lines swapped",
+                                        "columns shifted", "line dropped", "line doubled"};
 
 // A copy with one damage of `kind` somewhere in lines 2 and on (line 1 names the record type:
 // damaged there, a record is no AIR record at all).
@@ -106,19 +106,36 @@ bool same(const std::string& a, const std::string& b) {
 
 // The values a posting writes, by field.
 std::map<std::string, std::string> posted(const air::ParsedTicket& t) {
-    std::map<std::string, std::string> f{
-        {"ticket number", t.Airtktno},    {"carrier", t.Aircarriercod},    {"status", t.AirTktStatus},
-        {"name", t.AirPaxName},           {"passenger type", t.AirPaxAge}, {"locator", t.AirPNR},
-        {"fare", t.AirFare},              {"total", t.AirGrandTOT},        {"tax YR", t.AirYR},
-        {"tax YQ", t.AirYQ},              {"tax LY", t.AirLY},             {"tax WV", t.AirWV},
-        {"tax CP", t.AirCP},              {"tax XT", t.Airxt},             {"exchange tax", t.AirExTax},
-        {"issue date", t.AirIssueDate},   {"flight date", t.AirFlightDate}, {"event date", t.AirEventDate},
-        {"refund date", t.AirRefundDate}, {"flight", t.AirFlightNo},       {"class", t.AirtktClass},
-        {"sign", t.AirPNRIssueSign + "/" + t.Airusersign},
-        {"commission", t.AirFMComm + "/" + t.AirFMFixAmount},
-        {"agency", t.AirAgentID},         {"exchanged ticket", t.airfo1},  {"ticket type", t.AirIssueType},
-        {"fare used", t.AirFareused},     {"fare refunded", t.AirFarerefund}, {"cancellation fee", t.Aircanx},
-        {"taxes refunded", t.AirTaxRefund}};
+    std::map<std::string, std::string> f{{"ticket number", t.Airtktno},
+                                         {"carrier", t.Aircarriercod},
+                                         {"status", t.AirTktStatus},
+                                         {"name", t.AirPaxName},
+                                         {"passenger type", t.AirPaxAge},
+                                         {"locator", t.AirPNR},
+                                         {"fare", t.AirFare},
+                                         {"total", t.AirGrandTOT},
+                                         {"tax YR", t.AirYR},
+                                         {"tax YQ", t.AirYQ},
+                                         {"tax LY", t.AirLY},
+                                         {"tax WV", t.AirWV},
+                                         {"tax CP", t.AirCP},
+                                         {"tax XT", t.Airxt},
+                                         {"exchange tax", t.AirExTax},
+                                         {"issue date", t.AirIssueDate},
+                                         {"flight date", t.AirFlightDate},
+                                         {"event date", t.AirEventDate},
+                                         {"refund date", t.AirRefundDate},
+                                         {"flight", t.AirFlightNo},
+                                         {"class", t.AirtktClass},
+                                         {"sign", t.AirPNRIssueSign + "/" + t.Airusersign},
+                                         {"commission", t.AirFMComm + "/" + t.AirFMFixAmount},
+                                         {"agency", t.AirAgentID},
+                                         {"exchanged ticket", t.airfo1},
+                                         {"ticket type", t.AirIssueType},
+                                         {"fare used", t.AirFareused},
+                                         {"fare refunded", t.AirFarerefund},
+                                         {"cancellation fee", t.Aircanx},
+                                         {"taxes refunded", t.AirTaxRefund}};
     std::string route;
     for (const auto& p : t.AirRouts) route += p + "-";
     f["route"] = route;
@@ -196,8 +213,8 @@ int main(int argc, char** argv) {
     for (const auto& [field, n] : wrongByField) std::printf("    by field: %-18s %d\n", field.c_str(), n);
     // Values the record writes once, with nothing else in it to hold them against: a damaged
     // copy of one is a record that says something else, not one that contradicts itself.
-    const std::set<std::string> once{"agency", "commission", "name", "passenger type", "ticket number", "locator",
-                                     "flight", "class"};
+    const std::set<std::string> once{"agency",        "commission", "name",   "passenger type",
+                                     "ticket number", "locator",    "flight", "class"};
     int wrongOnce = 0;
     for (const auto& [field, n] : wrongByField) wrongOnce += once.contains(field) ? n : 0;
     std::printf("  silently wrong in a value written once (%s): %d\n",

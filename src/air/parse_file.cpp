@@ -1,9 +1,9 @@
 // One walk over a record, shared by the readers and the parse command.
 #include "air/parse_file.hpp"
 
-#include "air/structure_checks.hpp"
-
 #include <algorithm>
+
+#include "air/structure_checks.hpp"
 
 namespace varnok::air {
 namespace {
@@ -123,8 +123,8 @@ private:
     void listVoids() {
         if (slots_.countertkts - 1 > kSlotCount) {
             flag(std::nullopt, ImplausibleTicket("ticket count: " + std::to_string(slots_.countertkts - 1) +
-                                                 " tickets in one void, more than the " +
-                                                 std::to_string(kSlotCount) + " a file is read for"));
+                                                 " tickets in one void, more than the " + std::to_string(kSlotCount) +
+                                                 " a file is read for"));
         }
         const int tickets = std::min(slots_.countertkts - 1, kSlotCount);
         for (int i = 1; i < tickets; ++i) {

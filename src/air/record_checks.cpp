@@ -14,8 +14,9 @@ namespace varnok::air {
 std::string Where::text() const {
     if (line == 0) return "";
     std::string out = "line " + std::to_string(line);
-    if (from != 0) out += to > from ? ", columns " + std::to_string(from) + "-" + std::to_string(to)
-                                    : ", column " + std::to_string(from);
+    if (from != 0)
+        out += to > from ? ", columns " + std::to_string(from) + "-" + std::to_string(to)
+                         : ", column " + std::to_string(from);
     return out;
 }
 

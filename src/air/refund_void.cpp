@@ -37,9 +37,7 @@ void fillNameAndTicketSlots(const AirFile& file, TicketSlots& slots) {
 
 // The passenger, ticket, commission, operator and date lines; gives the refund line's number
 // (line 1 stands in for a record without an "RF" line, and line 2 for its tax line).
-bool letters(std::string_view s) {
-    return s.size() == 2 && s[0] >= 'A' && s[0] <= 'Z' && s[1] >= 'A' && s[1] <= 'Z';
-}
+bool letters(std::string_view s) { return s.size() == 2 && s[0] >= 'A' && s[0] <= 'Z' && s[1] >= 'A' && s[1] <= 'Z'; }
 
 std::size_t scanRefundLines(const AirFile& file, ParsedTicket& t, bool scanIssuingAgent) {
     std::size_t refundLine = 1;

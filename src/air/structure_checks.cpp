@@ -155,7 +155,7 @@ void checkSegmentColumns(const AirFile& file, std::size_t n) {
 struct Segment {
     std::size_t line;
     int number;
-    bool surface;  // H-000, a part travelled otherwise
+    bool surface;   // H-000, a part travelled otherwise
     bool standard;  // its separators at 6, 14, 32 and 36: the airports are where they are cut from
 };
 
@@ -263,8 +263,8 @@ std::string taxItemFault(std::string_view item) {
     if (p + 2 > item.size() || !isCode(item[p]) || !isCode(item[p + 1])) return "the tax's code expected";
     p += 2;
     const std::string_view nature = text::trim(item.substr(p));
-    if (!nature.empty() && (item[p] != ' ' || nature.size() > 2 || !isCode(nature[0]) ||
-                            (nature.size() == 2 && !isCode(nature[1])))) {
+    if (!nature.empty() &&
+        (item[p] != ' ' || nature.size() > 2 || !isCode(nature[0]) || (nature.size() == 2 && !isCode(nature[1])))) {
         return "the tax's nature (two characters) or blanks expected after its code";
     }
     return {};
@@ -350,8 +350,8 @@ void checkSale(const AirFile& file) {
                  {9, "G-", "the itinerary line (G-)"}};
     for (const auto& f : fixed) {
         if (!file.hasTag(f.n, f.tag)) {
-            flagAt(f.n, 1, 2, std::string(f.what) + " expected here, found '" +
-                                  shown(file, cutView(file.line(f.n), 1, 20)) + "'");
+            flagAt(f.n, 1, 2,
+                   std::string(f.what) + " expected here, found '" + shown(file, cutView(file.line(f.n), 1, 20)) + "'");
         }
     }
     checkAgentLine(file, 7, false);
@@ -375,8 +375,8 @@ void checkLocatorOnLine2(const AirFile& file) {
     if (line.size() <= 33) return;
     const auto alnum = [](char c) { return isUpper(c) || isDigit(c); };
     if (!all(line, 122, 127, alnum) || at(line, 128) != ';') {
-        flagAt(2, 122, 128, "the locator on line 2: six letters or digits and a ';' expected, found " +
-                                found(file, 2, 122, 128));
+        flagAt(2, 122, 128,
+               "the locator on line 2: six letters or digits and a ';' expected, found " + found(file, 2, 122, 128));
     }
 }
 
@@ -426,8 +426,9 @@ void checkRefund(const AirFile& file) {
     // The refund's tax line follows its refund line.
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
         if (file.hasTag(n, "KRF") && !file.hasTag(n - 1, "RF")) {
-            flagAt(n, 1, 3, "a refund's tax line (KRF) must follow its refund line (RF), and line " +
-                                std::to_string(n - 1) + " is none");
+            flagAt(n, 1, 3,
+                   "a refund's tax line (KRF) must follow its refund line (RF), and line " + std::to_string(n - 1) +
+                       " is none");
         }
     }
     const std::size_t r = firstLine(file, "R-");
@@ -447,12 +448,14 @@ void checkVoid(const AirFile& file) {
     // The agency's layout starts the body with the airline line, a reservation system's void
     // with its first passenger.
     if (!file.hasTag(5, "A-") && !file.hasTag(5, "I-")) {
-        flagAt(5, 1, 2, "the airline line (A-) or the first passenger (I-) expected here, found '" +
-                            shown(file, cutView(file.line(5), 1, 20)) + "'");
+        flagAt(5, 1, 2,
+               "the airline line (A-) or the first passenger (I-) expected here, found '" +
+                   shown(file, cutView(file.line(5), 1, 20)) + "'");
     }
     if (file.hasTag(5, "A-") && !file.hasTag(6, "C-")) {
-        flagAt(6, 1, 2, "the agent's line (C-) expected after the airline line, found '" +
-                            shown(file, cutView(file.line(6), 1, 20)) + "'");
+        flagAt(6, 1, 2,
+               "the agent's line (C-) expected after the airline line, found '" +
+                   shown(file, cutView(file.line(6), 1, 20)) + "'");
     }
     if (file.hasTag(6, "C-")) checkAgentLine(file, 6, false);
     checkLocatorOnLine2(file);
@@ -474,8 +477,9 @@ void checkVoid(const AirFile& file) {
         if (!file.hasTag(n, "T-")) continue;
         for (std::size_t m = 5; m < n; ++m) {
             if (file.hasTag(m, "T-") && cutView(file.line(m), 4, 20) == cutView(file.line(n), 4, 20)) {
-                flagAt(n, 4, 20, "ticket " + shown(file, cutView(file.line(n), 4, 20)) + " is listed twice (line " +
-                                     std::to_string(m) + ")");
+                flagAt(n, 4, 20,
+                       "ticket " + shown(file, cutView(file.line(n), 4, 20)) + " is listed twice (line " +
+                           std::to_string(m) + ")");
             }
         }
     }

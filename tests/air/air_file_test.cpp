@@ -91,7 +91,8 @@ TEST(Recognition, LineTwoDecidesTheKind) {
 TEST(CarryOver, ARefundOrVoidWithoutItsOwnLinesTakesWhatAnEarlierReadLeft) {
     const std::string head =
         "AIR-BLK207;7A;;245;0000000000;1A1234567;001001\n"
-        "AMD 0101234567;1/1;    15DEC;AH;TIPL12345;12345675;TIPL12345;12345675;1A;LYD;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;"
+        "AMD 0101234567;1/1;    "
+        "15DEC;AH;TIPL12345;12345675;TIPL12345;12345675;1A;LYD;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;"
         ";;;;;;;;;;;TKQ7XA;\nGW1234567;1A1234567\n"
         "MUC1A TKQ7XA008;0101;TIPL12345;12345675;TIPL12345;12345675;TIPL12345;TIPL12345;;;;;;;;BTIPLY;\n"
         "A-TURKISH AIRLINES;TK 2350\n";

@@ -94,7 +94,10 @@ TEST(DamagedRecord, IsFlaggedNamingTheLineAndBothFigures) {
          "LYD",
          {"line 12", "tax line", "must follow its fare line"}},
         {"the tax line lost",
-         replaced(sale, "KFTF; LYD  27.500 YR VA; LYD   5.000 YQ AC; LYD  10.000 LY DP; LYD   2.500 WV AE; LYD 170.000 XT   ;\r\n", ""),
+         replaced(
+             sale,
+             "KFTF; LYD  27.500 YR VA; LYD   5.000 YQ AC; LYD  10.000 LY DP; LYD   2.500 WV AE; LYD 170.000 XT   ;\r\n",
+             ""),
          "LYD",
          {"line 12:", "1315.000", "1100.000", "no tax line"}},
         {"the agent's line cut short",
@@ -134,7 +137,8 @@ TEST(DamagedRecord, IsFlaggedNamingTheLineAndBothFigures) {
          "LYD",
          {"line 11, column 32:", "shifted", "found at 31"}},
         {"a segment line cut before its flight's date",
-         replaced(sale, "TK    0652 Y Y 15DEC1030 1400 15DEC;OK01;HK01;S ;0;320;;;2PC;;;ET;0300;N;;", "TK    0652 Y Y 15DE"),
+         replaced(sale, "TK    0652 Y Y 15DEC1030 1400 15DEC;OK01;HK01;S ;0;320;;;2PC;;;ET;0300;N;;",
+                  "TK    0652 Y Y 15DE"),
          "LYD",
          {"line 10, column", "cut short"}},
         {"the locator with a flipped character",
@@ -151,7 +155,8 @@ TEST(DamagedRecord, IsFlaggedNamingTheLineAndBothFigures) {
          {"line 6, columns 1-2:", "agent's line (C-)"}},
         {"a void of a refund without its R- line",
          "AIR-BLK207;MA;;190;0000000000;1A0000000;001001\r\nAMD 0000000005;1/1;VOID05MAR;ABSU\r\n"
-         "GW0000001;1A0000000\r\nMUC1A          ;0101\r\nI-001;01TEST/PASSENGER MR;;;;\r\nT- 148-2000000001\r\nENDX\r\n",
+         "GW0000001;1A0000000\r\nMUC1A          ;0101\r\nI-001;01TEST/PASSENGER MR;;;;\r\nT- "
+         "148-2000000001\r\nENDX\r\n",
          "LYD",
          {"refund voided"}},
     };

@@ -39,7 +39,8 @@ TEST(RecordText, AUtf8RecordIsCutAsTheSameRecordInTheBooksCodePage) {
     ASSERT_FALSE(reference.stop) << firstFlag(reference);
     ASSERT_EQ(reference.tickets.size(), 1u);
     EXPECT_EQ(reference.tickets[0].AirPaxName, "بن علي/أحمد");
-    for (const auto& [what, bytes] : {std::pair{"without a mark", utf8}, std::pair{"with a mark", "\xEF\xBB\xBF" + utf8}}) {
+    for (const auto& [what, bytes] :
+         {std::pair{"without a mark", utf8}, std::pair{"with a mark", "\xEF\xBB\xBF" + utf8}}) {
         SCOPED_TRACE(what);
         const ParsedFile p = parsed(bytes);
         ASSERT_FALSE(p.stop) << firstFlag(p);
