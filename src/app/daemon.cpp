@@ -25,9 +25,7 @@ void notify(const std::string& state) { platform::notifyServiceManager(state); }
 class StatusReport {
 public:
     StatusReport() {
-        if (!platform::environmentVariable("STATE_DIRECTORY").empty() || platform::runningAsService()) {
-            file_ = serviceStatusPath();
-        }
+        if (keepsState()) file_ = serviceStatusPath();
     }
     void say(const std::string& line) {
         notify("WATCHDOG=1\nSTATUS=" + line);
@@ -42,26 +40,42 @@ private:
         // Written at every tick, changed or not: the file's time tells status that the service
         // is alive. Written aside and renamed, so that status never reads half a line.
         const auto aside = platform::pathOf(platform::textOf(file_) + ".new");
+        std::error_code ec;
         {
             std::ofstream out(aside, std::ios::trunc);
             out << line << "\n";
-            if (!out) return;
+            out.flush();
+            if (!out) ec = std::make_error_code(std::errc::io_error);
         }
-        std::error_code ec;
-        std::filesystem::rename(aside, file_, ec);
+        if (!ec) std::filesystem::rename(aside, file_, ec);
+        // status would show an old line as the service's word: say once why it is not kept.
+        if (ec && !failureTold_) {
+            spdlog::warn(
+                "the status line cannot be written to {} ({}): {}; status will not show what the service "
+                "does",
+                platform::textOf(file_), platform::currentUser(), ec.message());
+        }
+        failureTold_ = static_cast<bool>(ec);
     }
 
     std::filesystem::path file_;
+    bool failureTold_ = false;
 };
 
 }  // namespace
 
-std::filesystem::path serviceStatusPath() {
+std::filesystem::path stateFolder() {
     std::string folder = platform::environmentVariable("STATE_DIRECTORY");
-    if (folder.empty()) return platform::defaultStateFolder() / "status";
+    if (folder.empty()) return platform::defaultStateFolder();
     folder = folder.substr(0, folder.find(':'));  // systemd lists every StateDirectory
-    return platform::pathOf(folder) / "status";
+    return platform::pathOf(folder);
 }
+
+bool keepsState() { return !platform::environmentVariable("STATE_DIRECTORY").empty() || platform::runningAsService(); }
+
+std::filesystem::path serviceStatusPath() { return stateFolder() / "status"; }
+
+std::filesystem::path agentCopiesPath() { return stateFolder() / "sub-agent-copies.json"; }
 
 int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& profileDir, const std::string& mode) {
     using Clock = std::chrono::steady_clock;
@@ -100,6 +114,7 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
     // A backlog read in one cycle may outlast the watchdog: each file read proves the reader alive.
     cycle.onRead = [&](const reading::ReadOutcome& read) {
         health.add(read);
+        health.setCopies(engine.agentCopies().trouble());
         report.say(health.text(cycle.outage()));
     };
     struct Unhook {
@@ -119,6 +134,7 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
         if (now >= next) {
             const auto tick = cycle.Timer1Timer();
             const std::optional<std::chrono::milliseconds> lookAgainIn = tick.lookAgainIn;
+            health.setCopies(engine.agentCopies().trouble());
             report.say(health.text(cycle.outage()));
             watchIfAsked();
             next = Clock::now() + kTimer1Interval;

@@ -18,6 +18,12 @@ inline constexpr unsigned kStopGraceSeconds = 7;
 // on Windows). The daemon writes it where the service manager gives it a state folder, and as
 // the Windows service.
 std::filesystem::path serviceStatusPath();
+// The state folder itself, and whether this process keeps its state there (as a service, or
+// given one by the service manager): a run by hand keeps nothing across runs.
+std::filesystem::path stateFolder();
+bool keepsState();
+// The sub-agent copies that failed and wait to be tried again.
+std::filesystem::path agentCopiesPath();
 // How the line written at a clean stop begins.
 inline constexpr const char* kStoppedMark = "stopped at ";
 

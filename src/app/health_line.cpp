@@ -44,6 +44,7 @@ std::string HealthLine::trouble(const std::optional<PollingCycle::Outage>& outag
 
 std::string HealthLine::text(const std::optional<PollingCycle::Outage>& outage) const {
     std::string line = trouble(outage);
+    if (!copies_.empty()) line += (line.empty() ? "" : "; ") + copies_;
     if (!line.empty()) line += "; ";
     line += lastRead_.empty() ? "no file read yet" : "last: " + lastRead_;
     if (waitingFor_ >= 0) line += "; waiting for file " + std::to_string(waitingFor_);

@@ -21,8 +21,12 @@ public:
     // The trouble alone, empty when there is none.
     std::string trouble(const std::optional<PollingCycle::Outage>& outage) const;
     std::string text(const std::optional<PollingCycle::Outage>& outage) const;
+    // Side effects that failed and wait to be tried again (the sub-agents' copies); they stand
+    // beside whatever else the line says, until they go through.
+    void setCopies(std::string trouble) { copies_ = std::move(trouble); }
 
 private:
+    std::string copies_;
     std::string lastRead_;
     int waitingFor_ = -1;
     std::string stalled_;  // the last look's reason the next file cannot come

@@ -122,6 +122,8 @@ PollingCycle::Tick PollingCycle::Timer1Timer(const Boxes& boxes) {
 
     hourly(tick);
     if (!tick.hourlyError.empty()) return tick;
+    // Copies for sub-agents that failed are tried again whatever reads: they need no database.
+    if (engine_.state.settings.loaded) engine_.agentCopies().retryDue();
 
     const std::string& mode = boxes.mode;
     const ReaderConf& conf = engine_.conf;

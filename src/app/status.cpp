@@ -10,6 +10,7 @@
 #include "db/query.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
+#include "posting/agent_copies.hpp"
 #include "reading/file_watch.hpp"
 #include "reading/sequence.hpp"
 #include "reading/stall_watch.hpp"
@@ -72,7 +73,8 @@ Json lastFiles(db::Connection& c, const core::CompanySettings& s, bool foreign) 
     const auto numbers =
         // The last ten files read.
         db::Query(c, foreign ? "select airfileid, null as xdate from airfileseqforetrans order by id desc limit 10"
-                             : "select airfileid, xdate from airfileseqsn order by id desc limit 10")
+                             : "select airfileid, date_format(xdate, '%Y-%m-%d') as xdate from airfileseqsn "
+                               "order by id desc limit 10")
             .openAll();
     for (const auto& n : numbers) {
         const int number = n.integer("airfileid");
@@ -188,6 +190,13 @@ Json head(const db::Connection& c, bool foreign) {
     j["reader"] = foreign ? "foreign-transaction" : "automatic";
     j["database"] = c.settings().database;
     j["service"] = serviceLine();
+    // Kept by the service in its state folder: a copy that failed, whoever runs status.
+    Json copies = Json::array();
+    for (const auto& p : posting::AgentCopies::readStore(agentCopiesPath())) {
+        copies.push_back(
+            {{"file", p.file}, {"folder", p.folder}, {"sub_agent", p.sign}, {"tries", p.tries}, {"reason", p.reason}});
+    }
+    j["sub_agent_copies_failing"] = copies;
     return j;
 }
 
@@ -195,6 +204,16 @@ void printHead(const Json& j) {
     std::cout << "reader:      " << j["reader"].get<std::string>() << ", database " << j["database"].get<std::string>()
               << "\n";
     printService(j);
+    const auto& copies = j["sub_agent_copies_failing"];
+    if (!copies.empty()) {
+        std::cout << "sub-agents:  " << copies.size() << " cop" << (copies.size() == 1 ? "y" : "ies")
+                  << " not made, tried again by the service:\n";
+        for (const auto& c : copies) {
+            std::cout << "             " << platform::nameOf(c["file"].get<std::string>()) << " into "
+                      << c["folder"].get<std::string>() << " (" << c["tries"].get<int>()
+                      << " tries): " << c["reason"].get<std::string>() << "\n";
+        }
+    }
 }
 
 void printJson(const Json& j) { std::cout << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n"; }
@@ -239,15 +258,15 @@ int runStatus(Engine& engine, bool json, int days, bool foreign) {
         Json j = head(c, foreign);
         try {
             c.open();
-            j["problem"] = "the company settings could not be loaded (see above)";
+            j["error"] = "the company settings could not be loaded (see above)";
         } catch (const std::exception& e) {
-            j["problem"] = std::string("database unreachable: ") + e.what();
+            j["error"] = std::string("database unreachable: ") + e.what();
         }
         if (json) {
             printJson(j);
         } else {
             printHead(j);
-            std::cout << "problem:     " << j["problem"].get<std::string>() << "\n";
+            std::cout << "problem:     " << j["error"].get<std::string>() << "\n";
         }
         return kExitFailed;
     }
@@ -267,7 +286,13 @@ int runStatus(Engine& engine, bool json, int days, bool foreign) {
         }
         return kExitOk;
     } catch (const std::exception& e) {
-        std::cerr << "status: " << e.what() << "\n";
+        if (json) {
+            Json j = head(c, foreign);
+            j["error"] = e.what();
+            printJson(j);
+        } else {
+            std::cerr << "status: " << e.what() << "\n";
+        }
         return kExitFailed;
     }
 }

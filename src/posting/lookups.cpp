@@ -7,7 +7,6 @@
 
 #include "air/extraction.hpp"
 #include "db/query.hpp"
-#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "posting/ticket_rows.hpp"
 
@@ -23,17 +22,14 @@ std::optional<SubAgent> AgencyLookups::findSubAgent(std::string_view subagentsig
         found.account = listed->genaccno;
         found.name = listed->Agency;
     }
-    std::error_code ec;
-    const std::string source =
-        chosenFile_ ? platform::textOf(platform::pathOf(*chosenFile_).parent_path()) : state_.settings.GenAirFilePath;
-    const std::string name = chosenFile_ ? platform::nameOf(*chosenFile_) : state_.file.Currentfilename;
-    if (!found.folder.empty() && std::filesystem::is_directory(platform::pathOf(source), ec) &&
-        std::filesystem::is_directory(platform::pathOf(found.folder), ec)) {
-        std::string failure;
-        Copy_Airfile_To_AgentPath(source, found.folder, name, &failure);
-        if (!failure.empty()) {
-            spdlog::warn("the copy of {} for sub-agent {} into {} failed: {}", name, subagentsign, found.folder,
-                         failure);
+    const std::string name = chosenFile_ ? *chosenFile_ : state_.file.Currentfilename;
+    if (!found.folder.empty() && !name.empty()) {
+        const std::string file =
+            chosenFile_ ? *chosenFile_ : state_.settings.GenAirFilePath + state_.file.Currentfilename;
+        if (copies_ != nullptr) {
+            copies_->copy(file, found.folder, std::string(subagentsign));
+        } else {
+            AgentCopies(std::filesystem::path{}).copy(file, found.folder, std::string(subagentsign));
         }
     }
     return found;
@@ -71,20 +67,6 @@ void AgencyLookups::Get_AgencyName(std::string_view AgentID, core::PostingPlan& 
     const AgencyName agency = agencyName(AgentID);
     plan.AirAgentName = agency.name;
     if (agency.account) plan.AirAgentGenAccNo = *agency.account;
-}
-
-bool Copy_Airfile_To_AgentPath(const std::string& source, const std::string& target, const std::string& name,
-                               std::string* failure) {
-    if (name.empty()) return false;
-    const auto from = platform::pathOf(source) / platform::pathOf(name);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(from, ec)) return false;
-    // Neither end follows a symbolic link: a link planted in the agent's folder would have the
-    // reader overwrite whatever it points at, with the rights of the service.
-    const auto refused = platform::copyWithoutFollowingLinks(
-        platform::textOf(from), platform::textOf(platform::pathOf(target) / platform::pathOf(name)));
-    if (refused && failure != nullptr) *failure = *refused;
-    return true;
 }
 
 }  // namespace varnok::posting

@@ -8,6 +8,7 @@
 
 #include "core/reader_state.hpp"
 #include "db/connection.hpp"
+#include "posting/agent_copies.hpp"
 
 namespace varnok::posting {
 
@@ -46,9 +47,12 @@ public:
     // A manual read copies the file the operator chose (its full path), not the automatic
     // reader's last one.
     void setChosenFile(std::optional<std::string> file) { chosenFile_ = std::move(file); }
+    // Where copies that fail are kept to be tried again; without one, a failure is only logged.
+    void setCopies(AgentCopies* copies) { copies_ = copies; }
 
 private:
     std::optional<std::string> chosenFile_;
+    AgentCopies* copies_ = nullptr;
     core::ReaderState& state_;
     db::Connection& main_;
     db::Connection& second_;
@@ -56,10 +60,5 @@ private:
 
 // The one place where a sub-agent's findings enter the plan and the settings.
 void applySubAgent(core::PostingPlan& plan, core::CompanySettings& settings, const SubAgent& found);
-
-// Copies source/name into the target folder, overwriting. True when the named file exists in
-// the source folder; a copy that fails never stops the read, and `failure` (when given) says why.
-bool Copy_Airfile_To_AgentPath(const std::string& source, const std::string& target, const std::string& name,
-                               std::string* failure = nullptr);
 
 }  // namespace varnok::posting

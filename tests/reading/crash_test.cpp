@@ -435,7 +435,8 @@ TEST_F(CrashTest, AFileSystemFaultWhileAFileIsReadConsumesNothing) {
         int exit;
     } faults[] = {
         {"an I/O error on every read of its tail", "-e trace=pread64 -e inject=pread64:error=EIO", 1},
-        {"the file gone when it is loaded, back a moment later", "-e trace=openat -e inject=openat:error=ENOENT:when=3", 0},
+        {"the file gone when it is loaded, back a moment later", "-e trace=openat -e inject=openat:error=ENOENT:when=3",
+         0},
     };
     const std::string file = (air.path() / "AIR0001.AIR").string();
     drop(1, "sale_one_pax_intl.AIR");
@@ -445,8 +446,8 @@ TEST_F(CrashTest, AFileSystemFaultWhileAFileIsReadConsumesNothing) {
     for (const auto& f : faults) {
         SCOPED_TRACE(f.what);
         std::string out;
-        const int rc =
-            testsupport::runCommand("strace -f -qq -o /dev/null -P " + file + " " + f.inject + " " + command("drain"), out);
+        const int rc = testsupport::runCommand(
+            "strace -f -qq -o /dev/null -P " + file + " " + f.inject + " " + command("drain"), out);
         EXPECT_EQ(out.find("incomplete"), std::string::npos) << out;
         EXPECT_EQ(count("traceop where Operation = 'Reader Error'"), 0) << out;
         if (f.exit != 0) {
@@ -466,6 +467,97 @@ TEST_F(CrashTest, AFileSystemFaultWhileAFileIsReadConsumesNothing) {
     EXPECT_EQ(testsupport::runCommand(command("drain"), out), 0) << out;
     EXPECT_EQ(count("airfileseqsn where airfileid = 1"), 1);
     EXPECT_EQ(count("foreigntrans"), 1);
+}
+
+// A sub-agent's copy that cannot be written never goes unseen: the read posts, the failure is
+// logged with the file, the folder, the user and the reason, status shows it, check names the
+// folder, and the copy is made once the folder is mended, without a second posting.
+TEST_F(CrashTest, ASubAgentCopyThatFailsIsToldShownAndMadeOnceTheFolderIsMended) {
+    start("settle_seconds = 0\noutage_wait = 2\n");
+    for (const auto& dir : {air.path(), profile.path(), runtime.path()}) ::chmod(dir.c_str(), 0777);
+    ::chown((profile.path() / "reader.conf").c_str(), 65534, 65534);
+    testsupport::TempDir agent("vtagent"), state("vtstate");
+    ::chmod(agent.path().c_str(), 0755);  // root's: nobody may not write there
+    ::chmod(state.path().c_str(), 0777);
+    database->sql("INSERT INTO subagent (userid, usersign, rizft, agentpath) VALUES ('X', 'AH', '100236', '" +
+                  agent.path().string() + "')");
+    drop(1, "sale_one_pax_intl.AIR");
+    const std::string asNobody =
+        "env STATE_DIRECTORY=" + state.path().string() + " setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const auto copy = agent.path() / "AIR0001.AIR";
+
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(asNobody + command("drain"), out), 0) << out;
+    EXPECT_NE(
+        out.find("the copy of AIR0001.AIR for sub-agent AH into " + agent.path().string() + " failed: cannot write"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Permission denied for user nobody (uid 65534)"), std::string::npos) << out;
+    EXPECT_EQ(occurrences(out, "the copy of"), 1) << out;
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(count("foreigntrans where docno = '1234567890'"), 1);
+
+    EXPECT_EQ(testsupport::runCommand("env STATE_DIRECTORY=" + state.path().string() + " " + command("status"), out), 0)
+        << out;
+    EXPECT_NE(out.find("1 copy not made"), std::string::npos) << out;
+    EXPECT_NE(out.find("AIR0001.AIR into " + agent.path().string()), std::string::npos) << out;
+
+    EXPECT_EQ(testsupport::runCommand(asNobody + command("check"), out), 1) << out;
+    EXPECT_NE(out.find("sub-agent AH's folder " + agent.path().string() + ": cannot be written: Permission denied"),
+              std::string::npos)
+        << out;
+
+    ::chmod(agent.path().c_str(), 0777);
+    EXPECT_EQ(testsupport::runCommand(asNobody + command("drain"), out), 0) << out;
+    EXPECT_NE(out.find("the copy of AIR0001.AIR for sub-agent AH into " + agent.path().string() + " went through"),
+              std::string::npos)
+        << out;
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size(air.path() / "AIR0001.AIR"));
+    EXPECT_EQ(count("foreigntrans where docno = '1234567890'"), 1);
+    EXPECT_EQ(
+        testsupport::runCommand("env STATE_DIRECTORY=" + state.path().string() + " " + command("status --json"), out),
+        0)
+        << out;
+    EXPECT_NE(out.find("\"sub_agent_copies_failing\": []"), std::string::npos) << out;
+}
+
+// The service's sandbox is not the shell's: check reads the installed unit and its drop-ins and
+// names a sub-agent folder the service could not write, with the lines that open it.
+TEST_F(CrashTest, CheckNamesASubAgentFolderTheServicesSandboxKeepsClosed) {
+    start();
+    // Outside /tmp and /home, which the unit's PrivateTmp and ProtectHome already speak for.
+    struct Folder {
+        std::filesystem::path p = "/srv/varnok-test-agent-" + std::to_string(::getpid());
+        Folder() {
+            std::filesystem::create_directories(p);
+            ::chmod(p.c_str(), 0777);  // whichever user the machine's service runs as may write
+        }
+        ~Folder() { std::filesystem::remove_all(p); }
+        const std::filesystem::path& path() const { return p; }
+    } agent;
+    testsupport::TempDir unitRoot("vtunit");
+    database->sql("INSERT INTO subagent (userid, usersign, rizft, agentpath) VALUES ('X', 'AH', '100236', '" +
+                  agent.path().string() + "')");
+    const auto units = unitRoot.path() / "lib/systemd/system";
+    std::filesystem::create_directories(units);
+    std::filesystem::copy_file(std::filesystem::path(VARNOK_SOURCE_DIR) / "packaging/varnok-reader.service",
+                               units / "varnok-reader.service");
+    const std::string check = "env VARNOK_UNIT_ROOT=" + unitRoot.path().string() + " " + command("check");
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(check, out), 1) << out;
+    EXPECT_NE(out.find("sub-agent AH's folder " + agent.path().string() +
+                       ": the service's sandbox keeps it from writing into " + agent.path().string()),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("ReadWritePaths=" + agent.path().string()), std::string::npos) << out;
+
+    // As "systemctl edit varnok-reader" writes it.
+    const auto dropIns = unitRoot.path() / "etc/systemd/system/varnok-reader.service.d";
+    std::filesystem::create_directories(dropIns);
+    std::ofstream(dropIns / "override.conf") << "[Service]\nReadWritePaths=" << agent.path().string() << "\n";
+    EXPECT_EQ(testsupport::runCommand(check, out), 0) << out;
+    EXPECT_NE(out.find("sub-agent AH:"), std::string::npos) << out;
 }
 
 // files_per_tick 0 reads a backlog in one cycle: what it read before an outage counts, and

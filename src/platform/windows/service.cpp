@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/windows/event_log.hpp"
 #include "platform/windows/known_folders.hpp"
@@ -200,16 +201,23 @@ std::vector<std::shared_ptr<spdlog::sinks::sink>> serviceLogSinks(const std::str
     const auto logs = windows::varnokData() / L"logs";
     std::error_code ec;
     std::filesystem::create_directories(logs, ec);
+    std::string fileProblem;
     try {
         // Five files of 5 MB: weeks of lines for an agency, never a full disk. The file sink
         // takes a narrow name; %ProgramData% is C:\ProgramData in every language of Windows.
         sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(textOf(logs / pathOf(program + ".log")),
                                                                                5 * 1024 * 1024, 5));
-    } catch (const spdlog::spdlog_ex&) {
-        // Without its file the service still logs to the Event Log.
+    } catch (const spdlog::spdlog_ex& e) {
+        fileProblem = e.what();
     }
     auto events = std::make_shared<windows::EventLogSink>(kEventSource);
     events->set_pattern("%v");  // the Event Log stamps each entry itself
+    // Without its file the service still logs to the Event Log, which says why once.
+    if (!fileProblem.empty()) {
+        const std::string line = "the log file in " + textOf(logs) + " cannot be written (" + currentUser() +
+                                 "): " + fileProblem + "; the log goes to the Event Log only";
+        events->log(spdlog::details::log_msg("varnok", spdlog::level::warn, line));
+    }
     sinks.push_back(std::move(events));
     return sinks;
 }
