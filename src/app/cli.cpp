@@ -6,12 +6,14 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "app/cli_verbs.hpp"
 #include "app/daemon.hpp"
 #include "app/log_channel.hpp"
 #include "app/profile.hpp"
 #include "app/single_instance.hpp"
+#include "db/query.hpp"
 #include "platform/command_line.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
@@ -19,6 +21,8 @@
 #include "platform/process.hpp"
 #include "platform/prompt.hpp"
 #include "platform/service.hpp"
+#include "platform/service_folders.hpp"
+#include "reading/manual_reader.hpp"
 #include "reading/stall_watch.hpp"
 #include "text/conversion_error.hpp"
 #include "text/dates.hpp"
@@ -176,27 +180,84 @@ void defineVerbs(CLI::App& cli, CommandLine& c) {
     cli.require_subcommand(0, 1);
 }
 
+// Every sub-agent's folder: there, and writable by this user, by the service's account and
+// within the service's sandbox. A copy that cannot be made is tried again by the service, but
+// the sub-agent waits for its files until someone mends the folder.
+bool checkSubAgentFolders(Engine& engine) {
+    std::vector<db::Row> rows;
+    try {
+        rows = db::Query(engine.MyConnection1,
+                         "select usersign, agentpath from subagent where agentpath is not null and agentpath <> '' "
+                         "order by usersign")
+                   .openAll();
+    } catch (const std::exception& e) {
+        spdlog::error("the sub-agents' folders cannot be listed: {}", e.what());
+        return false;
+    }
+    bool ok = true;
+    const std::string account = platform::serviceAccount();
+    for (const auto& row : rows) {
+        const std::string sign = row.text("usersign");
+        const std::string folder = row.text("agentpath");
+        std::vector<std::string> problems;
+        std::error_code ec;
+        if (!std::filesystem::is_directory(platform::pathOf(folder), ec)) {
+            problems.push_back("it does not exist (or is not a folder)");
+        } else {
+            if (const auto p = platform::folderNotWritable(folder)) problems.push_back("cannot be written: " + *p);
+            if (!account.empty()) {
+                if (const auto p = platform::folderNotWritableBy(folder, account)) problems.push_back(*p);
+            }
+            if (const auto p = platform::sandboxRefuses(folder)) problems.push_back(*p);
+        }
+        if (problems.empty()) {
+            std::cout << "sub-agent " << sign << ":        " << folder << " (copies can be written)\n";
+            continue;
+        }
+        ok = false;
+        for (const auto& p : problems) spdlog::error("sub-agent {}'s folder {}: {}", sign, folder, p);
+    }
+    return ok;
+}
+
 // check and status write nothing: no lock, so both can run beside the daemon.
 int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock& clock) {
     Engine engine(channel, clock);
+    if (c.status->parsed()) engine.lookOnly();
     const StartupResult started = engine.startup(platform::pathOf(c.profileDir));
-    if (started.end == StartupResult::End::Quit) return startupFailure(started);
+    // A script reading status --json gets JSON whatever happens, with the reason in "error".
+    const bool json = c.status->parsed() && c.json;
+    const auto jsonError = [&](const std::string& error, int status) {
+        std::cout << nlohmann::ordered_json{{"error", error}}.dump(2, ' ', false,
+                                                                   nlohmann::ordered_json::error_handler_t::replace)
+                  << "\n";
+        return status;
+    };
+    if (started.end == StartupResult::End::Quit) {
+        return json ? jsonError(started.error, startupFailure(started)) : startupFailure(started);
+    }
     if (c.status->parsed()) {
         const auto choice = readerOfMode(c.mode, engine.conf);
-        if (!choice) return badMode(c.mode, engine.conf);
+        if (!choice)
+            return json ? jsonError("--mode: '" + c.mode + "' is not a mode", kExitUsage)
+                        : badMode(c.mode, engine.conf);
         // Without the database status still says why, and what the service said last.
-        if (!started.settingsLoaded && !started.profileApplied) return startupFailure(started);
+        if (!started.settingsLoaded && !started.profileApplied) {
+            return json ? jsonError(started.error, startupFailure(started)) : startupFailure(started);
+        }
         return runStatus(engine, c.json, c.days, *choice == PollingCycle::ReaderChoice::Foreign);
     }
     printSettings(started, engine, platform::pathOf(c.profileDir));
     if (!started.settingsLoaded) return startupFailure(started);
     const std::string& folder = engine.state.settings.GenAirFilePath;
     if (const auto mapped = platform::mappedDriveWarning(folder)) spdlog::warn("the AIR folder {}", *mapped);
+    bool ok = true;
     if (const auto problem = reading::folderProblem(folder)) {
         spdlog::error("{}; the reader could read nothing", *problem);
-        return kExitFailed;
+        ok = false;
     }
-    return kExitOk;
+    ok = checkSubAgentFolders(engine) && ok;
+    return ok ? kExitOk : kExitFailed;
 }
 
 int runManualRead(const CommandLine& c, Engine& engine, const StartupResult& started) {
@@ -214,9 +275,22 @@ int runManualRead(const CommandLine& c, Engine& engine, const StartupResult& sta
             file = inFolder;
         }
     }
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec)) &&
+        !std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) {
+        spdlog::error("{}: not a plain file (a folder, link, pipe or device by that name); nothing is read",
+                      c.readFile);
+        return kExitFailed;
+    }
     if (!std::filesystem::is_regular_file(file, ec)) {
         spdlog::error("{}: no such file{}", c.readFile,
                       bare && !folder.empty() ? " here or in the AIR folder " + folder : std::string());
+        return kExitFailed;
+    }
+    // A name without its number is a slip of the keyboard, not a record to book a failure for.
+    try {
+        (void)reading::fileNumberFromPath(platform::textOf(file));
+    } catch (const std::exception& e) {
+        spdlog::error("{}: not an AIR file name ({}); nothing is read", c.readFile, e.what());
         return kExitFailed;
     }
     if (!started.profileApplied) {
@@ -325,7 +399,8 @@ int runPostingVerb(const CommandLine& c, LogChannel& channel, core::SystemClock&
     const StartupResult started = engine.configure(profileDir);
     if (started.end == StartupResult::End::Quit) return startupFailure(started);
     if (!started.profileApplied) {
-        spdlog::error("no database to read into; nothing is read");
+        // The profile's error has been told; a second line would only repeat it.
+        if (!started.configError) spdlog::error("no database to read into; nothing is read");
         return startupFailure(started);
     }
     const auto choice = readerOfMode(c.mode, engine.conf);

@@ -44,8 +44,13 @@ void printSettings(const StartupResult& started, const Engine& engine, const std
     std::cout << "profile folder:     " << platform::textOf(profileDir) << "\n"
               << "profile:            " << (started.profileSource.empty() ? "(none)" : started.profileSource) << "\n"
               << "reader.conf:        " << platform::textOf(engine.conf.file) << "\n"
-              << "reader options:     " << readerOptions(engine.conf) << "\n"
-              << "main connection:    " << where(c1) << "\n"
+              << "reader options:     " << readerOptions(engine.conf) << "\n";
+    if (!started.profileApplied) {
+        // The built-in connections would be a server nobody named: none is shown.
+        std::cout << "connections:        none (the profile above is not applied; see the error)\n";
+        return;
+    }
+    std::cout << "main connection:    " << where(c1) << "\n"
               << "second connection:  " << where(c2) << " (company settings, operators)\n"
               << "character set:      " << c1.charset << ", stored texts in " << c1.codepage << "\n";
     if (!s.loaded) {

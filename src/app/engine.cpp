@@ -6,9 +6,11 @@
 #include <sstream>
 
 #include "app/company_settings_loader.hpp"
+#include "app/daemon.hpp"
 #include "app/profile.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
+#include "platform/service_folders.hpp"
 #include "text/conversion_error.hpp"
 
 namespace varnok::app {
@@ -38,12 +40,15 @@ Engine::Engine(core::OperatorChannel& channel, const core::Clock& clock)
       clock_(clock),
       trace_(MyConnection1, state.settings, clock),
       lookups_(state, MyConnection1, MyConnection2),
+      agentCopies_(std::make_unique<posting::AgentCopies>()),
       commission_(state, MyConnection1),
       cashier_(state, MyConnection1, clock),
       posting_(state, MyConnection1, lookups_, cashier_, trace_, channel, clock),
       foreignPosting_(state, MyConnection1, lookups_, channel),
       airCodePage_(std::make_unique<text::CodePage>("CP1256")),
-      readerLock_(MyConnection1) {}
+      readerLock_(MyConnection1) {
+    lookups_.setCopies(agentCopies_.get());
+}
 
 reading::ReaderServices Engine::services() {
     return reading::ReaderServices{state,
@@ -169,10 +174,12 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
         if (!result.settingsLoaded)
             result.settingsProblem = std::string("geninfo holds no row: ") + kNoCompanyDataMessage;
     } catch (const db::Error& e) {
-        channel_.error(e.what());
+        result.error = e.what();
+        channel_.error(result.error);
         result.settingsProblem = e.what();
     } catch (const text::ConversionError& e) {
-        channel_.error(e.what());
+        result.error = e.what();
+        channel_.error(result.error);
         result.settingsProblem = e.what();
     }
     return result;
@@ -193,8 +200,11 @@ StartupResult Engine::configure(const std::filesystem::path& profileDir) {
         return result;
     }
 
+    if (const auto open = platform::openPermissions(profileDir, platform::Secret::None, platform::serviceAccount()))
+        spdlog::warn("{}", *open);
     if (const auto problem = profileProblem(profileDir)) {
-        channel_.error(*problem);
+        result.error = *problem;
+        channel_.error(result.error);
         result.end = StartupResult::End::Quit;
         result.configError = true;
         return result;
@@ -203,7 +213,10 @@ StartupResult Engine::configure(const std::filesystem::path& profileDir) {
     db::ConnectionSettings first = MyConnection1.settings();
     db::ConnectionSettings second = MyConnection2.settings();
     try {
-        conf = loadReaderConf(profileDir / kReaderConfName);
+        std::error_code ec;
+        const bool looking = lookOnly_ && std::filesystem::exists(profileDir / kStatusConfName, ec);
+        conf = looking ? loadReaderConf(profileDir / kStatusConfName, platform::Secret::LookingPassword)
+                       : loadReaderConf(profileDir / kReaderConfName);
         state.books = air::Books{conf.currency, conf.homeCountry};
         for (const auto& w : conf.warnings) spdlog::warn("{}", w);
         for (auto* s : {&first, &second}) {
@@ -224,12 +237,14 @@ StartupResult Engine::configure(const std::filesystem::path& profileDir) {
         MyConnection2.configure(second);
         airCodePage_ = std::make_unique<text::CodePage>(conf.airCodepage);
     } catch (const ConfigError& e) {
-        channel_.error(e.what());
+        result.error = e.what();
+        channel_.error(result.error);
         result.end = StartupResult::End::Quit;
         result.configError = true;
         return result;
     } catch (const std::invalid_argument& e) {
-        channel_.error(platform::textOf(profileDir / kReaderConfName) + ": " + e.what());
+        result.error = platform::textOf(profileDir / kReaderConfName) + ": " + e.what();
+        channel_.error(result.error);
         result.end = StartupResult::End::Quit;
         result.configError = true;
         return result;
@@ -239,29 +254,31 @@ StartupResult Engine::configure(const std::filesystem::path& profileDir) {
     try {
         profile = applyProfile(profileDir, conf, first, second);
     } catch (const std::runtime_error& e) {
-        channel_.error(e.what());
+        result.error = e.what();
+        channel_.error(result.error);
         result.configError = true;
         return result;
     }
     result.profileSource = profile.source;
     for (const auto& note : profile.notes) spdlog::warn("{}", note);
+    if (!conf.user.empty()) first.user = second.user = conf.user;
     // Whatever was applied before a failing line stays applied, as with the old program.
     MyConnection1.configure(first);
     MyConnection2.configure(second);
-    switch (profile.outcome) {
-        case ProfileResult::Outcome::UnknownSite:
-            spdlog::warn("{}; running without a database", profile.message);
-            result.configError = true;
-            return result;
-        case ProfileResult::Outcome::Failed:
-            channel_.error(profile.message);
-            result.configError = true;
-            return result;
-        case ProfileResult::Outcome::Applied:
-            break;
+    // An unknown site or a bad line: the window goes on without a database, as it always did;
+    // the verbs end with 78.
+    if (profile.outcome != ProfileResult::Outcome::Applied) {
+        result.error = profile.message;
+        channel_.error(result.error);
+        result.configError = true;
+        return result;
     }
     result.profileApplied = true;
     profileApplied_ = true;
+    if (keepsState()) {
+        agentCopies_ = std::make_unique<posting::AgentCopies>(agentCopiesPath());
+        lookups_.setCopies(agentCopies_.get());
+    }
     return result;
 }
 

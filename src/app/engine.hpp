@@ -43,6 +43,8 @@ struct StartupResult {
     // Why the company settings are not loaded although the profile is: the database could not
     // be reached, or holds no company row. Waited out by the unattended readers.
     std::string settingsProblem;
+    // What went wrong, as it was told: for those who show it again (status --json).
+    std::string error;
 };
 
 class Engine {
@@ -58,6 +60,9 @@ public:
     // false with the reason when geninfo holds no row; a database fault is thrown. Tells no
     // one: the caller says it once.
     bool reloadCompanySettings(std::string& problem);
+    // For status: the read-only account of status.conf, when the profile folder has one, in
+    // place of reader.conf's.
+    void lookOnly() noexcept { lookOnly_ = true; }
     // The profile has been applied: the company settings are worth loading.
     bool profileApplied() const noexcept { return profileApplied_; }
 
@@ -73,6 +78,9 @@ public:
     posting::Commission& commission() noexcept { return commission_; }
     posting::CashierAndTravelRequests& cashier() noexcept { return cashier_; }
     posting::Posting& posting() noexcept { return posting_; }
+    // The sub-agents' copies: kept in the state folder when this process keeps one (as a
+    // service), else for as long as it runs.
+    posting::AgentCopies& agentCopies() noexcept { return *agentCopies_; }
     const text::CodePage& airCodePage() const noexcept { return *airCodePage_; }
 
     // Reads reader.conf again (SIGHUP): the reader options take effect at the next cycle, the
@@ -93,8 +101,10 @@ private:
     core::OperatorChannel& channel_;
     const core::Clock& clock_;
     bool profileApplied_ = false;
+    bool lookOnly_ = false;
     trace::OperationTrace trace_;
     posting::AgencyLookups lookups_;
+    std::unique_ptr<posting::AgentCopies> agentCopies_;
     posting::Commission commission_;
     posting::CashierAndTravelRequests cashier_;
     posting::Posting posting_;

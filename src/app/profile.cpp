@@ -6,6 +6,7 @@
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
+#include "platform/service_folders.hpp"
 #include "text/ascii.hpp"
 #include "text/conversion_error.hpp"
 #include "text/numbers.hpp"
@@ -73,7 +74,8 @@ ProfileResult applyProfile(const std::filesystem::path& dir, const ReaderConf& c
     const std::string siteName = platform::textOf(site);
     std::error_code ec;
     if (std::filesystem::exists(site, ec)) {
-        if (auto warning = platform::openPermissions(site, false)) result.notes.push_back(std::move(*warning));
+        if (auto warning = platform::openPermissions(site, platform::Secret::None, platform::serviceAccount()))
+            result.notes.push_back(std::move(*warning));
         const auto lines = readProfileLines(site, 5);
         const std::string& key = lines[0];
         const std::string& server = lines[2];
@@ -107,15 +109,27 @@ ProfileResult applyProfile(const std::filesystem::path& dir, const ReaderConf& c
         }
         result.outcome = ProfileResult::Outcome::UnknownSite;
         result.source = siteName;
-        result.message = "site '" + std::string(text::trim(key)) + "' of " + siteName + " is not listed in " +
-                         platform::textOf(conf.file) + " and the file names no server, database and user";
+        std::string known;
+        for (const auto& row : conf.sites) known += (known.empty() ? "" : ", ") + row.key;
+        std::string missing;
+        for (const auto& [line, what] : {std::pair{&server, "3 (the server)"}, std::pair{&database, "4 (the database)"},
+                                         std::pair{&user, "5 (the user)"}}) {
+            if (blank(*line)) missing += (missing.empty() ? "line " : ", line ") + std::string(what);
+        }
+        result.message =
+            "site '" + std::string(text::trim(key)) + "' of " + siteName + " is not listed in " +
+            platform::textOf(conf.file) + " (" +
+            (known.empty() ? std::string("it lists no [[site]]") : "its sites: " + known) +
+            "), and without a listed site the file must name the server, database and user itself: " + missing + " " +
+            (missing.find(',') == std::string::npos ? "is" : "are") + " empty";
         return result;
     }
 
     const auto fallback = dir / kFallbackProfileName;
     const std::string fallbackName = platform::textOf(fallback);
     const auto lines = readProfileLines(fallback, 6);
-    if (auto warning = platform::openPermissions(fallback, false)) result.notes.push_back(std::move(*warning));
+    if (auto warning = platform::openPermissions(fallback, platform::Secret::None, platform::serviceAccount()))
+        result.notes.push_back(std::move(*warning));
     setBoth(first, second, lines[0], lines[1], conf.password);
     result.source = fallbackName;
     if (!blank(lines[4])) {

@@ -11,6 +11,7 @@
 #include "app/unlock_code.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
+#include "platform/service_folders.hpp"
 #include "text/numbers.hpp"
 
 namespace varnok::app {
@@ -91,10 +92,11 @@ void readDatabase(const toml::table& root, const std::string& name, ReaderConf& 
     }
     const std::string where = name + " [database]";
     rejectUnknownKeys(*database,
-                      {"password", "charset", "codepage", "port", "socket", "connect_timeout", "read_timeout",
+                      {"password", "user", "charset", "codepage", "port", "socket", "connect_timeout", "read_timeout",
                        "write_timeout", "tls_ca", "tls_verify_server_cert", "tls_required"},
                       where);
     conf.password = optionalText(*database, "password", "", where);
+    conf.user = optionalText(*database, "user", "", where);
     conf.charset = optionalText(*database, "charset", conf.charset, where);
     conf.codepage = optionalText(*database, "codepage", conf.codepage, where);
     conf.socket = optionalText(*database, "socket", "", where);
@@ -196,6 +198,13 @@ void readOperator(const toml::table& root, const std::string& name, ReaderConf& 
     rejectUnknownKeys(*op, {"unlock_code"}, at);
     conf.unlockCodeHash = optionalText(*op, "unlock_code", "", at);
     if (!conf.unlockCodeHash.empty() && !wellFormedUnlockHash(conf.unlockCodeHash)) {
+        const unsigned iterations = unlockHashIterations(conf.unlockCodeHash);
+        if (iterations != 0 && iterations < kLeastIterations) {
+            throw ConfigError(at + ": 'unlock_code' is hashed with " + std::to_string(iterations) +
+                              " iterations, fewer than the " + std::to_string(kLeastIterations) +
+                              " that keep a stolen hash from giving the code away; write a new line with "
+                              "`varnok-reader hash-code`");
+        }
         throw ConfigError(at + ": 'unlock_code' is not a line written by `varnok-reader hash-code`");
     }
 }
@@ -249,7 +258,7 @@ std::string explainSyntaxError(const std::string& content, std::size_t lineNumbe
 
 }  // namespace
 
-ReaderConf loadReaderConf(const std::filesystem::path& file) {
+ReaderConf loadReaderConf(const std::filesystem::path& file, platform::Secret secret) {
     ReaderConf conf;
     conf.file = file;
     const std::string name = platform::textOf(file);
@@ -284,7 +293,8 @@ ReaderConf loadReaderConf(const std::filesystem::path& file) {
     readReader(root, name, conf);
     readOperator(root, name, conf);
 
-    if (auto warning = platform::openPermissions(file, true)) conf.warnings.push_back(std::move(*warning));
+    if (auto warning = platform::openPermissions(file, secret, platform::serviceAccount()))
+        conf.warnings.push_back(std::move(*warning));
     return conf;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "air/books.hpp"
+#include "platform/files.hpp"
 
 namespace varnok::app {
 
@@ -27,6 +28,7 @@ struct SiteRow {
 struct ReaderConf {
     std::filesystem::path file;
     std::string password;              // [database] password, both connections
+    std::string user;                  // [database] user: the account instead of the profile's (status.conf)
     std::string charset = "latin1";    // [database] charset
     std::string codepage = "CP1256";   // [database] codepage
     std::optional<unsigned> port;      // [database] port: default port of both connections
@@ -40,18 +42,18 @@ struct ReaderConf {
     bool tlsRequired = false;          // [database] tls_required: never talk to the server in the clear
 
     // [reader]
-    std::string automaticMode;                     // automatic_mode: mode-box code of the automatic reader
-    std::string foreignMode;                       // foreign_mode: mode-box code of the foreign-transaction reader
-    double settleSeconds = 2;                      // settle_seconds: a file must be unchanged this long
+    std::string automaticMode;  // automatic_mode: mode-box code of the automatic reader
+    std::string foreignMode;    // foreign_mode: mode-box code of the foreign-transaction reader
+    double settleSeconds = 2;   // settle_seconds: a file must be unchanged this long
     // files_per_tick: files read per cycle, 0 every waiting file. Unset, the daemon and drain
     // read every waiting file and the window one per tick, so that it stays responsive.
     std::optional<int> filesPerTick;
-    bool watchFolder = false;                      // watch_folder: look as soon as a file appears
-    std::string airCodepage = "CP1256";            // air_codepage: code page of the AIR files
-    double incompleteAfter = 600;                  // incomplete_after: a file unchanged this long without its
-                                                   // end line is flagged; 0 flags it as soon as it settles
-    double outageWait = 60;                        // outage_wait: how long once and drain wait out an outage
-    std::string currency = air::kDefaultCurrency;  // currency: the books' currency; other totals are flagged
+    bool watchFolder = false;                            // watch_folder: look as soon as a file appears
+    std::string airCodepage = "CP1256";                  // air_codepage: code page of the AIR files
+    double incompleteAfter = 600;                        // incomplete_after: a file unchanged this long without its
+                                                         // end line is flagged; 0 flags it as soon as it settles
+    double outageWait = 60;                              // outage_wait: how long once and drain wait out an outage
+    std::string currency = air::kDefaultCurrency;        // currency: the books' currency; other totals are flagged
     std::string homeCountry = air::kDefaultHomeCountry;  // home_country: whose itineraries are domestic
     unsigned maxFileKb = 1024;                           // max_file_kb: a larger AIR file is flagged without being read
 
@@ -61,10 +63,15 @@ struct ReaderConf {
 };
 
 inline constexpr const char* kReaderConfName = "reader.conf";
+// The same settings for those who only look (status): a read-only account of its own, in a
+// file group varnok may read, while reader.conf's password stays with the service and those
+// who post by hand.
+inline constexpr const char* kStatusConfName = "status.conf";
 
 // Reads and checks the file. Throws ConfigError naming the file (and the key) when the
 // file is missing or unreadable, is not valid TOML, lacks [database] password, or holds a
 // value of the wrong kind. The password never appears in a message.
-ReaderConf loadReaderConf(const std::filesystem::path& file);
+ReaderConf loadReaderConf(const std::filesystem::path& file,
+                          platform::Secret secret = platform::Secret::PostingPassword);
 
 }  // namespace varnok::app

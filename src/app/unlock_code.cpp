@@ -66,7 +66,8 @@ bool parse(std::string_view stored, Parsed& p) {
     const auto b = a == std::string_view::npos ? a : stored.find('$', a + 1);
     if (b == std::string_view::npos) return false;
     const auto [ptr, ec] = std::from_chars(stored.data(), stored.data() + a, p.iterations);
-    if (ec != std::errc() || ptr != stored.data() + a || p.iterations < 1000 || p.iterations > kMostIterations) {
+    if (ec != std::errc() || ptr != stored.data() + a || p.iterations < kLeastIterations ||
+        p.iterations > kMostIterations) {
         return false;
     }
     return fromHex(stored.substr(a + 1, b - a - 1), p.salt) && fromHex(stored.substr(b + 1), p.hash) &&
@@ -79,6 +80,14 @@ std::string hashUnlockCode(std::string_view code, unsigned iterations) {
     const std::vector<unsigned char> salt = platform::randomBytes(kSaltBytes);
     return std::string(kUnlockCodePrefix) + std::to_string(iterations) + "$" + toHex(salt) + "$" +
            toHex(derive(code, salt, iterations));
+}
+
+unsigned unlockHashIterations(std::string_view stored) {
+    if (!stored.starts_with(kUnlockCodePrefix)) return 0;
+    stored.remove_prefix(std::string_view(kUnlockCodePrefix).size());
+    unsigned iterations = 0;
+    const auto [ptr, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), iterations);
+    return ec == std::errc() && ptr != stored.data() && *ptr == '$' ? iterations : 0;
 }
 
 bool wellFormedUnlockHash(std::string_view stored) {

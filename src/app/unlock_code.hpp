@@ -11,6 +11,11 @@ inline constexpr const char* kUnlockCodePrefix = "pbkdf2-sha256$";
 
 // "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>" for the code, with a fresh random salt.
 std::string hashUnlockCode(std::string_view code, unsigned iterations = 210000);
+// Fewer iterations make a stolen hash too quick to try every short code against: such a line is
+// refused, and hash-code writes another.
+inline constexpr unsigned kLeastIterations = 100000;
+// The iteration count of a hash line, or 0 when it is no such line.
+unsigned unlockHashIterations(std::string_view stored);
 // True when `code` matches the stored hash; false for an empty or malformed hash, so that
 // without a configured code the operator controls stay locked.
 bool unlockCodeMatches(std::string_view code, std::string_view stored);

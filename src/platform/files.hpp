@@ -87,8 +87,21 @@ std::filesystem::path defaultStateFolder();
 // Who this program runs as, for messages: "user varnok (uid 998)", "user VARNOK\svc".
 std::string currentUser();
 
-// A warning when users other than the owner (and, on Linux, the group) can change the file, or
-// read it when it holds a secret; the message ends with the command that mends it.
-std::optional<std::string> openPermissions(const std::filesystem::path& file, bool holdsSecret);
+// What a settings file holds that others must not have.
+enum class Secret {
+    None,             // VKS.txt, the profile folder: whoever changes them chooses the server
+    LookingPassword,  // status.conf: the read-only account, for those who look (group varnok)
+    PostingPassword,  // reader.conf: the account that writes the books, for the service and
+                      // those who post by hand (group varnok-post) only
+};
+inline constexpr const char* kLookingGroup = "varnok";
+inline constexpr const char* kPostingGroup = "varnok-post";
+
+// A warning when the file (or folder) can be changed by anyone but root, its owner and the
+// service's groups, or read beyond those the secret is for (NULL DACLs and every account's ACE
+// on Windows); the message ends with the command that mends it. `serviceAccount` is the
+// Windows service's account, which the advice keeps in.
+std::optional<std::string> openPermissions(const std::filesystem::path& file, Secret secret,
+                                           const std::string& serviceAccount = {});
 
 }  // namespace varnok::platform

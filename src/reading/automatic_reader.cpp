@@ -45,9 +45,11 @@ std::optional<FileWatch::Verdict> fileToRead(NumberedReader& reader, ReaderServi
         const auto cause = stallCause(s.state.settings, number);
         out.stalled = cause.value_or("");
         if (const auto line = reader.stalls.tell(cause)) spdlog::warn("{}", *line);
+        if (const auto back = reader.stalls.folderBack(s.state.settings.GenAirFilePath)) spdlog::info("{}", *back);
         return std::nullopt;
     }
     reader.stalls.clear();
+    if (const auto back = reader.stalls.folderBack(s.state.settings.GenAirFilePath)) spdlog::info("{}", *back);
     const FileWatch::Verdict verdict = reader.watch.look(out.path, s.settleSeconds, s.incompleteAfter);
     if (verdict == FileWatch::Verdict::Unreadable) {
         out.result = ReadOutcome::Result::Outage;

@@ -18,7 +18,7 @@ std::optional<std::string> folderProblem(const std::string& folder) {
     }
     if (!std::filesystem::is_directory(path, ec)) return "the AIR folder " + folder + " is not a folder";
     if (!platform::folderReadable(folder)) {
-        return "the AIR folder " + folder + " cannot be read by this user";
+        return "the AIR folder " + folder + " cannot be read by " + platform::currentUser();
     }
     return std::nullopt;
 }
@@ -80,9 +80,20 @@ std::optional<std::string> stallCause(const core::CompanySettings& settings, int
 }
 
 std::optional<std::string> StallWatch::tell(const std::optional<std::string>& cause, Clock::time_point now) {
+    if (cause && isFolderProblem(*cause)) folderDown_ = true;
     if (cause) return say(*cause, now);
     last_.clear();
     return std::nullopt;
+}
+
+bool StallWatch::isFolderProblem(const std::string& cause) {
+    return cause.starts_with("the AIR folder ") || cause.starts_with("no AIR folder ");
+}
+
+std::optional<std::string> StallWatch::folderBack(const std::string& folder) {
+    if (!folderDown_ || isFolderProblem(last_)) return std::nullopt;
+    folderDown_ = false;
+    return "the AIR folder " + folder + " can be read again; reading goes on";
 }
 
 std::optional<std::string> StallWatch::missing(const core::CompanySettings& settings, int number,

@@ -23,8 +23,13 @@ public:
     std::optional<std::string> tell(const std::optional<std::string>& cause, Clock::time_point now = Clock::now());
     // The file is there again: the next stall is told at once.
     void clear() { last_.clear(); }
+    // Once, after the AIR folder was told missing or unreadable and is not so any more: the
+    // line that says so, as the database's return is told.
+    std::optional<std::string> folderBack(const std::string& folder);
 
 private:
+    static bool isFolderProblem(const std::string& cause);
+    bool folderDown_ = false;
     std::optional<std::string> say(std::string line, Clock::time_point now);
     std::string last_;
     Clock::time_point saidAt_{};

@@ -41,17 +41,24 @@ TEST(Cli, CheckPrintsTheSettingsLoadedFromTheDatabase) {
     EXPECT_EQ(runCommand(kBin + " check --profile-dir " + profile.path().string(), out), 1) << out;
     EXPECT_NE(out.find("the AIR folder /nonexistent/vk/air/ does not exist"), std::string::npos) << out;
 
-    TempDir air("vkair");
+    TempDir air("vkair"), agent("vkagent");
     std::string stored = air.path().string() + "/";
     for (auto& c : stored) c = c == '/' ? '_' : c;
     db::Connection conn("check", database.settings());
     db::Query folder(conn, "UPDATE geninfo SET airfilepath = :x1");
     folder.setText("x1", stored);
     folder.execute();
+    // And the demo's sub-agent writes into a folder of this machine.
+    db::Query agents(conn, "UPDATE subagent SET agentpath = :x1");
+    agents.setText("x1", agent.path().string() + "/");
+    agents.execute();
     EXPECT_EQ(runCommand(kBin + " check --profile-dir " + profile.path().string(), out), 0) << out;
     EXPECT_NE(out.find("شركة الواحة"), std::string::npos) << out;
     EXPECT_NE(out.find(air.path().string() + "/"), std::string::npos) << out;
     EXPECT_NE(out.find("1201001"), std::string::npos) << out;
+    EXPECT_NE(out.find("sub-agent SG:        " + agent.path().string() + "/ (copies can be written)"),
+              std::string::npos)
+        << out;
 
     // The profile folder can also come from the environment.
     EXPECT_EQ(runCommand("VARNOK_PROFILE_DIR=" + profile.path().string() + " " + kBin + " check", out), 0) << out;
@@ -86,23 +93,33 @@ TEST(Cli, AProfileThisUserMayNotReadIsToldApartFromAMissingOne) {
     const auto conf = profile.write("reader.conf", "[database]\npassword = \"\"\nport = 1\n");
     ASSERT_EQ(::chown(profile.path().c_str(), 0, 1), 0);  // root:daemon, a group nobody is not in
     const std::string check = asNobody + kBin + " check --profile-dir " + profile.path().string();
+    // The advice follows from the real owner, group and mode: joining a group that may read,
+    // letting read a group the user is in already (600 root:varnok wants 640), or both.
     struct Case {
         const char* what;
         mode_t folder, vks, conf;
+        gid_t confGroup;
         std::string says;
     };
     const Case cases[] = {
-        {"the folder", 0750, 0644, 0644,
-         "cannot read " + profile.path().string() + ": permission denied for user nobody (uid 65534); it is open to "
-         "group daemon: add the user with 'adduser nobody daemon'"},
-        {"the profile", 0755, 0600, 0644, "cannot read " + vks.string() + ": permission denied for user nobody"},
-        {"reader.conf", 0755, 0644, 0600, "cannot read " + conf.string() + ": permission denied for user nobody"},
+        {"the folder", 0750, 0644, 0644, 0,
+         "cannot read " + profile.path().string() +
+             ": permission denied for user nobody (uid 65534); it is open to "
+             "group daemon: add the user with 'adduser nobody daemon'"},
+        {"the folder, closed to its group too", 0700, 0644, 0644, 0,
+         "neither the user nor its group daemon may read it: 'chmod g+rx " + profile.path().string() +
+             "' and 'adduser nobody daemon'"},
+        {"the profile", 0755, 0600, 0644, 0, "cannot read " + vks.string() + ": permission denied for user nobody"},
+        {"reader.conf", 0755, 0644, 0600, 0, "cannot read " + conf.string() + ": permission denied for user nobody"},
+        {"reader.conf of the user's own group, which may not read it", 0755, 0644, 0600, 65534,
+         "the user is in its group nogroup, which may not read it: 'chmod g+r " + conf.string() + "'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ::chmod(profile.path().c_str(), c.folder);
         ::chmod(vks.c_str(), c.vks);
         ::chmod(conf.c_str(), c.conf);
+        ASSERT_EQ(::chown(conf.c_str(), 0, c.confGroup), 0);
         std::string out;
         EXPECT_EQ(runCommand(check, out), 78) << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << out;

@@ -1,9 +1,12 @@
 // reader.conf: what the IT person writes, and the errors they get when it is wrong.
 #include "app/reader_conf.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "app/unlock_code.hpp"
+#include "platform/files.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace varnok;
@@ -96,29 +99,69 @@ TEST(ReaderConf, ErrorsNameTheFileAndKeyButNeverThePassword) {
     EXPECT_NE(errorOf(dir.path() / "absent.conf").find("does not exist"), std::string::npos);
 }
 
-// The installation's modes pass; a warning only when a user outside the owner and the group
-// can get at the file, through every folder above it, with the command that fits.
-TEST(ReaderConf, WarnsOnlyWhenOthersCanReachAndReadIt) {
+// The installation's modes pass; a warning when a user outside the owner and the service's
+// groups can get at the file through every folder above it (read it when it holds a password,
+// change it whatever it holds), with the command that fits.
+TEST(ReaderConf, WarnsWhenOthersCanReadOrChangeIt) {
+    // What restricting a password file means depends on the groups this machine has.
+    const std::string restrict = ::getgrnam(platform::kPostingGroup) != nullptr   ? "chown root:varnok-post"
+                                 : ::getgrnam(platform::kLookingGroup) != nullptr ? "chown root:varnok"
+                                                                                  : "chmod 600";
     struct Case {
         mode_t folder, file;
-        bool warns;
+        gid_t group;
+        const char* warning;  // empty: none
     };
-    for (const Case c : {Case{0755, 0644, true}, Case{0750, 0644, false}, Case{0755, 0640, false},
-                         Case{0755, 0600, false}, Case{0711, 0604, true}}) {
-        SCOPED_TRACE(std::to_string(c.folder) + " " + std::to_string(c.file));
+    // Once the package has made its groups, only varnok-post may read the posting password.
+    const bool postingGroup = ::getgrnam(platform::kPostingGroup) != nullptr;
+    const char* otherGroupReads = postingGroup ? "can be read by group nogroup" : "";
+    for (const Case c : {Case{0755, 0644, 65534, "can be read by every user"}, Case{0750, 0644, 0, ""},
+                         Case{0755, 0640, 0, ""}, Case{0755, 0600, 0, ""}, Case{0755, 0640, 65534, otherGroupReads},
+                         Case{0711, 0604, 65534, "can be read by every user"},
+                         Case{0750, 0606, 0, ""},  // others cannot get through the folder
+                         Case{0755, 0602, 0, "can be changed by every user"},
+                         Case{0750, 0660, 65534, "can be changed by group nogroup"}, Case{0750, 0660, 0, ""}}) {
+        SCOPED_TRACE(std::to_string(c.folder) + " " + std::to_string(c.file) + " gid " + std::to_string(c.group));
         TempDir dir;
         const auto file = dir.write("reader.conf", "[database]\npassword = \"\"\n");
         ::chmod(dir.path().c_str(), c.folder);
         ::chmod(file.c_str(), c.file);
-        ASSERT_EQ(::chown(file.c_str(), 0, 65534), 0);  // root:nogroup, as root:varnok is installed
+        ASSERT_EQ(::chown(file.c_str(), 0, c.group), 0);
         const auto conf = app::loadReaderConf(file);
-        if (!c.warns) {
+        if (std::string(c.warning).empty()) {
             EXPECT_TRUE(conf.warnings.empty()) << conf.warnings[0];
             continue;
         }
         ASSERT_EQ(conf.warnings.size(), 1U);
-        EXPECT_NE(conf.warnings[0].find("chown root:nogroup " + file.string() + " && chmod 640 " + file.string()),
-                  std::string::npos)
-            << conf.warnings[0];
+        EXPECT_NE(conf.warnings[0].find(c.warning), std::string::npos) << conf.warnings[0];
+        const std::string mend = std::string(c.warning).starts_with("can be read by every")
+                                     ? restrict + " " + file.string()
+                                 : std::string(c.warning).starts_with("can be read by group") ? "chgrp varnok-post"
+                                                                                              : "chmod ";
+        EXPECT_NE(conf.warnings[0].find(mend), std::string::npos) << conf.warnings[0];
     }
+}
+
+// A folder that others may write lets them put a reader.conf of their own in it.
+TEST(ReaderConf, AProfileFolderOthersMayChangeIsWarnedAbout) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const auto warning = platform::openPermissions(dir.path(), platform::Secret::None);
+    ASSERT_TRUE(warning);
+    EXPECT_NE(warning->find(dir.path().string() + " (the profile folder) can be changed by every user"),
+              std::string::npos)
+        << *warning;
+    ::chmod(dir.path().c_str(), 0750);
+    EXPECT_FALSE(platform::openPermissions(dir.path(), platform::Secret::None));
+}
+
+TEST(ReaderConf, AnUnlockCodeHashedTooQuicklyIsRefused) {
+    TempDir dir;
+    const auto file = dir.write("reader.conf", "[database]\npassword = \"\"\n[operator]\nunlock_code = \"" +
+                                                   app::hashUnlockCode("K9!mqz", 1000) + "\"\n");
+    ::chmod(file.c_str(), 0600);
+    const std::string message = errorOf(file);
+    EXPECT_NE(message.find("'unlock_code' is hashed with 1000 iterations, fewer than the 100000"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("varnok-reader hash-code"), std::string::npos) << message;
 }

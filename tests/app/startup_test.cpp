@@ -129,13 +129,25 @@ TEST_F(StartupTest, MissingPasswordSettingEndsTheProgram) {
     EXPECT_FALSE(engine.MyConnection1.connected());
 }
 
-TEST_F(StartupTest, UnknownSiteKeepsRunningWithoutSettings) {
-    profile.write("VKS.txt", "SIRTE\n");
+// One clear error: the keys reader.conf knows, and which of lines 3 to 5 would have done
+// without one. The window goes on without a database, as it always did.
+TEST_F(StartupTest, AnUnknownSiteIsOneErrorNamingTheKnownSitesAndTheEmptyLines) {
+    profile.write("VKS.txt", "SIRTE\n\ndb.example.ly\n\nclerk\n");
+    profile.write("reader.conf",
+                  "[database]\npassword = \"\"\n[[site]]\nkey = \"MISRATA\"\ndatabase = \"m\"\nuser = "
+                  "\"u\"\nserver = \"10.0.0.1\"\n[[site]]\nkey = \"BENGHAZI\"\ndatabase = \"b\"\nuser = "
+                  "\"u\"\nserver = \"10.0.0.2\"\n");
     const auto result = start();
     EXPECT_EQ(result.end, app::StartupResult::End::Run);
+    EXPECT_TRUE(result.configError);
     EXPECT_FALSE(result.profileApplied);
     EXPECT_FALSE(result.settingsLoaded);
-    EXPECT_TRUE(channel.entries.empty());
+    ASSERT_EQ(channel.entries.size(), 1u);
+    const std::string& text = channel.entries[0].text;
+    EXPECT_NE(text.find("site 'SIRTE'"), std::string::npos) << text;
+    EXPECT_NE(text.find("its sites: MISRATA, BENGHAZI"), std::string::npos) << text;
+    EXPECT_NE(text.find("line 4 (the database) is empty"), std::string::npos) << text;
+    EXPECT_EQ(text.find("line 3"), std::string::npos) << text;
     EXPECT_EQ(engine.MyConnection1.settings().database, "varnokdata");
 }
 

@@ -8,20 +8,23 @@
 using namespace varnok;
 
 TEST(UnlockCode, HashMatchesOnlyItsCode) {
-    const std::string stored = app::hashUnlockCode("K9!mqz", 1000);
-    EXPECT_TRUE(stored.starts_with("pbkdf2-sha256$1000$"));
+    const std::string stored = app::hashUnlockCode("K9!mqz", 100000);
+    EXPECT_TRUE(stored.starts_with("pbkdf2-sha256$100000$"));
     EXPECT_TRUE(app::wellFormedUnlockHash(stored));
     EXPECT_TRUE(app::unlockCodeMatches("K9!mqz", stored));
     EXPECT_FALSE(app::unlockCodeMatches("k9!mqz", stored));
     EXPECT_FALSE(app::unlockCodeMatches("", stored));
-    EXPECT_NE(app::hashUnlockCode("K9!mqz", 1000), stored);  // a fresh salt each time
+    EXPECT_NE(app::hashUnlockCode("K9!mqz", 100000), stored);  // a fresh salt each time
     // An iteration count past what PBKDF2 takes (or would finish in minutes) is no hash of ours.
     std::string tooMany = stored;
-    tooMany.replace(std::string("pbkdf2-sha256$").size(), 4, "2147483648");
+    tooMany.replace(std::string("pbkdf2-sha256$").size(), 6, "2147483648");
     std::string slow = stored;
-    slow.replace(std::string("pbkdf2-sha256$").size(), 4, "10000001");
-    for (const std::string& bad : {std::string(), std::string("K9!mqz"), std::string("pbkdf2-sha256$10$00$00"),
-                                   std::string("pbkdf2-sha256$1000$zz$00"), std::string("md5$1$2$3"), tooMany, slow}) {
+    slow.replace(std::string("pbkdf2-sha256$").size(), 6, "10000001");
+    // Too few to hold out against a stolen hash, however well formed.
+    const std::string quick = app::hashUnlockCode("K9!mqz", 99999);
+    for (const std::string& bad :
+         {std::string(), std::string("K9!mqz"), std::string("pbkdf2-sha256$10$00$00"),
+          std::string("pbkdf2-sha256$100000$zz$00"), std::string("md5$1$2$3"), tooMany, slow, quick}) {
         EXPECT_FALSE(app::wellFormedUnlockHash(bad)) << bad;
         EXPECT_FALSE(app::unlockCodeMatches("K9!mqz", bad)) << bad;
     }

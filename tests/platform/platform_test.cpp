@@ -47,8 +47,8 @@ TEST(Platform, Pbkdf2Sha256GivesThePublishedVectors) {
 // A reader.conf written on one platform unlocks the window's code on the other.
 TEST(Platform, AStoredUnlockCodeMatchesOnEveryPlatform) {
     const std::string stored =
-        "pbkdf2-sha256$1000$000102030405060708090a0b0c0d0e0f$"
-        "c9b0c38851e6e377f2d1fffaa1dd6fc25db75906720bd40c93e26db5c13e5b5c";
+        "pbkdf2-sha256$100000$000102030405060708090a0b0c0d0e0f$"
+        "03660428303d431a73688a2b9be69b6f43fef93dfdb2bafebe4077796cd63162";
     EXPECT_TRUE(app::unlockCodeMatches("K9!mqz", stored));
     EXPECT_FALSE(app::unlockCodeMatches("K9!mqZ", stored));
 }
@@ -163,10 +163,12 @@ TEST(Platform, AStoredShareIsAPathOfItsOwn) {
 #ifdef _WIN32
 #include <spdlog/logger.h>
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
+#include <aclapi.h>
 #include <shellapi.h>
 
 #include "air/air_file.hpp"
+#include "platform/windows/access_list.hpp"
 #include "platform/windows/console.hpp"
 #include "platform/windows/event_log.hpp"
 #include "platform/windows/wide.hpp"
@@ -253,5 +255,77 @@ TEST(Platform, AFileHeldWithoutSharingIsStillBeingWritten) {
     ::CloseHandle(writer);
     EXPECT_FALSE(platform::tryOpen(name));
     EXPECT_EQ(watch.look(name, 0, 0), reading::FileWatch::Verdict::Complete);
+}
+// The profile's access list as it is: a NULL DACL, and any account but SYSTEM, the
+// Administrators and the service's own that may change the file, or read a password meant for
+// others, is told, with the icacls command that keeps the service's account in. The lists are
+// built in memory: Wine keeps none on its files.
+TEST(Platform, TheProfilesAccessListIsJudgedAsItIs) {
+    const auto sidOf = [](WELL_KNOWN_SID_TYPE type) {
+        std::vector<BYTE> sid(SECURITY_MAX_SID_SIZE);
+        DWORD size = SECURITY_MAX_SID_SIZE;
+        ::CreateWellKnownSid(type, nullptr, sid.data(), &size);
+        return sid;
+    };
+    struct Grant {
+        WELL_KNOWN_SID_TYPE who;
+        DWORD rights;
+    };
+    const std::vector<Grant> installed{{WinLocalSystemSid, GENERIC_ALL}, {WinBuiltinAdministratorsSid, GENERIC_ALL}};
+    std::vector<Grant> usersRead = installed;
+    usersRead.push_back({WinBuiltinUsersSid, GENERIC_READ});
+    std::vector<Grant> everyoneWrites = installed;
+    everyoneWrites.push_back({WinWorldSid, GENERIC_READ | GENERIC_WRITE});
+    std::vector<Grant> localServiceReads = installed;
+    localServiceReads.push_back({WinLocalServiceSid, GENERIC_READ});
+    struct Case {
+        const char* what;
+        const std::vector<Grant>* list;  // nullptr: a NULL DACL
+        platform::Secret secret;
+        const char* service;
+        const char* warning;  // empty: none
+    };
+    const Case cases[] = {
+        {"as installed", &installed, platform::Secret::PostingPassword, "", ""},
+        {"the Users group reads the posting password", &usersRead, platform::Secret::PostingPassword, "",
+         "can be read by BUILTIN\\Users"},
+        {"the Users group reads the looking password", &usersRead, platform::Secret::LookingPassword, "", ""},
+        {"everyone may change the profile", &everyoneWrites, platform::Secret::None, "", "can be changed by Everyone"},
+        {"no list at all", nullptr, platform::Secret::None, "", "NULL DACL"},
+        {"the service's own account reads it", &localServiceReads, platform::Secret::PostingPassword,
+         "NT AUTHORITY\\LocalService", ""},
+        {"another account reads it", &localServiceReads, platform::Secret::PostingPassword, "",
+         "can be read by NT AUTHORITY\\LOCAL SERVICE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<BYTE>> sids;
+        std::vector<EXPLICIT_ACCESSW> entries;
+        PACL acl = nullptr;
+        if (c.list != nullptr) {
+            for (const auto& g : *c.list) sids.push_back(sidOf(g.who));
+            for (std::size_t i = 0; i < c.list->size(); ++i) {
+                EXPLICIT_ACCESSW e{};
+                e.grfAccessPermissions = (*c.list)[i].rights;
+                e.grfAccessMode = SET_ACCESS;
+                e.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+                e.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sids[i].data());
+                entries.push_back(e);
+            }
+            ASSERT_EQ(::SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, &acl),
+                      ERROR_SUCCESS);
+        }
+        const auto warning =
+            platform::windows::judgeAccessList(acl, "C:\\ProgramData\\Varnok\\reader.conf", c.secret, c.service);
+        if (acl != nullptr) ::LocalFree(acl);
+        if (std::string(c.warning).empty()) {
+            EXPECT_FALSE(warning) << *warning;
+            continue;
+        }
+        ASSERT_TRUE(warning);
+        EXPECT_NE(warning->find(c.warning), std::string::npos) << *warning;
+        EXPECT_NE(warning->find("icacls \"C:\\ProgramData\\Varnok\\reader.conf\" /inheritance:r"), std::string::npos)
+            << *warning;
+    }
 }
 #endif

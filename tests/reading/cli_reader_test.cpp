@@ -120,3 +120,46 @@ TEST_F(ReaderTest, ReadVerbReadsOneChosenFile) {
     ASSERT_EQ(runCommand(status + " --profile-dir " + profile.path().string() + " 2>/dev/null", out), 0) << out;
     EXPECT_EQ(nlohmann::json::parse(out)["per_day"][0]["tickets"], 1) << out;
 }
+
+// What a typo or a wrong name on the command line gets: a refusal before anything is written,
+// never a "Reader Error" row in the books; and status --json answers in JSON whatever happens.
+TEST_F(ReaderTest, TheVerbsRespectTheBooks) {
+    testsupport::TempDir runtime, elsewhere;
+    const std::string run = "XDG_RUNTIME_DIR=" + runtime.path().string() + " " + kBin;
+    const std::string dir = " --profile-dir " + profile.path().string();
+    const auto noNumber = elsewhere.write("empty.AIR", "");
+    std::filesystem::create_directory(elsewhere.path() / "AIR0003.AIR");
+    struct Case {
+        std::string file;
+        std::string says;
+    };
+    for (const Case& c : {Case{noNumber.string(), "not an AIR file name"},
+                          Case{(elsewhere.path() / "AIR0003.AIR").string(), "not a plain file"}}) {
+        SCOPED_TRACE(c.file);
+        std::string out;
+        EXPECT_EQ(runCommand(run + " read " + c.file + dir, out), 1) << out;
+        EXPECT_NE(out.find(c.file + ": " + c.says), std::string::npos) << out;
+    }
+    EXPECT_EQ(count("traceop"), 0);
+
+    // JSON whatever happens: a date in ISO 8601 when all is well, an "error" when it is not.
+    drop(1, "batch_et.AIR");
+    std::string out;
+    ASSERT_EQ(runCommand(run + " drain" + dir, out), 0) << out;
+    ASSERT_EQ(runCommand("(" + run + " status --json" + dir + " 2>/dev/null)", out), 0) << out;
+    const auto status = nlohmann::json::parse(out);
+    const std::string readOn = status["last_files"][0]["read_on"];
+    EXPECT_EQ(readOn.size(), 10u) << readOn;
+    EXPECT_EQ(readOn[4], '-') << readOn;
+    EXPECT_EQ(readOn, status["per_day"][0]["date"]) << out;
+    for (const auto& [what, command] :
+         {std::pair{"no profile", run + " status --json --profile-dir " + elsewhere.path().string()},
+          std::pair{"a bad mode", run + " status --json --mode nonsense" + dir}}) {
+        SCOPED_TRACE(what);
+        EXPECT_NE(runCommand("(" + command + " 2>/dev/null)", out), 0) << out;
+        nlohmann::json j;
+        ASSERT_NO_THROW(j = nlohmann::json::parse(out)) << out;
+        EXPECT_TRUE(j.contains("error")) << out;
+        EXPECT_FALSE(j["error"].get<std::string>().empty()) << out;
+    }
+}

@@ -306,3 +306,21 @@ TEST_F(ReaderTest, ControlCharactersOversizedFilesAndOldFilesWithoutEndLineAreRe
         EXPECT_NE(r.error.find("incomplete file: no end line"), std::string::npos) << r.error;
     }
 }
+
+// An AIR folder that went away is told (naming who cannot read it, when that is why), and its
+// return is told once, as the database's is.
+TEST_F(ReaderTest, TheAirFoldersReturnIsToldOnce) {
+    LogLines log;
+    const auto gone = air.path() / "gone";
+    engine->state.settings.GenAirFilePath = gone.string() + "/";
+    EXPECT_EQ(readOnce().result, Result::NoFile);
+    EXPECT_NE(log.text().find("the AIR folder " + gone.string() + "/ does not exist"), std::string::npos) << log.text();
+    std::filesystem::create_directory(gone);
+    drop(1, "batch_et.AIR");
+    std::filesystem::rename(air.path() / "AIR0001.AIR", gone / "AIR0001.AIR");
+    for (int look = 0; look < 2; ++look) readOnce();
+    const std::string back = "the AIR folder " + gone.string() + "/ can be read again; reading goes on";
+    const std::string text = log.text();
+    ASSERT_NE(text.find(back), std::string::npos) << text;
+    EXPECT_EQ(text.find(back), text.rfind(back)) << "told more than once: " << text;
+}

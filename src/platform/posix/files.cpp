@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace varnok::platform {
 namespace {
@@ -122,14 +124,20 @@ std::optional<FileFault> tryOpen(const std::string& path) {
 
 std::optional<std::string> copyWithoutFollowingLinks(const std::string& from, const std::string& to) {
     const Descriptor in(openForReading(from));
-    if (in.get() < 0) return "cannot read " + from + ": " + std::strerror(errno);
+    if (in.get() < 0) {
+        const std::string why = std::strerror(errno);
+        return "cannot read " + from + ": " + why + " for " + currentUser();
+    }
     // Written aside and renamed: whoever watches the folder (a sub-agent's sync) never meets
     // half a file, and a link planted by the final name is replaced, not written through.
     const std::string aside = to + ".part-" + std::to_string(::getpid());
     // Non-blocking: a pipe planted by that name is refused rather than waited on.
     const Descriptor out(
         ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0640));
-    if (out.get() < 0) return "cannot write " + aside + ": " + std::strerror(errno) + " for " + currentUser();
+    if (out.get() < 0) {
+        const std::string why = std::strerror(errno);  // before anything else may change errno
+        return "cannot write " + aside + ": " + why + " for " + currentUser();
+    }
     const auto failed = [&](const char* what) {
         std::string reason = std::string(what) + " " + aside + ": " + std::strerror(errno);
         ::unlink(aside.c_str());
@@ -164,17 +172,55 @@ std::string groupName(gid_t gid) {
     return g != nullptr ? g->gr_name : std::to_string(gid);
 }
 
-// "…: permission denied for user bob (uid 1000)", and when the path is open to a group other
-// than root's, how to join it: the desk operators who run status or read need that group.
-FileFault denied(const std::filesystem::path& refusing, const std::filesystem::path& asked, gid_t gid) {
+bool inGroup(gid_t gid) {
+    if (::getegid() == gid) return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return std::find(groups.begin(), groups.begin() + std::max(got, 0), gid) != groups.begin() + std::max(got, 0);
+}
+
+// Whether /etc/group lists the user in the group, whatever this process was started with.
+bool listedIn(const passwd& pw, gid_t gid) {
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<std::size_t>(count));
+        if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &count) < 0) return false;
+    }
+    groups.resize(static_cast<std::size_t>(count));
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+// "…: permission denied for user bob (uid 1000)", and what would let the user in, from the
+// path's real mode and group: join the group when the group may read it, let the group read it
+// when the user is in it already (600 root:varnok wants 640, not another adduser), or both.
+FileFault denied(const std::filesystem::path& refusing, const std::filesystem::path& asked, const struct stat& st) {
     std::string message = "cannot read " + asked.string();
     if (refusing != asked) message += " (the folder " + refusing.string() + " is closed to this user)";
     message += ": permission denied for " + currentUser();
-    if (gid != 0) {
-        const passwd* pw = ::getpwuid(::geteuid());
-        const std::string who = pw != nullptr ? pw->pw_name : "USER";
-        message += "; it is open to group " + groupName(gid) + ": add the user with 'adduser " + who + " " +
-                   groupName(gid) + "' (as root; it counts from the user's next login)";
+    if (st.st_gid == 0) return {FileFaultKind::Denied, message};
+    const bool folder = S_ISDIR(st.st_mode);
+    const mode_t wanted = folder ? (S_IRGRP | S_IXGRP) : S_IRGRP;
+    const bool groupMay = (st.st_mode & wanted) == wanted;
+    const bool member = inGroup(st.st_gid);
+    const passwd* pw = ::getpwuid(::geteuid());
+    const std::string who = pw != nullptr ? pw->pw_name : "USER";
+    const std::string group = groupName(st.st_gid);
+    const std::string letGroupIn = std::string("chmod g+") + (folder ? "rx " : "r ") + refusing.string();
+    if (groupMay && !member && pw != nullptr && listedIn(*pw, st.st_gid)) {
+        message += "; it is open to group " + group +
+                   ", which the user was added to after this login began: log in "
+                   "again (or restart the service)";
+    } else if (groupMay && !member) {
+        message += "; it is open to group " + group + ": add the user with 'adduser " + who + " " + group +
+                   "' (as root; it counts from the user's next login)";
+    } else if (!groupMay && member) {
+        message += "; the user is in its group " + group + ", which may not read it: '" + letGroupIn + "' (as root)";
+    } else if (!groupMay) {
+        message += "; neither the user nor its group " + group + " may read it: '" + letGroupIn + "' and 'adduser " +
+                   who + " " + group + "' (as root)";
     }
     return {FileFaultKind::Denied, message};
 }
@@ -193,7 +239,7 @@ std::optional<FileFault> readAccess(const std::filesystem::path& path) {
             for (auto folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
                 struct stat above {};
                 if (::stat(folder.c_str(), &above) == 0 && ::access(folder.c_str(), X_OK) != 0) {
-                    return denied(folder, path, above.st_gid);
+                    return denied(folder, path, above);
                 }
                 if (folder == folder.root_path()) break;
             }
@@ -202,7 +248,7 @@ std::optional<FileFault> readAccess(const std::filesystem::path& path) {
     }
     const int wanted = S_ISDIR(st.st_mode) ? (R_OK | X_OK) : R_OK;
     if (::access(path.c_str(), wanted) == 0) return std::nullopt;
-    return denied(path, path, st.st_gid);
+    return denied(path, path, st);
 }
 
 std::filesystem::path defaultProfileFolder() { return "/etc/varnok/"; }
@@ -231,35 +277,48 @@ bool othersReach(const std::filesystem::path& file) {
 }
 
 // The installation's way: root owns the file, the service's group reads it.
-std::string restrictCommand(const std::filesystem::path& file, const struct stat& st) {
-    std::string group;
-    if (st.st_gid != 0) {
-        group = groupName(st.st_gid);
-    } else if (::getgrnam("varnok") != nullptr) {
-        group = "varnok";
-    }
+std::string restrictCommand(const std::filesystem::path& file, Secret secret) {
+    // The posting password for the service and those who post; the looking one for all who look.
+    const char* wanted = secret == Secret::PostingPassword && ::getgrnam(kPostingGroup) != nullptr ? kPostingGroup
+                         : ::getgrnam(kLookingGroup) != nullptr                                    ? kLookingGroup
+                                                                                                   : nullptr;
     const std::string name = file.string();
-    if (group.empty()) return "chmod 600 " + name;
-    return "chown root:" + group + " " + name + " && chmod 640 " + name;
+    if (wanted == nullptr) return "chmod 600 " + name;
+    return "chown root:" + std::string(wanted) + " " + name + " && chmod 640 " + name;
 }
 
 }  // namespace
 
-std::optional<std::string> openPermissions(const std::filesystem::path& file, bool holdsSecret) {
+std::optional<std::string> openPermissions(const std::filesystem::path& file, Secret secret, const std::string&) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return std::nullopt;
     const std::string name = file.string();
-    if ((st.st_mode & (S_IROTH | S_IWOTH)) == 0 || !othersReach(file)) return std::nullopt;
-    if (holdsSecret && (st.st_mode & S_IROTH) != 0) {
-        return name + " can be read by every user of this machine and holds the database password; restrict it with: " +
-               restrictCommand(file, st);
+    const bool folder = S_ISDIR(st.st_mode);
+    const bool secretHeld = secret != Secret::None;
+    const std::string what = folder ? " (the profile folder)" : "";
+    const bool reach = othersReach(file);
+    if (reach && secretHeld && (st.st_mode & S_IROTH) != 0) {
+        return name + " can be read by every user of this machine and holds a database password; restrict it with: " +
+               restrictCommand(file, secret);
     }
     // Whoever can change the server named here can have the password sent to a server of theirs.
-    if ((st.st_mode & S_IWOTH) != 0) {
-        return name +
-               " can be changed by every user of this machine and names the server the password is sent to; "
-               "restrict it with: chmod o-w " +
+    if (reach && (st.st_mode & S_IWOTH) != 0) {
+        return name + what +
+               " can be changed by every user of this machine, who would choose the server the password is sent "
+               "to; restrict it with: chmod o-w " +
                name;
+    }
+    const std::string group = groupName(st.st_gid);
+    const bool serviceGroup = st.st_gid == 0 || group == kLookingGroup || group == kPostingGroup;
+    if ((st.st_mode & S_IWGRP) != 0 && !serviceGroup) {
+        return name + what + " can be changed by group " + group +
+               ", who would choose the server the password is sent to; restrict it with: chmod g-w " + name;
+    }
+    if (secret == Secret::PostingPassword && (st.st_mode & S_IRGRP) != 0 && group != kPostingGroup && st.st_gid != 0 &&
+        ::getgrnam(kPostingGroup) != nullptr) {
+        return name + " can be read by group " + group + " and holds the password that writes the books; " +
+               "those who only look at status need it not (they have status.conf): restrict it with: chgrp " +
+               kPostingGroup + " " + name;
     }
     return std::nullopt;
 }

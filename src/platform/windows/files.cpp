@@ -3,6 +3,7 @@
 #include "platform/files.hpp"
 
 #include <aclapi.h>
+#include <sddl.h>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <winnetwk.h>
@@ -11,6 +12,7 @@
 
 #include "platform/paths.hpp"
 #include "platform/service.hpp"
+#include "platform/windows/access_list.hpp"
 #include "platform/windows/known_folders.hpp"
 #include "platform/windows/wide.hpp"
 
@@ -143,7 +145,10 @@ std::optional<FileFault> tryOpen(const std::string& path) {
 
 std::optional<std::string> copyWithoutFollowingLinks(const std::string& from, const std::string& to) {
     const Handle in(openForReading(from));
-    if (!in.valid()) return "cannot read " + from + ": " + windows::errorText(::GetLastError());
+    if (!in.valid()) {
+        const std::string why = windows::errorText(::GetLastError());
+        return "cannot read " + from + ": " + why + " for " + currentUser();
+    }
     // Written aside and renamed: whoever watches the folder (a sub-agent's sync) never meets
     // half a file, and a link planted by the final name is replaced, not written through.
     const std::string aside = to + ".part-" + std::to_string(::GetCurrentProcessId());
@@ -153,7 +158,8 @@ std::optional<std::string> copyWithoutFollowingLinks(const std::string& from, co
     Handle out(::CreateFileW(wideAside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!out.valid()) {
-        return "cannot write " + aside + ": " + windows::errorText(::GetLastError()) + " for " + currentUser();
+        const std::string why = windows::errorText(::GetLastError());
+        return "cannot write " + aside + ": " + why + " for " + currentUser();
     }
     const auto failed = [&](const char* what) {
         std::string reason = std::string(what) + " " + aside + ": " + windows::errorText(::GetLastError());
@@ -243,7 +249,96 @@ std::string currentUser() {
     return ::GetUserNameW(name, &size) ? "user " + windows::narrow(name) : "this user";
 }
 
-std::optional<std::string> openPermissions(const std::filesystem::path& file, bool holdsSecret) {
+namespace {
+
+// "DOMAIN\name" of an account, or its SID's text when it has no name here.
+std::string accountOf(PSID sid) {
+    wchar_t name[256] = {}, domain[256] = {};
+    DWORD nameSize = 256, domainSize = 256;
+    SID_NAME_USE use{};
+    if (::LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use)) {
+        return domain[0] != L'\0' ? windows::narrow(domain) + "\\" + windows::narrow(name) : windows::narrow(name);
+    }
+    LPWSTR text = nullptr;
+    if (::ConvertSidToStringSidW(sid, &text)) {
+        std::string out = windows::narrow(text);
+        ::LocalFree(text);
+        return out;
+    }
+    return "an unknown account";
+}
+
+// The SID of an account named as the service's account is ("NT AUTHORITY\LocalService",
+// ".\svc", "DOMAIN\svc"); nothing for LocalSystem or a name not known here.
+std::vector<BYTE> sidOf(std::string account) {
+    if (account.empty() || account == "LocalSystem") return {};
+    if (account.starts_with(".\\")) account = account.substr(2);
+    DWORD sidSize = 0, domainSize = 0;
+    SID_NAME_USE use{};
+    const std::wstring wide = windows::widen(account);
+    ::LookupAccountNameW(nullptr, wide.c_str(), nullptr, &sidSize, nullptr, &domainSize, &use);
+    if (sidSize == 0) return {};
+    std::vector<BYTE> sid(sidSize);
+    std::wstring domain(domainSize, L'\0');
+    if (!::LookupAccountNameW(nullptr, wide.c_str(), sid.data(), &sidSize, domain.data(), &domainSize, &use)) {
+        return {};
+    }
+    return sid;
+}
+
+}  // namespace
+
+namespace windows {
+
+std::optional<std::string> judgeAccessList(const PACL dacl, const std::string& name, Secret secret,
+                                           const std::string& serviceAccount) {
+    // By SID, so that the command works on a Windows in any language: *S-1-5-18 is SYSTEM and
+    // *S-1-5-32-544 the Administrators group; the service's own account keeps reading.
+    std::string mend = "icacls \"" + name + "\" /inheritance:r /grant:r *S-1-5-18:F *S-1-5-32-544:F";
+    const std::vector<BYTE> service = sidOf(serviceAccount);
+    if (!service.empty()) mend += " \"" + serviceAccount + "\":R";
+    if (secret == Secret::LookingPassword) mend += " *S-1-5-32-545:R";  // those who look: the Users group
+    // A NULL DACL lets everyone do everything.
+    if (dacl == nullptr) {
+        return name +
+               " has no access list at all (a NULL DACL): every account may read and change it; restrict it "
+               "with: " +
+               mend;
+    }
+    const DWORD readRights = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
+    const DWORD writeRights =
+        FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | DELETE;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!::GetAce(dacl, i, reinterpret_cast<void**>(&header)) || header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            continue;
+        }
+        if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;  // for what the folder holds, not itself
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        const PSID sid = reinterpret_cast<PSID>(&ace->SidStart);
+        const bool trusted = ::IsWellKnownSid(sid, WinLocalSystemSid) ||
+                             ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+                             (!service.empty() && ::EqualSid(sid, const_cast<BYTE*>(service.data())));
+        if (trusted) continue;
+        const bool reads = (ace->Mask & readRights) != 0;
+        const bool writes = (ace->Mask & writeRights) != 0;
+        if (writes) {
+            return name + " can be changed by " + accountOf(sid) +
+                   ", who would choose the server the password is sent to; restrict it with: " + mend;
+        }
+        const bool looker = secret == Secret::LookingPassword && ::IsWellKnownSid(sid, WinBuiltinUsersSid);
+        if (reads && secret != Secret::None && !looker) {
+            return name + " can be read by " + accountOf(sid) +
+                   " and holds a database password; restrict it with: " + mend;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace windows
+
+std::optional<std::string> openPermissions(const std::filesystem::path& file, Secret secret,
+                                           const std::string& serviceAccount) {
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (::GetNamedSecurityInfoW(windows::widePath(file).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
@@ -254,40 +349,7 @@ std::optional<std::string> openPermissions(const std::filesystem::path& file, bo
         PSECURITY_DESCRIPTOR d;
         ~Freed() { ::LocalFree(d); }
     } freed{descriptor};
-    // Everyone, Authenticated Users and the local Users group stand for "every user here".
-    const WELL_KNOWN_SID_TYPE everybody[] = {WinWorldSid, WinAuthenticatedUserSid, WinBuiltinUsersSid};
-    const DWORD readRights = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
-    const DWORD writeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | GENERIC_WRITE | GENERIC_ALL;
-    bool readable = false;
-    bool writable = false;
-    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
-        ACE_HEADER* header = nullptr;
-        if (!::GetAce(dacl, i, reinterpret_cast<void**>(&header)) || header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
-            continue;
-        }
-        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
-        for (const auto type : everybody) {
-            if (::IsWellKnownSid(reinterpret_cast<PSID>(&ace->SidStart), type)) {
-                readable = readable || (ace->Mask & readRights) != 0;
-                writable = writable || (ace->Mask & writeRights) != 0;
-            }
-        }
-    }
-    const std::string name = textOf(file);
-    // By SID, so that the command works on a Windows in any language: *S-1-5-18 is SYSTEM and
-    // *S-1-5-32-544 the Administrators group.
-    const std::string mend = "icacls \"" + name + "\" /inheritance:r /grant:r *S-1-5-18:F *S-1-5-32-544:F";
-    if (holdsSecret && (readable || writable)) {
-        return name +
-               " can be read by every user of this machine and holds the database password; restrict it with: " + mend;
-    }
-    if (writable) {
-        return name +
-               " can be changed by every user of this machine and names the server the password is sent to; "
-               "restrict it with: " +
-               mend;
-    }
-    return std::nullopt;
+    return windows::judgeAccessList(dacl, textOf(file), secret, serviceAccount);
 }
 
 }  // namespace varnok::platform
