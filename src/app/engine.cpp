@@ -130,7 +130,7 @@ std::vector<std::string> Engine::reloadReaderConf() {
     }
     airCodePage_ = std::move(fresher);
     conf = std::move(fresh);
-    state.books = air::Books{conf.currency, conf.homeCountry};
+    state.books = booksOf(conf);
     // The readers carry the options they were made with; the next cycle makes them anew.
     automaticReader_.reset();
     foreignReader_.reset();
@@ -217,7 +217,7 @@ StartupResult Engine::configure(const std::filesystem::path& profileDir) {
         const bool looking = lookOnly_ && std::filesystem::exists(profileDir / kStatusConfName, ec);
         conf = looking ? loadReaderConf(profileDir / kStatusConfName, platform::Secret::LookingPassword)
                        : loadReaderConf(profileDir / kReaderConfName);
-        state.books = air::Books{conf.currency, conf.homeCountry};
+        state.books = booksOf(conf);
         for (const auto& w : conf.warnings) spdlog::warn("{}", w);
         for (auto* s : {&first, &second}) {
             s->charset = conf.charset;

@@ -141,13 +141,36 @@ void readSites(const toml::table& root, const std::string& name, ReaderConf& con
     }
 }
 
+// A list of codes of `length` capitals (or digits): an array of texts, possibly empty.
+std::vector<std::string> codes(const toml::table& table, const char* key, std::vector<std::string> fallback,
+                               std::size_t length, bool digits, const std::string& at, const char* example) {
+    const toml::node* node = table.get(key);
+    if (node == nullptr) return fallback;
+    const std::string kind = digits ? " digits" : " capitals";
+    const std::string wanted = at + ": '" + key + "' must be a list of codes of " + std::to_string(length) + kind +
+                               ", such as [" + example + "] (or [] for none)";
+    const toml::array* list = node->as_array();
+    if (list == nullptr) throw ConfigError(wanted);
+    std::vector<std::string> out;
+    for (const auto& item : *list) {
+        const auto text = item.value<std::string>();
+        const bool fits = text && text->size() == length && std::all_of(text->begin(), text->end(), [digits](char c) {
+                              return digits ? (c >= '0' && c <= '9') : (c >= 'A' && c <= 'Z');
+                          });
+        if (!fits) throw ConfigError(wanted);
+        out.push_back(*text);
+    }
+    return out;
+}
+
 void readReader(const toml::table& root, const std::string& name, ReaderConf& conf) {
     const toml::table* reader = root["reader"].as_table();
     if (reader == nullptr) return;
     const std::string at = name + " [reader]";
     rejectUnknownKeys(*reader,
                       {"automatic_mode", "foreign_mode", "settle_seconds", "files_per_tick", "watch_folder",
-                       "air_codepage", "incomplete_after", "outage_wait", "currency", "home_country", "max_file_kb"},
+                       "air_codepage", "incomplete_after", "outage_wait", "currency", "home_country", "max_file_kb",
+                       "local_airports", "excluded_carriers"},
                       at);
     conf.automaticMode = optionalText(*reader, "automatic_mode", "", at);
     conf.foreignMode = optionalText(*reader, "foreign_mode", "", at);
@@ -162,6 +185,8 @@ void readReader(const toml::table& root, const std::string& name, ReaderConf& co
         throw ConfigError(at + ": 'home_country' must be a two-letter country code in capitals, such as \"" +
                           air::kDefaultHomeCountry + "\" or \"KW\"");
     }
+    conf.localAirports = codes(*reader, "local_airports", conf.localAirports, 3, false, at, "\"TIP\", \"BEN\"");
+    conf.excludedCarriers = codes(*reader, "excluded_carriers", conf.excludedCarriers, 3, true, at, "\"368\", \"928\"");
     if (const toml::node* settle = reader->get("settle_seconds")) {
         const auto value = settle->value<double>();
         if (!value || *value < 0 || *value > 3600) {

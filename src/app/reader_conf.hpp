@@ -55,7 +55,9 @@ struct ReaderConf {
     double outageWait = 60;                              // outage_wait: how long once and drain wait out an outage
     std::string currency = air::kDefaultCurrency;        // currency: the books' currency; other totals are flagged
     std::string homeCountry = air::kDefaultHomeCountry;  // home_country: whose itineraries are domestic
-    unsigned maxFileKb = 1024;                           // max_file_kb: a larger AIR file is flagged without being read
+    std::vector<std::string> localAirports = air::defaultLocalAirports();        // local_airports: home, for 077/176
+    std::vector<std::string> excludedCarriers = air::defaultExcludedCarriers();  // excluded_carriers: not posted
+    unsigned maxFileKb = 1024;  // max_file_kb: a larger AIR file is flagged without being read
 
     // [operator]
     std::string unlockCodeHash;         // unlock_code: written by "varnok-reader hash-code"
@@ -63,6 +65,11 @@ struct ReaderConf {
 };
 
 inline constexpr const char* kReaderConfName = "reader.conf";
+
+// The books' rules as reader.conf sets them.
+inline air::Books booksOf(const ReaderConf& conf) {
+    return air::Books{conf.currency, conf.homeCountry, conf.localAirports, conf.excludedCarriers};
+}
 // The same settings for those who only look (status): a read-only account of its own, in a
 // file group varnok may read, while reader.conf's password stays with the service and those
 // who post by hand.

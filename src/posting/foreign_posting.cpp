@@ -67,7 +67,7 @@ void ForeignPosting::writeRows() {
         if (t.AirPaxName.empty()) {
             zeroCommissionTexts(plan);
             tell("PaxName Not Exist in Refund AIR File # " + std::to_string(state_.file.NextairFile) +
-                               "\r\n\r\nTicket No# " + t.Airtktno + " will not registered in sales");
+                 "\r\n\r\nTicket No# " + t.Airtktno + " will not registered in sales");
             return;
         }
         insertRow(false, true);
@@ -78,7 +78,7 @@ void ForeignPosting::writeRows() {
             tell(kWrongInputMessage);
             return;
         }
-        if (commissionOffLibya(t.AirRouts, wholeOf(t.Aircarriercod, "Aircarriercod"))) {
+        if (commissionOffHome(t.AirRouts, wholeOf(t.Aircarriercod, "Aircarriercod"), state_.books.localAirports)) {
             zeroCommissionTexts(plan);
         }
         insertRow(false, false);

@@ -12,9 +12,6 @@
 namespace varnok::posting {
 namespace {
 
-constexpr std::string_view kExcludedCarriers[] = {"368", "928", "854", "301", "215", "762"};
-constexpr std::string_view kLocalAirports[] = {"TIP", "SEB", "BEN", "TOB", "LAQ", "MRA", "LTD"};
-
 std::string removeDoubleDashes(std::string s) {
     std::string out;
     out.reserve(s.size());
@@ -44,12 +41,16 @@ std::string ticketCurrency(const air::ParsedTicket& t, const air::Books& books) 
     return t.AIRPNRCURR.size() >= 3 ? t.AIRPNRCURR : books.currency;
 }
 
-bool commissionOffLibya(const std::array<std::string, air::kRoutePoints>& route, int carrier) {
+bool commissionOffHome(const std::array<std::string, air::kRoutePoints>& route, int carrier,
+                       const std::vector<std::string>& homeAirports) {
+    // The rule of two airlines, by their codes: 077 and 176 pay no commission on a route that
+    // touches none of the agency's home airports. Without home airports there is no such rule.
     if (carrier != 77 && carrier != 176) return false;
+    if (homeAirports.empty()) return false;
     std::string joined;
     for (const auto& c : route) joined += c;
     const std::string upper = text::asciiUpper(text::trim(joined));
-    for (const auto code : kLocalAirports) {
+    for (const auto& code : homeAirports) {
         if (upper.find(code) != std::string::npos) return false;
     }
     return true;
@@ -74,7 +75,8 @@ std::string routeJoined(const std::array<std::string, air::kRoutePoints>& cells)
 
 bool Posting::excluded() const {
     const std::string& carrier = state_.ticket.Aircarriercod;
-    return std::find(std::begin(kExcludedCarriers), std::end(kExcludedCarriers), carrier) != std::end(kExcludedCarriers);
+    const auto& excluded = state_.books.excludedCarriers;
+    return std::find(excluded.begin(), excluded.end(), carrier) != excluded.end();
 }
 
 bool Posting::drawsSerial() const { return !excluded() && !state_.ticket.AirTktStatus.empty(); }
@@ -198,8 +200,8 @@ void Posting::writeRoute(const std::string& status, const std::array<std::string
 void Posting::recordTravelRequest(const char* service) {
     core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
-    cashier_.Insert_In_TRList(clock_.today(), plan.GenTr, service, t.AirPNRIssueSign, t.Aircarriercod, plan.AirAgentID, "1",
-                              state_.posting.SeqSn);
+    cashier_.Insert_In_TRList(clock_.today(), plan.GenTr, service, t.AirPNRIssueSign, t.Aircarriercod, plan.AirAgentID,
+                              "1", state_.posting.SeqSn);
     cashier_.Update_TR(wholeOf(plan.GenTr, "GenTr"));
 }
 
@@ -217,9 +219,9 @@ bool Posting::voidBranch() {
 void Posting::zeroSaleRows() {
     const air::ParsedTicket& t = state_.ticket;
     wrote_ = voidSale(connection_, t.Aircarriercod, t.Airtktno, state_.posting.VendorGLAccno, true) > 0 || wrote_;
-    db::Query q(connection_, {"update foretax set  ",
-                              " fare= :x1, wv= :x1, yr= :x1, yq= :x1 , xt= :x1, libya= :x1, status= :x4 ",
-                              "where  airlineid= :x8 and status= :x6 and docno= :x5 "});
+    db::Query q(connection_,
+                {"update foretax set  ", " fare= :x1, wv= :x1, yr= :x1, yq= :x1 , xt= :x1, libya= :x1, status= :x4 ",
+                 "where  airlineid= :x8 and status= :x6 and docno= :x5 "});
     q.setReal("x1", 0);
     q.setText("x4", "VO");
     q.setText("x5", t.Airtktno);
@@ -232,8 +234,7 @@ void Posting::voidPostedSale(const std::string& sn) {
     core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
-    trace_.Register_Step_in_Trace_File("Void Ticket", t.carrierTicket(), t.AirPaxName, plan.AirAgentID,
-                                       sn, p.SeqSn);
+    trace_.Register_Step_in_Trace_File("Void Ticket", t.carrierTicket(), t.AirPaxName, plan.AirAgentID, sn, p.SeqSn);
     wrote_ = true;
     zeroSaleRows();
     db::Query agent(connection_,
@@ -263,8 +264,7 @@ void Posting::voidUnpostedTicket() {
     core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
     const core::PostingValues& p = state_.posting;
-    trace_.Register_Step_in_Trace_File("الغاء تذكرة", t.carrierTicket(), "", plan.AirAgentID, "",
-                                       p.SeqSn);
+    trace_.Register_Step_in_Trace_File("الغاء تذكرة", t.carrierTicket(), "", plan.AirAgentID, "", p.SeqSn);
     wrote_ = true;
     CashierLine cash;
     cash.xdate = dateOf(t.AirEventDate, "AirEventDate");
@@ -292,8 +292,8 @@ void Posting::voidUnpostedTicket() {
     voidVendorLines(connection_, vendorAccount, t.Airtktno,
                     refundLine.open() ? std::optional<std::string>("RF") : std::nullopt, false);
     cashier_.Update_TR(wholeOf(plan.GenTr, "GenTr"));
-    cashier_.Insert_In_TRList(clock_.today(), plan.GenTr, "Void Ticket", t.AirPNRIssueSign, t.Aircarriercod, plan.AirAgentID,
-                              "1", p.SeqSn);
+    cashier_.Insert_In_TRList(clock_.today(), plan.GenTr, "Void Ticket", t.AirPNRIssueSign, t.Aircarriercod,
+                              plan.AirAgentID, "1", p.SeqSn);
 }
 
 }  // namespace varnok::posting

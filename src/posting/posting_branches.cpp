@@ -142,7 +142,7 @@ void Posting::newTicket() {
         return;
     }
     const int carrier = wholeOf(t.Aircarriercod, "Aircarriercod");
-    if (commissionOffLibya(t.AirRouts, carrier)) {
+    if (commissionOffHome(t.AirRouts, carrier, state_.books.localAirports)) {
         zeroCommissionTexts(plan);
         // Nobody gets a commission here, so none may be kept from the agent's due either.
         plan.AirGrandTotalWOComm = text::formatAmount(amountOf(t.AirGrandTOT, "AirGrandTOT"));
@@ -217,8 +217,8 @@ void Posting::exchange() {
     r.vendtax = static_cast<double>(amountOf(t.AirExTax, "AirExTax") + amountOf(t.AirCP, "AirCP"));
     r.exchangetkt = t.airfo1;
     const int usn = postSaleRow(r);
-    trace_.Register_Step_in_Trace_File("تبديل تذكرة", t.carrierTicket(), t.airfo1, plan.AirAgentID,
-                                       std::to_string(usn), p.SeqSn);
+    trace_.Register_Step_in_Trace_File("تبديل تذكرة", t.carrierTicket(), t.airfo1, plan.AirAgentID, std::to_string(usn),
+                                       p.SeqSn);
 
     writeVendorstatment(connection_, saleVendorLine(a, r, usn, "EX"));
 

@@ -40,6 +40,7 @@ std::string airlineText(std::string_view carrier);
 std::string ticketCurrency(const air::ParsedTicket& t, const air::Books& books);
 
 // Carriers 77 and 176 pay no commission on a route that touches none of the local airports.
-bool commissionOffLibya(const std::array<std::string, air::kRoutePoints>& route, int carrier);
+bool commissionOffHome(const std::array<std::string, air::kRoutePoints>& route, int carrier,
+                       const std::vector<std::string>& homeAirports);
 
 }  // namespace varnok::posting

@@ -41,6 +41,8 @@ public:
     // The agency the ticket is booked to as the posting left it (an inactive one is replaced):
     // a failure's record names it.
     std::string agentInHand() const { return state_.plan.AirAgentID; }
+    // The ticket in hand, for a failure to say where in the record its values came from.
+    const air::ParsedTicket& ticketInHand() const { return state_.ticket; }
 
 protected:
     TicketPosting(core::ReaderState& state, core::OperatorChannel& channel) : state_(state), channel_(channel) {}

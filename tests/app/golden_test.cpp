@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/reader_conf.hpp"
 #include "app/ticket_json.hpp"
 
 using namespace varnok;
@@ -60,5 +61,28 @@ TEST(Golden, EveryFixtureParsesExactlyAsItsExpectedOutput) {
         const std::string expected = readText(golden);
         EXPECT_EQ(firstDifference(expected, actual), "")
             << "parse's output changed; if the change is meant, run scripts/golden-update and review the diff";
+    }
+}
+
+// A Libyan agency that sets nothing gets the rules as they were: the sample reader.conf, as
+// the packages ship it, yields the default books, and every fixture parses exactly as the
+// golden corpus keeps it (the database suites post the same fixtures with the same books).
+TEST(Golden, TheSampleSettingsChangeNothingALibyanAgencyPosts) {
+    const auto conf =
+        app::loadReaderConf(std::filesystem::path(VARNOK_SOURCE_DIR) / "packaging" / "reader.conf.sample");
+    const air::Books books = app::booksOf(conf);
+    const air::Books defaults;
+    EXPECT_EQ(books.currency, "LYD");
+    EXPECT_EQ(books.homeCountry, "LY");
+    EXPECT_EQ(books.localAirports, defaults.localAirports);
+    EXPECT_EQ(books.excludedCarriers, defaults.excludedCarriers);
+    const text::CodePage codePage("CP1256");
+    for (const auto& entry : std::filesystem::directory_iterator(kFixtures)) {
+        if (entry.path().extension() != ".AIR") continue;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const auto line = app::parseFileLine(air::AirFile::load(entry.path(), codePage), name, kToday, books);
+        EXPECT_EQ(nlohmann::ordered_json::parse(line.json).dump(2) + "\n",
+                  readText(kGolden / (entry.path().stem().string() + ".json")));
     }
 }
