@@ -45,6 +45,8 @@ void parseSaleHeader(const AirFile& file, ParsedTicket& t);
 // `books` says which currency is the local one and which country is home.
 bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std::vector<std::string>& messages,
                    ManualSaleDetails* manual = nullptr, const Books& books = Books{});
+// Notes where slot `i` (0-based)'s airline code and ticket number were cut: its T- line.
+void noteTicketCut(ParsedTicket& t, const TicketSlots& slots, std::size_t i);
 // The number of slots to hand over (AirtktcountInFile as a whole number).
 int saleTicketCount(const ParsedTicket& t);
 // Puts slot `slot` (1-based) into the ticket fields; false for an empty slot, which is skipped.
@@ -54,7 +56,7 @@ bool takeSaleTicket(ParsedTicket& t, const TicketSlots& slots, int slot);
 // `scanIssuingAgent` false leaves "C-" lines alone (the foreign-transaction reader takes
 // the sign from line 6 instead).
 void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today,
-                 bool scanIssuingAgent = true);
+                 bool scanIssuingAgent = true, const Books& books = Books{});
 
 // A void, dated in the year it is read.
 void parseVoid(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today);

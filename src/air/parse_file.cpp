@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "air/structure_checks.hpp"
+#include "text/conversion_error.hpp"
 
 namespace varnok::air {
 namespace {
@@ -46,6 +47,17 @@ public:
             }
             stage_ = StopAt::Header;
             cut();
+        } catch (const text::ConversionError& e) {
+            // The field's text came from a place in the record: say which, for the operator who
+            // must find it and post the ticket by hand.
+            const auto cut = t_.cutFrom.find(e.field());
+            out_.error = e.where().empty() && cut != t_.cutFrom.end() && cut->second.line != 0
+                             ? std::make_exception_ptr(e.at(cut->second.text()))
+                             : std::current_exception();
+            if (cut != t_.cutFrom.end()) out_.errorAt = cut->second;
+            out_.errorField = e.field();
+            if (!out_.stop) out_.stop = Stop{stage_, out_.tickets.size(), out_.error};
+            if (stage_ != StopAt::Ticket) out_.header = t_;
         } catch (...) {
             out_.error = std::current_exception();
             if (!out_.stop) out_.stop = Stop{stage_, out_.tickets.size(), out_.error};
@@ -66,7 +78,7 @@ private:
                 break;
             case FileKind::Refund:
                 out_.kindName = "refund";
-                parseRefund(file_, t_, slots_, c_.today, c_.reader != ReadBy::Foreign);
+                parseRefund(file_, t_, slots_, c_.today, c_.reader != ReadBy::Foreign, c_.books);
                 if (c_.reader == ReadBy::Foreign) t_.Airusersign = file_.cut(6, 22, 23);
                 list();
                 break;
@@ -132,6 +144,7 @@ private:
             const auto slot = static_cast<std::size_t>(i);
             t_.Airtktno = slots_.airxtkts[slot];
             t_.Aircarriercod = slots_.aircarriercode[slot];
+            noteTicketCut(t_, slots_, slot);
             if (!slots_.airxnames[slot].empty()) t_.AirPaxName = slots_.airxnames[slot];
         }
         list();
@@ -156,7 +169,7 @@ private:
     // `index`: at StopAt::Ticket, the ticket the walk stops at (the number listed before it when
     // the flag names no listed ticket).
     void flag(std::optional<std::string> ticket, const ImplausibleTicket& e, std::size_t index = 0) {
-        out_.flags.push_back(Flag{std::move(ticket), e.what()});
+        out_.flags.push_back(Flag{std::move(ticket), e.what(), e.where(), e.reason()});
         if (!out_.stop) out_.stop = Stop{stage_, index, std::make_exception_ptr(e)};
     }
 

@@ -14,6 +14,7 @@
 #include "air/extraction.hpp"
 #include "air/parsed_ticket.hpp"
 #include "air/record_checks.hpp"
+#include "air/where.hpp"
 #include "text/dates.hpp"
 
 namespace varnok::air {
@@ -55,7 +56,9 @@ struct Stop {
 // A check the record fails, as the parse command lists it.
 struct Flag {
     std::optional<std::string> ticket;  // carrier-ticket, for a ticket's own check
-    std::string reason;
+    std::string reason;                 // with the place, when there is one
+    Where where;                        // the line and columns it concerns (line 0: the record)
+    std::string check;                  // the check's own words, without the place
 };
 
 struct ParsedFile {
@@ -76,6 +79,8 @@ struct ParsedFile {
     std::vector<std::string> messages;  // for the operator; the read goes on
     std::vector<Flag> flags;
     std::exception_ptr error;  // a value the cut could not convert, which ended the cut
+    Where errorAt;             // where that value was cut from, when known
+    std::string errorField;    // and its field
     // The first of the flags and the error in a reader's walk; nothing when all can be posted.
     std::optional<Stop> stop;
 };

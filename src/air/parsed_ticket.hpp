@@ -3,7 +3,10 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
+
+#include "air/where.hpp"
 
 namespace varnok::air {
 
@@ -47,6 +50,13 @@ struct ParsedTicket {
     // Other values posting reads.
     std::string AirRemarks, AIRPNRCURR;
 
+    // Where in the record each value a conversion may fail on was cut from, by field name
+    // ("AirFare": line 12, columns 7-15): a failure names the line the operator must look at.
+    std::map<std::string, Where> cutFrom;
+    void noteCut(const char* field, std::size_t line, std::size_t from, std::size_t to) {
+        cutFrom[field] = Where{line, from, to};
+    }
+
     // "235-1234567890": how the trace, the log and the operator name the ticket.
     std::string carrierTicket() const { return Aircarriercod + "-" + Airtktno; }
 };
@@ -58,6 +68,7 @@ struct TicketSlots {
     // Passenger type of each name line ("ADT", "CHD", "INF"), so that a child in a family
     // booking does not make the adults children too.
     std::array<std::string, kSlotCount> airxpaxage{};
+    std::array<std::size_t, kSlotCount> ticketLine{};  // the T- line each ticket was cut from
     int counterpax = 1, countertkts = 1, counterft = 1, counterfo = 1;
 
     void clear() { *this = TicketSlots{}; }

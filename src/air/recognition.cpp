@@ -21,8 +21,15 @@ void takeTicketLine(const AirFile& file, std::size_t n, TicketSlots& slots) {
         const auto i = static_cast<std::size_t>(slots.countertkts - 1);
         slots.airxtkts[i] = cutView(file.line(n), 18, 18) == "-" ? file.cut(n, 8, 20) : file.cut(n, 8, 17);
         slots.aircarriercode[i] = file.cut(n, 4, 6);
+        slots.ticketLine[i] = n;
     }
     ++slots.countertkts;
+}
+
+void noteTicketCut(ParsedTicket& t, const TicketSlots& slots, std::size_t i) {
+    if (i >= slots.ticketLine.size() || slots.ticketLine[i] == 0) return;
+    t.noteCut("Aircarriercod", slots.ticketLine[i], 4, 6);
+    t.noteCut("Airtktno", slots.ticketLine[i], 8, t.Airtktno.size() > 10 ? 20 : 17);
 }
 
 long double amountOf(std::string_view value, const char* field) {

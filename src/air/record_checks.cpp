@@ -11,15 +11,6 @@
 
 namespace varnok::air {
 
-std::string Where::text() const {
-    if (line == 0) return "";
-    std::string out = "line " + std::to_string(line);
-    if (from != 0)
-        out += to > from ? ", columns " + std::to_string(from) + "-" + std::to_string(to)
-                         : ", column " + std::to_string(from);
-    return out;
-}
-
 namespace {
 
 bool digits(std::string_view s) {
@@ -44,7 +35,13 @@ bool hasLine(const AirFile& file, std::string_view tag) { return firstLine(file,
 
 std::string shown(std::string_view s) { return text::escapeControls(s); }
 
-[[noreturn]] void flag(const std::string& reason) { throw ImplausibleTicket(reason); }
+[[noreturn]] void flag(const std::string& reason, Where where = {}) { throw ImplausibleTicket(reason, where); }
+
+// Where the ticket's field was cut from, when the cut noted it.
+Where whereOf(const ParsedTicket& t, const char* field) {
+    const auto it = t.cutFrom.find(field);
+    return it == t.cutFrom.end() ? Where{} : it->second;
+}
 
 // The currency of the total on a sale's fare line: beside a local fare at 30-32, after an
 // equivalent at 44-46.
@@ -234,15 +231,18 @@ void checkRecordCurrency(const AirFile& file, FileKind kind, std::string_view cu
         const std::string_view fare = file.line(fareLine);
         const auto totalIn = totalCurrency(fare);
         if (!currency.empty() && totalIn && *totalIn != currency) {
+            const std::size_t at = cutView(fare, 30, 32) == *totalIn ? 30 : 44;
             flag("currency: the total is in " + *totalIn + ", the books are kept in " + std::string(currency) +
-                 " (fare line '" + shown(file.decode(fare)) + "')");
+                     " (fare line '" + shown(file.decode(fare)) + "')",
+                 Where{fareLine, at, at + 2});
         }
         // A fare and total both in a currency other than the books': the fare line's rules cut a
         // foreign fare's equivalent in the books' currency, which such a line does not have.
         const std::string_view fareIn = cutView(fare, 4, 6);
         if (fareIn != books.currency && currencyCode(fareIn) && cutView(fare, 30, 32) == fareIn) {
             flag("currency: the fare line is wholly in " + std::string(fareIn) + ", with no " + books.currency +
-                 " equivalent");
+                     " equivalent",
+                 Where{fareLine, 4, 6});
         }
         return;
     }
@@ -252,12 +252,14 @@ void checkRecordCurrency(const AirFile& file, FileKind kind, std::string_view cu
         // "RFDF;05MAR26;I;LYD500.000;..." from the reservation system, "RFDLYD;RF12DEC26;;..." in
         // the agency's own layout: the amounts start at 19 in both.
         const std::string_view line = file.line(rf);
-        const std::string in = currencyCode(cutView(line, 16, 18)) ? std::string(cutView(line, 16, 18))
+        const bool late = currencyCode(cutView(line, 16, 18));
+        const std::string in = late                                ? std::string(cutView(line, 16, 18))
                                : currencyCode(cutView(line, 4, 6)) ? std::string(cutView(line, 4, 6))
                                                                    : std::string(currency);
         if (in != currency) {
             flag("currency: the refund is in " + (in.empty() ? std::string("no currency") : in) +
-                 ", the books are kept in " + std::string(currency));
+                     ", the books are kept in " + std::string(currency),
+                 Where{rf, late ? 16U : 4U, late ? 18U : 6U});
         }
     }
 }
@@ -293,7 +295,8 @@ void checkTicketCount(const ParsedTicket& t, const TicketSlots& slots) {
     const int count = saleTicketCount(t);
     if (count != tickets) {
         flag("ticket count: line 4 says " + shown(t.AirtktcountInFile) + ", the file holds " + std::to_string(tickets) +
-             " ticket(s)");
+                 " ticket(s)",
+             Where{4, 19, 20});
     }
     if (tickets > kSlotCount) {
         flag("ticket count: " + std::to_string(tickets) + " tickets in one file, more than the " +
@@ -304,11 +307,11 @@ void checkTicketCount(const ParsedTicket& t, const TicketSlots& slots) {
 namespace {
 
 // The dates the postings store: one the record gets wrong would fail the posting itself.
-void checkDate(const char* field, const std::string& value) {
+void checkDate(const ParsedTicket& t, const char* field, const std::string& value) {
     try {
         (void)text::parseDate(value);
     } catch (const text::ConversionError&) {
-        flag(std::string(field) + ": '" + shown(value) + "' is not a date");
+        flag(std::string(field) + ": '" + shown(value) + "' is not a date", whereOf(t, field));
     }
 }
 
@@ -433,12 +436,12 @@ std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind) {
 
 void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t) {
     if (t.Aircarriercod.size() != 3 || !digits(t.Aircarriercod)) {
-        flag("airline code: '" + shown(t.Aircarriercod) + "' is not 3 digits");
+        flag("airline code: '" + shown(t.Aircarriercod) + "' is not 3 digits", whereOf(t, "Aircarriercod"));
     }
     const std::string_view ticket = t.Airtktno;
     const bool conjunction = ticket.size() == 13 && ticket[10] == '-' && digits(ticket.substr(11));
     if (!digits(ticket.substr(0, 10)) || (ticket.size() != 10 && !conjunction)) {
-        flag("ticket number: '" + shown(ticket) + "' is not 10 digits (with an optional -NN)");
+        flag("ticket number: '" + shown(ticket) + "' is not 10 digits (with an optional -NN)", whereOf(t, "Airtktno"));
     }
     if (text::trim(t.AirPaxName).empty()) flag("passenger name: missing");
     const std::pair<const char*, const std::string*> texts[] = {
@@ -447,7 +450,9 @@ void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t) {
         {"AirFlightNo", &t.AirFlightNo}, {"AirtktClass", &t.AirtktClass},
         {"AirAgentID", &t.AirAgentID},   {"AirPNRIssueSign", &t.AirPNRIssueSign}};
     for (const auto& [name, value] : texts) {
-        if (shown(*value) != *value) flag(std::string("control character in ") + name + ": '" + shown(*value) + "'");
+        if (shown(*value) != *value) {
+            flag(std::string("control character in ") + name + ": '" + shown(*value) + "'", whereOf(t, name));
+        }
     }
     for (const auto& point : t.AirRouts) {
         if (shown(point) != point) flag("control character in AirRouts: '" + shown(point) + "'");
@@ -457,18 +462,18 @@ void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t) {
         try {
             (void)text::parseDate(t.AirEventDate);
         } catch (const text::ConversionError&) {
-            flag("first flight has no date ('" + shown(t.AirEventDate) + "')");
+            flag("first flight has no date ('" + shown(t.AirEventDate) + "')", whereOf(t, "AirEventDate"));
         }
-        checkDate("AirIssueDate", t.AirIssueDate);
-        checkDate("AirFlightDate", t.AirFlightDate);
+        checkDate(t, "AirIssueDate", t.AirIssueDate);
+        checkDate(t, "AirFlightDate", t.AirFlightDate);
         checkSaleFare(file, t);
         checkCarrier(file, t);
     } else if (kind == FileKind::Refund) {
-        checkDate("AirRefundDate", t.AirRefundDate);
+        checkDate(t, "AirRefundDate", t.AirRefundDate);
         checkRefund(file, t);
         checkCarrier(file, t);
     } else {
-        checkDate("AirEventDate", t.AirEventDate);
+        checkDate(t, "AirEventDate", t.AirEventDate);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "air/air_file.hpp"
 #include "air/extraction.hpp"
 #include "air/parsed_ticket.hpp"
+#include "air/where.hpp"
 
 namespace varnok::air {
 
@@ -33,14 +34,6 @@ struct Page {
 };
 // The page, or nothing for a record of one page ("1/1") or one that names none.
 std::optional<Page> pageOf(const AirFile& file);
-
-// Where in the record something is: a line and, when known, its columns (1-based).
-struct Where {
-    std::size_t line = 0;  // 0: the record as a whole
-    std::size_t from = 0, to = 0;
-    // "line 12, columns 7-15", "line 12, column 22", "line 12", or "".
-    std::string text() const;
-};
 
 // A ticket the record contradicts; never posted. Its message names the line (and columns)
 // it concerns, when there is one, then the check: "line 7, columns 22-23: ...".

@@ -57,6 +57,7 @@ std::size_t scanRefundLines(const AirFile& file, ParsedTicket& t, bool scanIssui
             // once ";P" is gone, and the refund would carry a commission of 51 per cent.
             const std::string_view upToSemicolon = line.substr(0, line.find(';'));
             t.AirFMComm = stripCommissionMarks(file.decode(upToSemicolon));
+            t.noteCut("AirFMComm", n, 1, upToSemicolon.size());
         } else if (line.starts_with("R-")) {
             t.Aircarriercod = file.cut(n, 3, 5);
             t.Airtktno += file.decode(fieldUpTo(line, 7, ";", 6));
@@ -66,6 +67,7 @@ std::size_t scanRefundLines(const AirFile& file, ParsedTicket& t, bool scanIssui
             signed_ = true;
         } else if (line.starts_with("D-")) {
             t.AirRefundDate = file.cut(n, 21, 22) + "/" + file.cut(n, 19, 20) + "/20" + file.cut(n, 17, 18);
+            t.noteCut("AirRefundDate", n, 17, 22);
             t.AirRefundYear = file.cut(n, 17, 18);
         }
     }
@@ -78,18 +80,22 @@ std::size_t scanRefundLines(const AirFile& file, ParsedTicket& t, bool scanIssui
 
 // The fare, the fare used and refunded, the cancellation fee, the taxes refunded and the total,
 // between the ";" of the refund line.
-void cutRefundLine(const AirFile& file, ParsedTicket& t, std::string_view r) {
+void cutRefundLine(const AirFile& file, std::size_t n, ParsedTicket& t, std::string_view r) {
+    const auto cut = [&](const char* field, std::size_t from, std::size_t to) {
+        t.noteCut(field, n, from, to == 0 ? r.size() : to);
+        return between(file, r, from, to);
+    };
     const std::size_t a = findFrom(r, ";", 19);
-    t.AirFare = between(file, r, 19, a == 0 ? 0 : a - 1);
+    t.AirFare = cut("AirFare", 19, a == 0 ? 0 : a - 1);
     const std::size_t b = findFrom(r, ";", a + 1);
-    t.AirFareused = between(file, r, a + 1, b == 0 ? 0 : b - 1);
+    t.AirFareused = cut("AirFareused", a + 1, b == 0 ? 0 : b - 1);
     const std::size_t c = findFrom(r, ";", b + 1);
-    t.AirFarerefund = between(file, r, b + 1, c == 0 ? 0 : c - 1);
+    t.AirFarerefund = cut("AirFarerefund", b + 1, c == 0 ? 0 : c - 1);
     if (findFrom(r, ";;;;;;", c) != 0) {
         t.Aircanx = "0.000";
     } else {
         const std::size_t d = findFrom(r, ";;;", c + 1);
-        t.Aircanx = between(file, r, c + 3, d == 0 ? 0 : d - 1);
+        t.Aircanx = cut("Aircanx", c + 3, d == 0 ? 0 : d - 1);
     }
     const std::size_t x = findFrom(r, "XT", c + 1);
     if (x == 0) {
@@ -98,17 +104,17 @@ void cutRefundLine(const AirFile& file, ParsedTicket& t, std::string_view r) {
         t.AirGrandTOT.clear();
     } else {
         const std::size_t e = findFrom(r, ";", x + 1);
-        t.AirTaxRefund = between(file, r, x + 2, e == 0 ? 0 : e - 1);
+        t.AirTaxRefund = cut("AirTaxRefund", x + 2, e == 0 ? 0 : e - 1);
         // The total runs to the next ";", or to the end of the line when nothing follows it.
         const std::size_t f = findFrom(r, ";", e + 1);
-        t.AirGrandTOT = e == 0 ? "" : between(file, r, e + 1, f == 0 ? r.size() : f - 1);
+        t.AirGrandTOT = e == 0 ? "" : cut("AirGrandTOT", e + 1, f == 0 ? r.size() : f - 1);
     }
 }
 
 }  // namespace
 
 void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today,
-                 bool scanIssuingAgent) {
+                 bool scanIssuingAgent, const Books& books) {
     slots.clear();
     t.AirPaxName.clear();
     t.Aircarriercod.clear();
@@ -121,19 +127,20 @@ void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const
     t.AirFare = "0.000";
     t.AirGrandTOT = "0.000";
     t.AirEventMonth = Convert_Month_To_Digit(cutView(file.line(2), 26, 28));
+    t.noteCut("AirEventDate", 2, 24, 28);
     t.AirEventDate = file.cut(2, 24, 25) + "/" + t.AirEventMonth + "/20" +
                      (t.AirRefundYear.empty() ? twoDigitYear(today) : t.AirRefundYear);
     t.AirPNR = file.cut(2, 122, 127);
     t.AirIssueDate = t.AirEventDate;
     t.AirFlightDate = t.AirEventDate;
-    cutRefundLine(file, t, file.line(refundLine));
+    cutRefundLine(file, refundLine, t, file.line(refundLine));
 
     const std::string_view taxLine = file.line(refundLine + 1);
     auto tax = [&](std::string_view code) { return file.decode(amountBeforeTaxCode(taxLine, code)); };
     t.AirYR = tax("YR ");
     t.AirCP = tax("CP ");
     t.AirYQ = tax("YQ ");
-    t.AirLY = tax("LY ");
+    t.AirLY = tax(books.homeCountry + " ");  // the home country's own tax, as on a sale
     t.AirWV = tax("WV ");
     t.Airxt = text::formatGeneral(amountOf(t.AirTaxRefund, "AirTaxRefund") -
                                   (amountOf(t.AirLY, "AirLY") + amountOf(t.AirYQ, "AirYQ") +
@@ -148,6 +155,7 @@ void parseVoid(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const t
     t.AirPaxName = slots.airxnames[0];
     t.Airtktno = slots.airxtkts[0];
     t.Aircarriercod = slots.aircarriercode[0];
+    noteTicketCut(t, slots, 0);
     t.AirAgentID = "0";
     t.airfo1 = "0";
     t.AirAgentAccno = "0";
@@ -158,6 +166,7 @@ void parseVoid(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const t
     t.AirGrandTOT = "0.000";
     t.AirEventMonth = Convert_Month_To_Digit(cutView(file.line(2), 26, 28));
     // A void is of the day it is read; the year of the last refund read could be last year's.
+    t.noteCut("AirEventDate", 2, 24, 28);
     t.AirEventDate = file.cut(2, 24, 25) + "/" + t.AirEventMonth + "/20" + twoDigitYear(today);
     // The agency's layout has the issuing agent's C- line there. A reservation system's void
     // (record type MA) has its passengers and tickets from line 5 on, and the agent's sign only

@@ -110,15 +110,20 @@ void readManualFareLine(const AirFile& file, std::size_t n, ParsedTicket& t, con
     if (currency == local || t.AirTktStatus2 == "EX") {
         t.AIRPNRCURR = trimmed(30, 32);
         t.AirFare = trimmed(7, 15);
+        t.noteCut("AirFare", n, 7, 15);
         t.AirGrandTOT = trimmed(33, 43);
+        t.noteCut("AirGrandTOT", n, 33, 43);
     } else {
         t.AIRPNRCURR = trimmed(44, 46);
         t.AirFare = trimmed(22, 30);
+        t.noteCut("AirFare", n, 22, 30);
         t.AirGrandTOT = trimmed(47, 57);
+        t.noteCut("AirGrandTOT", n, 47, 57);
     }
     if (currency == local && t.AirTktStatus2 == "EX") {
         t.AIRPNRCURR = trimmed(44, 46);
         t.AirGrandTOT = trimmed(47, 57);
+        t.noteCut("AirGrandTOT", n, 47, 57);
     }
 }
 
@@ -131,6 +136,7 @@ void parseSaleHeader(const AirFile& file, ParsedTicket& t) {
     t.GenFeeRF = feeAfter(file, "FEERF", "GenFeeRF");
     t.GenFeeNW = feeAfter(file, "FEENW", "GenFeeNW");
     t.AirtktcountInFile = file.cut(4, 19, 20);
+    t.noteCut("AirtktcountInFile", 4, 19, 20);
     const std::size_t length = file.line(5).size();
     t.Aircarriercod = length >= 4 ? file.cut(5, length - 3, length - 1) : file.cut(5, 1, length == 0 ? 0 : length - 1);
     t.AirPNRIssue = file.cut(7, 18, 21);
@@ -143,6 +149,7 @@ namespace {
 void cutDates(const AirFile& file, ParsedTicket& t, std::vector<std::string>& messages) {
     // Issue date, written YYMMDD at positions 17-22 of the D- line.
     t.AirIssueDate = file.cut(8, 21, 22) + "/" + file.cut(8, 19, 20) + "/20" + file.cut(8, 17, 18);
+    t.noteCut("AirIssueDate", 8, 17, 22);
     if (file.lineCount() < 9) {
         messages.push_back("MissingLine error raised, with message : the AIR file has no line 9 (itinerary origin)");
     } else {
@@ -156,6 +163,8 @@ void cutDates(const AirFile& file, ParsedTicket& t, std::vector<std::string>& me
     t.AirEventMonth = Convert_Month_To_Digit(shifted ? cutView(file.line(f), 73, 75) : cutView(file.line(f), 72, 74));
     const std::string ruleText = day + "/" + t.AirEventMonth + "/20" + file.cut(8, 10, 11);
     t.AirEventDate = flightDate(day, t.AirEventMonth, ruleText, t.AirIssueDate);
+    t.noteCut("AirEventDate", f, shifted ? 71 : 70, shifted ? 75 : 74);
+    t.noteCut("AirFlightDate", f, shifted ? 71 : 70, shifted ? 75 : 74);
     t.AirFlightNo = file.cut(f, 61, 64);
     t.AirtktClass = file.cut(f, 66, 66);
     t.AirFlightDate = t.AirEventDate;
@@ -199,13 +208,18 @@ std::size_t cutSegmentsAndFare(const AirFile& file, ParsedTicket& t, TicketSlots
             const std::string_view currency = cutView(line, 4, 6);
             if (currency == local || t.AirTktStatus2 == "EX") {
                 t.AirFare = std::string(text::trim(file.cut(n, 7, 15)));
+                t.noteCut("AirFare", n, 7, 15);
                 t.AirGrandTOT = std::string(text::trim(file.cut(n, 33, 43)));
+                t.noteCut("AirGrandTOT", n, 33, 43);
                 if (currency != local && t.AirGrandTOT == ";;;;;;;;;;;") {
                     t.AirGrandTOT = std::string(text::trim(file.cut(n, 47, 57)));
+                    t.noteCut("AirGrandTOT", n, 47, 57);
                 }
             } else {
                 t.AirFare = std::string(text::trim(file.cut(n, 22, 30)));
+                t.noteCut("AirFare", n, 22, 30);
                 t.AirGrandTOT = std::string(text::trim(file.cut(n, 47, 57)));
+                t.noteCut("AirGrandTOT", n, 47, 57);
             }
             fareLine = n;
         } else if (exchangedTicket(line)) {
@@ -222,12 +236,21 @@ std::size_t cutSegmentsAndFare(const AirFile& file, ParsedTicket& t, TicketSlots
 }
 
 // The taxes on the line after the fare line.
-void cutTaxes(const AirFile& file, ParsedTicket& t, std::string_view taxLine) {
+void cutTaxes(const AirFile& file, std::size_t taxLineNumber, ParsedTicket& t, std::string_view taxLine,
+              const Books& books) {
     auto tax = [&](std::string_view code) { return file.decode(amountBeforeTaxCode(taxLine, code)); };
+    for (const auto& [field, code] : {std::pair{"AirCP", std::string("CP ")}, std::pair{"AirYR", std::string("YR ")},
+                                      std::pair{"AirYQ", std::string("YQ ")}, std::pair{"AirWV", std::string("WV ")},
+                                      std::pair{"AirLY", books.homeCountry + " "}}) {
+        const auto p = taxLine.find(code);
+        if (p != std::string_view::npos) t.noteCut(field, taxLineNumber, p >= 9 ? p - 8 : 1, p);
+    }
     t.AirCP = tax("CP ");
     t.AirYR = tax("YR ");
     t.AirYQ = tax("YQ ");
-    t.AirLY = tax("LY ");
+    // "The LY tax" is the home country's own tax, coded as its country ("KW " for Kuwait); it
+    // keeps its column, named libya, whatever the country.
+    t.AirLY = tax(books.homeCountry + " ");
     t.AirWV = tax("WV ");
     const long double total = amountOf(t.AirGrandTOT, "AirGrandTOT") - amountOf(t.AirFare, "AirFare");
     t.AirTOTAX = text::formatGeneral(total);
@@ -236,29 +259,36 @@ void cutTaxes(const AirFile& file, ParsedTicket& t, std::string_view taxLine) {
                                    amountOf(t.AirYQ, "AirYQ") + amountOf(t.AirLY, "AirLY")));
 }
 
-// What an exchange collects: the LYD taxes of the reissue, and the fare they leave.
-void cutExchangeTaxes(const AirFile& file, ParsedTicket& t, std::string_view taxLine) {
-    // The LYD taxes collected on the reissue: the amounts after "; LYD".
+// What an exchange collects: the taxes of the reissue in the books' currency, and the fare
+// they leave.
+void cutExchangeTaxes(const AirFile& file, std::size_t taxLineNumber, ParsedTicket& t, std::string_view taxLine,
+                      const Books& books) {
+    // The new taxes are the amounts after "; " and the books' currency ("; LYD"): a blank flag
+    // marks a new tax, "O" one paid on the original ticket.
+    const std::string mark = "; " + books.currency;
+    const std::string homeTax = books.homeCountry + " ";
     std::size_t from = 5;
     bool exhausted = false;
     for (auto& amount : t.Temptax) {
-        const std::size_t q = exhausted ? 0 : findFrom(taxLine, "; LYD", from);
+        const std::size_t q = exhausted ? 0 : findFrom(taxLine, mark, from);
         if (q == 0) {
             exhausted = true;
             amount = "0.000";
             continue;
         }
         amount = std::string(text::trim(file.decode(cutView(taxLine, q + 5, q + 12))));
+        t.noteCut("Temptax", taxLineNumber, q + 5, q + 12);
+        (void)amountOf(amount, "Temptax");  // now, while the place it was cut from is the one noted
         from = q + 8;
     }
-    // An "LY " tax marked "O" (paid on the original ticket) is not due again.
-    const std::size_t p = findFrom(taxLine, "LY ", 1);
+    // The home country's tax marked "O" (paid on the original ticket) is not due again.
+    const std::size_t p = findFrom(taxLine, homeTax, 1);
     if (p == 0) {
         t.AirLY = "0.000";
     } else if (p <= 13 || taxLine[p - 13 - 1] != 'O') {
         t.AirLY = "1.000";
     } else {
-        t.AirLY = findFrom(taxLine, "LY ", p + 6) != 0 ? "1.000" : "0.000";
+        t.AirLY = findFrom(taxLine, homeTax, p + 6) != 0 ? "1.000" : "0.000";
     }
     long double sum = 0;
     for (const auto& amount : t.Temptax) sum += amountOf(amount, "Temptax");
@@ -294,6 +324,8 @@ void cutPassengerLines(const AirFile& file, ParsedTicket& t, TicketSlots& slots,
             takeTicketLine(file, n, slots);
         } else if (line.starts_with("FM")) {
             const std::string rest = stripCommissionMarks(file.decode(upTo(line, ';')));
+            t.noteCut("AirFMComm", n, 1, upTo(line, ';').size());
+            t.noteCut("AirFMFixAmount", n, 1, upTo(line, ';').size());
             if (containsA(rest)) {
                 t.AirFMFixAmount = std::string(text::trim(removeAllIgnoreCase(rest, "A")));
                 t.AirFMComm = "0";
@@ -322,8 +354,8 @@ bool parseSaleBody(const AirFile& file, ParsedTicket& t, TicketSlots& slots, std
     const std::size_t fareLine = cutSegmentsAndFare(file, t, slots, manual, books);
     // Taxes, from the line after the fare line.
     const std::string_view taxLine = fareLine == 0 ? std::string_view{} : file.line(fareLine + 1);
-    cutTaxes(file, t, taxLine);
-    if (t.AirTktStatus2 == "EX") cutExchangeTaxes(file, t, taxLine);
+    cutTaxes(file, fareLine + 1, t, taxLine, books);
+    if (t.AirTktStatus2 == "EX") cutExchangeTaxes(file, fareLine + 1, t, taxLine, books);
 
     if (t.AirTktStatus2 == "EX") {
         t.AirTktStatus = "EX";
@@ -347,6 +379,7 @@ bool takeSaleTicket(ParsedTicket& t, const TicketSlots& slots, int slot) {
     t.AirPaxName = slots.airxnames[i];
     t.Airtktno = slots.airxtkts[i];
     t.Aircarriercod = slots.aircarriercode[i];
+    noteTicketCut(t, slots, i);
     t.AirAgentID = slots.airxft[0];
     t.airfo1 = slots.airxfo[i];
     t.AirAgentAccno = "0";

@@ -134,6 +134,12 @@ JsonLine& JsonLine::value(std::string_view text) {
     return *this;
 }
 
+JsonLine& JsonLine::value(long long number) {
+    separate();
+    out_ += std::to_string(number);
+    return *this;
+}
+
 JsonLine& JsonLine::value(double number) {
     separate();
     char buf[32];

@@ -20,6 +20,7 @@ public:
     JsonLine& value(const char* text) { return value(std::string_view(text)); }
     JsonLine& value(const std::string& text) { return value(std::string_view(text)); }
     JsonLine& value(double number);
+    JsonLine& value(long long number);
     JsonLine& null();
     // A JSON text written elsewhere, placed as the next value.
     JsonLine& raw(std::string_view json);

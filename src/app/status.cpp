@@ -5,8 +5,10 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "air/air_file.hpp"
 #include "app/cli_verbs.hpp"
 #include "app/daemon.hpp"
+#include "app/ticket_json.hpp"
 #include "db/query.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -68,7 +70,26 @@ Json nextFile(const core::CompanySettings& s, int number, double settleSeconds) 
     return next;
 }
 
-Json lastFiles(db::Connection& c, const core::CompanySettings& s, bool foreign) {
+// Where the record that failed is at fault, read again from the AIR folder: the place and the
+// whole message. Nothing when the file is gone or a fault of posting (the log has those).
+std::optional<Json> whereInFile(const core::CompanySettings& s, int number, const air::Books& books,
+                                const text::Date& today, const text::CodePage& codePage) {
+    const std::string path = s.GenAirFilePath + reading::FileSequence::fileName(s, number);
+    try {
+        const Json parsed = parseFileJson(air::AirFile::load(path, codePage), path, today, books);
+        const bool flagged = !parsed["flags"].empty();
+        const Json& line = flagged ? parsed["flags"][0]["line"] : parsed["error_line"];
+        if (!line.is_number()) return std::nullopt;
+        return Json{{"line", line},
+                    {"columns", flagged ? parsed["flags"][0]["columns"] : parsed["error_columns"]},
+                    {"message", parseProblem(parsed)}};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+Json lastFiles(db::Connection& c, const core::CompanySettings& s, bool foreign, const air::Books& books,
+               const text::Date& today, const text::CodePage& codePage) {
     Json files = Json::array();
     const auto numbers =
         // The last ten files read.
@@ -99,7 +120,12 @@ Json lastFiles(db::Connection& c, const core::CompanySettings& s, bool foreign) 
         }
         file["tickets"] = tickets;
         file["error"] = failed ? Json(failed->text("more1")) : Json(nullptr);
-        if (failed) file["failed_at"] = failed->text("Details");
+        if (failed) {
+            file["failed_at"] = failed->text("Details");
+            // The trace keeps a short form; the file, read again as the reader read it, says
+            // where in it the fault is.
+            if (const auto where = whereInFile(s, number, books, today, codePage)) file["where"] = *where;
+        }
         files.push_back(file);
     }
     return files;
@@ -236,6 +262,7 @@ void printText(const Json& j) {
         if (!f["error"].is_null()) {
             std::cout << " Reader Error at " << f["failed_at"].get<std::string>() << ": "
                       << f["error"].get<std::string>();
+            if (f.contains("where")) std::cout << "\n          " << f["where"]["message"].get<std::string>();
         }
         std::cout << "\n";
     }
@@ -277,7 +304,7 @@ int runStatus(Engine& engine, bool json, int days, bool foreign) {
             s);
         Json j = head(c, foreign);
         j["next"] = nextFile(s, next, engine.conf.settleSeconds);
-        j["last_files"] = lastFiles(c, s, foreign);
+        j["last_files"] = lastFiles(c, s, foreign, engine.state.books, engine.clock().today(), engine.airCodePage());
         j["per_day"] = perDay(c, engine.clock().today().addDays(1 - days), foreign);
         if (json) {
             printJson(j);

@@ -118,11 +118,27 @@ ParsedFile parseFileLine(const air::AirFile& file, const std::string& name, cons
     textOrNull(j, page ? std::optional(page->text()) : std::nullopt);
     j.key("error");
     textOrNull(j, error);
+    // Where the error's value was cut from, each part a key of its own for whoever looks it up.
+    const auto place = [&j](const air::Where& where, const char* lineKey, const char* columnsKey) {
+        j.key(lineKey);
+        if (where.line == 0) {
+            j.null();
+        } else {
+            j.value(static_cast<long long>(where.line));
+        }
+        j.key(columnsKey);
+        textOrNull(j, where.columns().empty() ? std::nullopt : std::optional(where.columns()));
+    };
+    place(error ? c.errorAt : air::Where{}, "error_line", "error_columns");
+    j.key("error_field");
+    textOrNull(j, error && !c.errorField.empty() ? std::optional(c.errorField) : std::nullopt);
     j.key("flags").beginArray();
     for (const auto& flag : c.flags) {
         j.beginObject().key("ticket");
         textOrNull(j, flag.ticket);
-        j.key("reason").value(flag.reason).endObject();
+        j.key("reason").value(flag.reason);
+        place(flag.where, "line", "columns");
+        j.key("check").value(flag.check).endObject();
     }
     j.endArray().key("messages").beginArray();
     for (const auto& m : c.messages) j.value(m);
@@ -134,7 +150,8 @@ ParsedFile parseFileLine(const air::AirFile& file, const std::string& name, cons
     out.json = j.text();
     // A flag comes first: it is why the reader stopped, before any error later cuts would give.
     if (!c.flags.empty()) {
-        out.problem = (c.flags.front().ticket ? *c.flags.front().ticket + ": " : std::string()) + c.flags.front().reason;
+        out.problem =
+            (c.flags.front().ticket ? *c.flags.front().ticket + ": " : std::string()) + c.flags.front().reason;
     } else if (error) {
         out.problem = *error;
     }
@@ -144,6 +161,7 @@ ParsedFile parseFileLine(const air::AirFile& file, const std::string& name, cons
 ParsedFile unreadableFileLine(const std::string& name, const std::string& error) {
     JsonLine j;
     j.beginObject().key("file").value(name).key("kind").null().key("page").null().key("error").value(error);
+    j.key("error_line").null().key("error_columns").null().key("error_field").null();
     j.key("flags").beginArray().endArray().key("messages").beginArray().endArray();
     j.key("tickets").beginArray().endArray().endObject();
     return {j.text(), error};

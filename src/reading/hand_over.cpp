@@ -45,7 +45,7 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
             out.error += " (and the error could not be recorded: " + *recordError + ")";
         }
     } catch (const std::exception& e) {
-        const Failure failure = describeFailure(e);
+        const Failure failure = describeFailure(e, &s_.state.ticket);
         settleFailure(failure, out);
         if (!failure.infrastructure) recordFailure(failure, out);
     }
@@ -141,7 +141,8 @@ std::string_view FileHandOver::ownMark() const {
 std::string FileHandOver::earlierTravelRequest() {
     for (const Registration& r : numbered_.earlier) {
         if (r.status != "NW" && r.status != "EX") continue;
-        db::Query q(s_.connection, "select tr from foreigntrans where docno = :tktno and carrier = :crrid and status = :status");
+        db::Query q(s_.connection,
+                    "select tr from foreigntrans where docno = :tktno and carrier = :crrid and status = :status");
         q.setText("tktno", r.tktno);
         q.setText("crrid", r.crrid);
         q.setText("status", r.status);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "air/air_file.hpp"
+#include "air/record_checks.hpp"
 #include "db/error.hpp"
 #include "posting/posting.hpp"
 #include "reading/sequence.hpp"
@@ -12,13 +13,26 @@
 
 namespace varnok::reading {
 
-Failure describeFailure(const std::exception& e) {
+Failure describeFailure(const std::exception& e, const air::ParsedTicket* ticket) {
     Failure f;
     // A message may quote the file's own bytes: a NUL would cut the record and the log line short.
     f.error = text::escapeControls(e.what());
     if (const auto* conversion = dynamic_cast<const text::ConversionError*>(&e); conversion != nullptr) {
         f.field = conversion->field();
         f.detail = conversion->detail();
+        f.where = conversion->where();
+        if (f.where.empty() && ticket != nullptr) {
+            // A value posting could not use: where the cut took it from.
+            const auto cut = ticket->cutFrom.find(f.field);
+            if (cut != ticket->cutFrom.end() && cut->second.line != 0) {
+                f.where = cut->second.text();
+                f.error = f.where + ": " + f.error;
+            }
+        }
+    }
+    if (const auto* flagged = dynamic_cast<const air::ImplausibleTicket*>(&e); flagged != nullptr) {
+        f.where = flagged->where().text();
+        f.check = text::escapeControls(flagged->reason());
     }
     if (const auto* d = dynamic_cast<const db::Error*>(&e)) f.infrastructure = d->infrastructure();
     if (const auto* file = dynamic_cast<const air::FileError*>(&e)) {
@@ -31,7 +45,8 @@ Failure describeFailure(const std::exception& e) {
 namespace {
 
 void writeRows(const UnitServices& s, const OwnRows& rows, std::int32_t serial) {
-    if (const auto& r = rows.registration) Register_Airfile(s.connection, r->crrid, r->tktno, r->fileno, r->status, r->date);
+    if (const auto& r = rows.registration)
+        Register_Airfile(s.connection, r->crrid, r->tktno, r->fileno, r->status, r->date);
     s.trace.Register_Step_in_Trace_File(rows.step, rows.detail, rows.traceFile, rows.agent, "0", serial, rows.mark);
 }
 
@@ -83,7 +98,7 @@ TicketUnit::Ended TicketUnit::post(posting::TicketPosting& posting) {
     } catch (const std::exception& e) {
         // Rolled back: the last posting in the books is still the one before.
         s_.serials.SeqSn = previous;
-        Failure failure = describeFailure(e);
+        Failure failure = describeFailure(e, &posting.ticketInHand());
         if (!rows_ || failure.infrastructure) throw;
         std::optional<std::string> recordError;
         try {

@@ -62,16 +62,23 @@ private:
 
 // What went wrong, in parts: the "Reader Error" row and the log line are built from them.
 struct Failure {
-    std::string error;          // the whole message, control characters escaped
-    std::string field;          // the field a conversion failed on, when it named one
-    std::string detail;         // that conversion's message without the field
+    std::string error;            // the whole message, control characters escaped, with its place
+    std::string where;            // "line 12, columns 7-15": where in the record, when known
+    std::string check;            // a record check's own words, without the place
+    std::string field;            // the field a conversion failed on, when it named one
+    std::string detail;           // that conversion's message without the field
     bool infrastructure = false;  // a fault of the database or the file system: read again later
     bool fileOutage = false;      // of the file system (this user may not read the file)
 
-    // The trace keeps only 25 characters of it: the field comes first.
-    std::string reason() const { return field.empty() ? error : field + ": " + detail; }
+    // The trace keeps only 25 characters of it: the field comes first, and never the place
+    // (the log and status give it).
+    std::string reason() const {
+        if (!field.empty()) return field + ": " + detail;
+        return check.empty() ? error : check;
+    }
 };
-Failure describeFailure(const std::exception& e);
+// What `e` says, placed in the record by where the ticket's values were cut from, when given.
+Failure describeFailure(const std::exception& e, const air::ParsedTicket* ticket = nullptr);
 
 // A ticket's fault after its unit settled it: recorded, or (when even the record could not be
 // written) left for a later read.

@@ -13,7 +13,9 @@ public:
     // The message quotes the text with its control characters escaped: what() ends at a NUL,
     // and a record or a log line built from it would end there too.
     ConversionError(const std::string& message, std::string offendingText)
-        : std::runtime_error(escapeControls(message)), text_(std::move(offendingText)), detail_(what()) {}
+        : std::runtime_error(escapeControls(message)),
+          text_(std::move(offendingText)),
+          detail_(std::runtime_error::what()) {}
 
     // The same, naming the field whose text failed: what() reads "'12.5x' is not a valid
     // amount (AirFare)"; the parts stay apart for whoever builds a record from them.
@@ -23,6 +25,18 @@ public:
           detail_(escapeControls(detail)),
           field_(std::move(field)) {}
 
+    // The same error placed where its text was found ("line 12, columns 7-15"): what() begins
+    // with the place; detail() and field() stay as they were, for the short forms.
+    ConversionError at(const std::string& where) const {
+        ConversionError placed(*this);
+        placed.placed_ = std::runtime_error(escapeControls(where + ": " + what()));
+        placed.where_ = where;
+        return placed;
+    }
+    const char* what() const noexcept override { return where_.empty() ? std::runtime_error::what() : placed_.what(); }
+    // Where the text was found, or empty.
+    const std::string& where() const noexcept { return where_; }
+
     // The text as it was handed to the conversion.
     const std::string& offendingText() const noexcept { return text_; }
     // What went wrong, without the field; and the field, empty when none was named.
@@ -30,6 +44,8 @@ public:
     const std::string& field() const noexcept { return field_; }
 
 private:
+    std::runtime_error placed_{""};
+    std::string where_;
     std::string text_;
     std::string detail_;
     std::string field_;

@@ -220,11 +220,11 @@ const std::vector<FixtureCase>& cases() {
         // A status word the reader does not know, with a date behind it: flagged, never read
         // as a sale that posts nothing.
         {"sale_rf_status.AIR", "unknown-status", "unknown status word 'TKTT'", {}},
-        {"error_bad_fare.AIR", "sale", "'12.5x' is not a valid amount (AirFare)", {}},
+        {"error_bad_fare.AIR", "sale", "line 11, columns 7-15: '12.5x' is not a valid amount (AirFare)", {}},
         // The reader stops at the second ticket; parse says so instead of handing both over.
         {"error_bad_carrier_second_ticket.AIR",
          "sale",
-         "XX8-2000000095: airline code: 'XX8' is not 3 digits",
+         "XX8-2000000095: line 16, columns 4-6: airline code: 'XX8' is not 3 digits",
          {{{"Aircarriercod", "148"}}, {{"Aircarriercod", "XX8"}}}},
         {"error_no_fare_line.AIR", "no-fare", "record without a fare line: not posted", {}},
         {"error_fee_without_number.AIR", "sale", "';' is not a valid amount (GenFeeEX)", {}},
@@ -312,7 +312,10 @@ TEST(ParseCommand, RealWorldVarietiesAreNamedOrFlaggedAsTheReaderWouldFlagThem) 
         {"record_mco.AIR", "MCO", "MCO record: not posted", {}},
         {"record_invoice.AIR", "invoice", "invoice record (IB): not a ticketing event", {}},
         {"record_page_without_fare.AIR", "page", "page 2 of 3 names no fare line of its own (K-): not posted", {}},
-        {"record_page_without_booking.AIR", "page", "page 2 of 3 without its booking block (no A- line): not posted", {}},
+        {"record_page_without_booking.AIR",
+         "page",
+         "page 2 of 3 without its booking block (no A- line): not posted",
+         {}},
         {"record_page_2_of_2.AIR", "sale", nullptr, {{"Airtktno", "1234567891"}, {"AirPaxName", "BENALI/SARA MRS"}}},
         {"record_restore.AIR", "restore", "restore of a voided ticket", {}},
         {"record_refund_cancel.AIR", "refund-cancel", "refund cancelled", {}},

@@ -109,7 +109,8 @@ TEST_F(ReaderTest, AFailingFileIsConsumedRecordedAndTheNextOneRead) {
     drop(3, "sale_one_pax_intl.AIR");
     auto read = readOnce();
     EXPECT_EQ(read.result, Result::Failed);
-    EXPECT_EQ(read.error, "'12.5x' is not a valid amount (AirFare)");
+    // The log and status say where; the trace keeps its short form.
+    EXPECT_EQ(read.error, "line 11, columns 7-15: '12.5x' is not a valid amount (AirFare)");
     expectColumns(row("select * from traceop where Operation = 'Reader Error'"),
                   {{"Details", "AIR0001.AIR"}, {"more1", "AirFare: '12.5x' is not a"}, {"usn", "0"}});
     EXPECT_EQ(count("airfileseqsn where airfileid = 1"), 1);

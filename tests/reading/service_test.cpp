@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
-#include <nlohmann/json.hpp>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "nothing_lost.hpp"
@@ -114,7 +114,10 @@ TEST_F(ServiceTest, StatusShowsWhatWasReadWhatFailedAndWhatItWaitsFor) {
     EXPECT_EQ(j["last_files"][0]["number"], 3);
     EXPECT_EQ(j["last_files"][0]["kind"], "ET");
     EXPECT_EQ(j["last_files"][1]["number"], 2);
+    // The trace's short form, and where the file is at fault.
     EXPECT_EQ(j["last_files"][1]["error"], "AirFare: '12.5x' is not a");
+    EXPECT_EQ(j["last_files"][1]["where"]["line"], 11);
+    EXPECT_EQ(j["last_files"][1]["where"]["columns"], "7-15");
     EXPECT_EQ(j["last_files"][2]["kind"], "sale");
     EXPECT_EQ(j["last_files"][2]["tickets"].size(), 3u);
     EXPECT_EQ(j["last_files"][2]["tickets"][0]["ticket"], "148-2000000001");
@@ -126,7 +129,10 @@ TEST_F(ServiceTest, StatusShowsWhatWasReadWhatFailedAndWhatItWaitsFor) {
     ASSERT_EQ(runCommand(run("status"), out), 0) << out;
     EXPECT_NE(out.find("next file:   4 ("), std::string::npos) << out;
     EXPECT_NE(out.find("missing while file 5 and perhaps others wait"), std::string::npos) << out;
-    EXPECT_NE(out.find("Reader Error at AIR0002.AIR: AirFare: '12.5x' is not a"), std::string::npos) << out;
+    EXPECT_NE(out.find("Reader Error at AIR0002.AIR: AirFare: '12.5x' is not a\n          line 11, columns 7-15: "
+                       "'12.5x' is not a valid amount (AirFare)"),
+              std::string::npos)
+        << out;
 
     // The next file there, but still being written.
     const std::string partial = "AIR-BLK207;7A;;245;0000000000;1A1234567;001001\r\nAMD 0101234567;1/1\r\n";

@@ -4,7 +4,6 @@
 #include <spdlog/spdlog.h>
 
 #include <mutex>
-
 #include <thread>
 
 #include "app/window/window_model.hpp"
@@ -22,7 +21,9 @@ namespace {
 // The log lines written while it lives.
 class LogLines final : public spdlog::sinks::base_sink<std::mutex> {
 public:
-    LogLines() { spdlog::default_logger()->sinks().push_back(std::shared_ptr<LogLines>(this, [](LogLines*) {})); }
+    LogLines() {
+        spdlog::default_logger()->sinks().push_back(std::shared_ptr<LogLines>(this, [](LogLines*) {}));
+    }
     ~LogLines() override {
         auto& sinks = spdlog::default_logger()->sinks();
         sinks.erase(std::remove_if(sinks.begin(), sinks.end(), [this](const auto& s) { return s.get() == this; }),
@@ -102,16 +103,19 @@ TEST_F(WindowReadingTest, AnotherReaderHoldingTheDatabaseShowsAndTheButtonsSayWh
     model->click(Control::B44);
     said = model->nextMessage();
     ASSERT_TRUE(said);
-    EXPECT_NE(said->text.find("\"Read Manual\" cannot run now: another reader holds this database"),
-              std::string::npos)
+    EXPECT_NE(said->text.find("\"Read Manual\" cannot run now: another reader holds this database"), std::string::npos)
         << said->text;
     EXPECT_EQ(skin.choices, 0);
 
-    // The other reader ends: the window reads on by itself.
+    // The other reader ends: the window reads on by itself, at its next tick after the server
+    // has let the other's lock go (the server does that as it notices the connection closed).
     cycle.reset();
     engine.reset();
     model->click(Control::BitBtn3);
-    model->Timer1Timer();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (model->Timer1Timer(), count("airfileseqsn") == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_EQ(count("airfileseqsn"), 1);
     EXPECT_EQ(c(Control::ConnectionLabel).text, "Database: connected");
 }
