@@ -44,6 +44,7 @@ inline db::ConnectionSettings testServer(const std::string& database) {
 inline db::ConnectionSettings freshDemoDatabase(const std::string& name) {
     run(client() + " -e 'DROP DATABASE IF EXISTS " + name + "; CREATE DATABASE " + name + " CHARACTER SET latin1'");
     run(client() + " " + name + " < " VARNOK_SOURCE_DIR "/sql/schema.sql");
+    run(client() + " " + name + " < " VARNOK_SOURCE_DIR "/sql/reader-lease.sql");
     run("iconv -f UTF-8 -t CP1256 " VARNOK_SOURCE_DIR "/sql/demo-data.sql | " + client() + " " + name);
     return testServer(name);
 }

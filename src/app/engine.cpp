@@ -113,6 +113,7 @@ std::vector<std::string> Engine::reloadReaderConf() {
     compare("write_timeout", conf.writeTimeout, fresh.writeTimeout);
     if (conf.password != fresh.password) changes.emplace_back("password changed");
     if (conf.unlockCodeHash != fresh.unlockCodeHash) changes.emplace_back("unlock_code changed");
+    if (conf.servers != fresh.servers) changes.emplace_back("[database] servers changed");
     if (conf.sites.size() != fresh.sites.size()) changes.emplace_back("[[site]] list changed (used at the next start)");
 
     // The connections take their new settings when they next open.
@@ -126,6 +127,7 @@ std::vector<std::string> Engine::reloadReaderConf() {
         s.timeoutSeconds = fresh.connectTimeout;
         s.readTimeoutSeconds = fresh.readTimeout;
         s.writeTimeoutSeconds = fresh.writeTimeout;
+        s.servers = fresh.servers;
         c->configure(s);
     }
     airCodePage_ = std::move(fresher);
@@ -236,6 +238,7 @@ StartupResult Engine::configure(const std::filesystem::path& profileDir) {
         MyConnection1.configure(first);
         MyConnection2.configure(second);
         airCodePage_ = std::make_unique<text::CodePage>(conf.airCodepage);
+        readerLock_.leaseSeconds = static_cast<unsigned>(conf.leaseSeconds);
     } catch (const ConfigError& e) {
         result.error = e.what();
         channel_.error(result.error);
@@ -262,6 +265,7 @@ StartupResult Engine::configure(const std::filesystem::path& profileDir) {
     result.profileSource = profile.source;
     for (const auto& note : profile.notes) spdlog::warn("{}", note);
     if (!conf.user.empty()) first.user = second.user = conf.user;
+    if (!conf.servers.empty()) first.servers = second.servers = conf.servers;
     // Whatever was applied before a failing line stays applied, as with the old program.
     MyConnection1.configure(first);
     MyConnection2.configure(second);

@@ -9,6 +9,7 @@
 
 #include "app/profile.hpp"
 #include "app/unlock_code.hpp"
+#include "db/connection.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/service_folders.hpp"
@@ -93,7 +94,7 @@ void readDatabase(const toml::table& root, const std::string& name, ReaderConf& 
     const std::string where = name + " [database]";
     rejectUnknownKeys(*database,
                       {"password", "user", "charset", "codepage", "port", "socket", "connect_timeout", "read_timeout",
-                       "write_timeout", "tls_ca", "tls_verify_server_cert", "tls_required"},
+                       "write_timeout", "tls_ca", "tls_verify_server_cert", "tls_required", "servers"},
                       where);
     conf.password = optionalText(*database, "password", "", where);
     conf.user = optionalText(*database, "user", "", where);
@@ -111,6 +112,22 @@ void readDatabase(const toml::table& root, const std::string& name, ReaderConf& 
     conf.readTimeout = static_cast<unsigned>(seconds(*database, "read_timeout", conf.readTimeout, 3600, where));
     conf.writeTimeout = static_cast<unsigned>(seconds(*database, "write_timeout", conf.writeTimeout, 3600, where));
     if (conf.connectTimeout == 0) throw ConfigError(where + ": 'connect_timeout' must be at least 1 second");
+    if (const toml::node* servers = database->get("servers")) {
+        const toml::array* list = servers->as_array();
+        const std::string wanted = where + ": 'servers' must be a list of the cluster's nodes, such as "
+                                           "servers = [\"db1\", \"db2:3307\"]";
+        if (list == nullptr) throw ConfigError(wanted);
+        for (const auto& node : *list) {
+            const auto text = node.value<std::string>();
+            if (!text || text->empty()) throw ConfigError(wanted);
+            try {
+                (void)db::splitServer(*text, 3306);
+            } catch (const std::invalid_argument& e) {
+                throw ConfigError(where + ": 'servers': " + e.what());
+            }
+            conf.servers.push_back(*text);
+        }
+    }
     conf.tlsCa = optionalText(*database, "tls_ca", "", where);
     conf.tlsVerifyServerCert = flag(*database, "tls_verify_server_cert", false, where);
     conf.tlsRequired = flag(*database, "tls_required", false, where);
@@ -169,7 +186,7 @@ void readReader(const toml::table& root, const std::string& name, ReaderConf& co
     const std::string at = name + " [reader]";
     rejectUnknownKeys(*reader,
                       {"automatic_mode", "foreign_mode", "settle_seconds", "files_per_tick", "watch_folder",
-                       "air_codepage", "incomplete_after", "outage_wait", "currency", "home_country", "max_file_kb",
+                       "air_codepage", "incomplete_after", "outage_wait", "currency", "home_country", "max_file_kb", "lease_seconds",
                        "local_airports", "excluded_carriers"},
                       at);
     conf.automaticMode = optionalText(*reader, "automatic_mode", "", at);
@@ -196,6 +213,8 @@ void readReader(const toml::table& root, const std::string& name, ReaderConf& co
     }
     conf.incompleteAfter = seconds(*reader, "incomplete_after", conf.incompleteAfter, 86400 * 7, at);
     conf.outageWait = seconds(*reader, "outage_wait", conf.outageWait, 86400, at);
+    conf.leaseSeconds = seconds(*reader, "lease_seconds", conf.leaseSeconds, 86400, at);
+    if (conf.leaseSeconds < 1) throw ConfigError(at + ": 'lease_seconds' must be at least 1");
     if (const toml::node* files = reader->get("files_per_tick")) {
         const auto value = files->value<std::int64_t>();
         if (!value || *value < 0 || *value > 100000) {
@@ -244,9 +263,11 @@ std::string expectedValue(std::string_view key) {
         {"settle_seconds", "a number of seconds, such as settle_seconds = 2"},
         {"incomplete_after", "a number of seconds"},
         {"outage_wait", "a number of seconds"},
+        {"lease_seconds", "a number of seconds"},
         {"files_per_tick", "a whole number, 0 for every waiting file"},
         {"max_file_kb", "a whole number of kilobytes"},
         {"watch_folder", "true or false"},
+        {"servers", "a list of texts, such as servers = [\"db1\", \"db2:3307\"]"},
         {"tls_verify_server_cert", "true or false"},
         {"tls_required", "true or false"},
     };

@@ -33,6 +33,7 @@ struct ReaderConf {
     std::string codepage = "CP1256";   // [database] codepage
     std::optional<unsigned> port;      // [database] port: default port of both connections
     std::string socket;                // [database] socket: Unix socket for server "localhost"
+    std::vector<std::string> servers;  // [database] servers: a cluster's nodes, instead of the profile's server
     std::vector<SiteRow> sites;        // [[site]]
     unsigned connectTimeout = 10;      // [database] connect_timeout, seconds
     unsigned readTimeout = 30;         // [database] read_timeout: longest wait for an answer
@@ -53,6 +54,7 @@ struct ReaderConf {
     double incompleteAfter = 600;                        // incomplete_after: a file unchanged this long without its
                                                          // end line is flagged; 0 flags it as soon as it settles
     double outageWait = 60;                              // outage_wait: how long once and drain wait out an outage
+    double leaseSeconds = 120;  // lease_seconds: how long the reader's lease on the database lasts unrenewed
     std::string currency = air::kDefaultCurrency;        // currency: the books' currency; other totals are flagged
     std::string homeCountry = air::kDefaultHomeCountry;  // home_country: whose itineraries are domestic
     std::vector<std::string> localAirports = air::defaultLocalAirports();        // local_airports: home, for 077/176

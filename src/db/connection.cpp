@@ -5,6 +5,11 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <tuple>
+
 #include "db/handle.hpp"
 #include "text/ascii.hpp"
 
@@ -39,6 +44,9 @@ bool Error::connectionLost() const noexcept {
         case 2013:  // lost connection during query
         case 2055:  // lost connection, system error
         case 4031:  // disconnected by the server for inactivity
+        // A cluster's node that is not part of the primary component ("WSREP has not yet
+        // prepared node for application use") answers, yet takes no work: as good as gone.
+        case 1047:
             return true;
         default:
             return false;
@@ -93,7 +101,8 @@ bool Error::infrastructure() const noexcept {
         case 2027:  // malformed packet
         // waits and interruptions
         case 1205:  // lock wait timeout
-        case 1213:  // deadlock
+        case 1213:  // deadlock, or a cluster's certification conflict at commit
+        case 1180:  // an error during COMMIT
         case 1317:  // query interrupted
         case 1969:  // statement time limit
             return true;
@@ -128,9 +137,73 @@ void Connection::ensureOpen() {
     if (!handle_) open();
 }
 
+std::pair<std::string, unsigned> splitServer(std::string_view text, unsigned defaultPort) {
+    std::string host(text);
+    std::string port;
+    if (!host.empty() && host.front() == '[') {
+        const auto close = host.find(']');
+        if (close != std::string::npos) {
+            if (close + 1 < host.size() && host[close + 1] == ':') port = host.substr(close + 2);
+            host = host.substr(1, close - 1);
+        }
+    } else if (const auto colon = host.rfind(':'); colon != std::string::npos && host.find(':') == colon) {
+        port = host.substr(colon + 1);
+        host.resize(colon);
+    }
+    if (port.empty()) return {host, defaultPort};
+    unsigned value = 0;
+    for (const char c : port) {
+        if (c < '0' || c > '9' || value > 65535) throw std::invalid_argument("'" + std::string(text) + "' names no port");
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value == 0 || value > 65535) throw std::invalid_argument("'" + std::string(text) + "' names no port");
+    return {host, value};
+}
+
+std::string Connection::node() const {
+    if (!lastNode_.empty()) return lastNode_;
+    if (settings_.servers.empty()) return settings_.server + ":" + std::to_string(settings_.port);
+    const auto [host, port] = splitServer(settings_.servers[node_ % settings_.servers.size()], settings_.port);
+    return host + ":" + std::to_string(port);
+}
+
 void Connection::open() {
     if (handle_) return;
     initLibraryOnce();
+    // One server, or each node of the cluster in turn from the one tried first; the error of
+    // the last is what is thrown, with every node's named.
+    const std::size_t count = std::max<std::size_t>(1, settings_.servers.size());
+    std::string refusals;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t index = (node_ + i) % count;
+        std::string host = settings_.server;
+        unsigned port = settings_.port;
+        if (!settings_.servers.empty()) std::tie(host, port) = splitServer(settings_.servers[index], settings_.port);
+        try {
+            openAt(host, port);
+        } catch (const Error& e) {
+            if (i + 1 == count) {
+                if (refusals.empty()) throw fail(e);
+                throw fail(Error(e.code(), refusals + host + ":" + std::to_string(port) + ": " + e.serverMessage(),
+                                 e.statement()));
+            }
+            refusals += host + ":" + std::to_string(port) + ": " + e.serverMessage() + "; ";
+            continue;
+        }
+        node_ = index;
+        const std::string now = host + ":" + std::to_string(port);
+        if (!lastNode_.empty() && now != lastNode_) {
+            spdlog::warn("{} now goes through {}: {} {}", name_, now, lastNode_,
+                         refusals.empty() ? std::string("was let go") : "did not answer (" + refusals.substr(0, refusals.size() - 2) + ")");
+        }
+        lastNode_ = now;
+        ++generation_;
+        if (generation_ > 1 && onReopened) onReopened();
+        return;
+    }
+}
+
+void Connection::openAt(const std::string& server, unsigned portNumber) {
     auto h = std::make_unique<Handle>();
     h->mysql = mysql_init(nullptr);
     if (h->mysql == nullptr) throw fail(Error(0, "cannot create a database client handle", ""));
@@ -156,21 +229,18 @@ void Connection::open() {
     const std::string charset = text::asciiLower(settings_.charset);
     if (!charset.empty()) mysql_options(h->mysql, MYSQL_SET_CHARSET_NAME, charset.c_str());
     const char* socket = settings_.socket.empty() ? nullptr : settings_.socket.c_str();
-    if (mysql_real_connect(h->mysql, settings_.server.c_str(), settings_.user.c_str(), settings_.password.c_str(),
-                           settings_.database.empty() ? nullptr : settings_.database.c_str(), settings_.port, socket,
+    if (mysql_real_connect(h->mysql, server.c_str(), settings_.user.c_str(), settings_.password.c_str(),
+                           settings_.database.empty() ? nullptr : settings_.database.c_str(), portNumber, socket,
                            CLIENT_MULTI_RESULTS) == nullptr) {
         Error error(mysql_errno(h->mysql), mysql_error(h->mysql),
-                    "connect to " + settings_.server + ":" + std::to_string(settings_.port) + "/" + settings_.database);
-        throw fail(std::move(error));
+                    "connect to " + server + ":" + std::to_string(portNumber) + "/" + settings_.database);
+        throw error;
     }
     if (settings_.tlsRequired && mysql_get_ssl_cipher(h->mysql) == nullptr) {
-        throw fail(
-            Error(2026, "the server offers no TLS, and tls_required is set",
-                  "connect to " + settings_.server + ":" + std::to_string(settings_.port) + "/" + settings_.database));
+        throw Error(2026, "the server offers no TLS, and tls_required is set",
+                  "connect to " + server + ":" + std::to_string(portNumber) + "/" + settings_.database);
     }
     handle_ = std::move(h);
-    ++generation_;
-    if (generation_ > 1 && onReopened) onReopened();
 }
 
 void Connection::revive(double idleSeconds) {
@@ -187,7 +257,11 @@ void Connection::close() noexcept {
 }
 
 Error Connection::fail(Error error) {
-    if (error.connectionLost()) close();
+    if (error.connectionLost()) {
+        close();
+        // A node that let the connection go, or is cut off from its cluster, is tried last.
+        if (settings_.servers.size() > 1) node_ = (node_ + 1) % settings_.servers.size();
+    }
     if (onError) onError(error);
     if (error.connectionLost() && onConnectionLost) onConnectionLost();
     return error;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "db/error.hpp"
 #include "text/codepage.hpp"
@@ -31,7 +33,14 @@ struct ConnectionSettings {
     // Reconnect and run the statement again when the server went away between statements
     // (never inside a transaction, where the work done so far is already lost).
     bool localFailover = false;
+    // The nodes of a cluster ("db1", "db2:3307"), tried in turn: a node that refuses, is gone
+    // or is cut off from its cluster hands the connection to the next. Empty: server and port.
+    std::vector<std::string> servers;
 };
+
+// "host" or "host:port" (a bracketed IPv6 address keeps its colons): the host and the port,
+// `defaultPort` when none is named. Throws std::invalid_argument for a port that is no port.
+std::pair<std::string, unsigned> splitServer(std::string_view text, unsigned defaultPort);
 
 class Connection {
 public:
@@ -58,6 +67,8 @@ public:
     // Counts successful opens: what the server tied to the connection (a named lock, session
     // settings) is gone once this changes.
     std::uint64_t generation() const noexcept { return generation_; }
+    // The server the connection goes (or last went) through, as "host:port".
+    std::string node() const;
 
     // A statement without parameters or result, over the text protocol ("unlock tables").
     void execute(std::string_view sql);
@@ -82,6 +93,7 @@ private:
     // Reports an error through the events, closes a lost connection, and returns it for throwing.
     Error fail(Error error);
     Handle& handle();
+    void openAt(const std::string& server, unsigned port);
 
     std::string name_;
     ConnectionSettings settings_;
@@ -89,6 +101,8 @@ private:
     std::unique_ptr<Handle> handle_;
     bool inTransaction_ = false;
     std::uint64_t generation_ = 0;
+    std::size_t node_ = 0;         // which of settings_.servers is tried first
+    std::string lastNode_;         // the node of the last successful open
     std::chrono::steady_clock::time_point lastUsed_{};
 };
 

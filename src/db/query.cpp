@@ -494,10 +494,11 @@ std::vector<Row> Query::run(std::size_t maxRows, std::uint64_t* affected, bool r
     if (mysql_stmt_execute(stmt) != 0) {
         // "Gone away" is found on sending, before the server saw the statement: with fail-over
         // on and no transaction open, it is sent again on a new connection.
-        // A read may also be sent again after the connection broke while it was answered.
+        // A read may also be sent again after the connection broke while it was answered. A
+        // cluster's node cut off from the others refuses every statement (1047) without doing it.
         const unsigned code = mysql_stmt_errno(stmt);
         const bool read = text::asciiLower(std::string_view(translation_->prepared).substr(0, 6)) == "select";
-        if ((code == 2006 || code == 4031 || (code == 2013 && read)) && retryOnNewConnection) {
+        if ((code == 2006 || code == 4031 || code == 1047 || (code == 2013 && read)) && retryOnNewConnection) {
             connection_.close();
             return run(maxRows, affected, false);
         }

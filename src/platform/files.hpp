@@ -86,6 +86,8 @@ std::filesystem::path defaultStateFolder();
 
 // Who this program runs as, for messages: "user varnok (uid 998)", "user VARNOK\svc".
 std::string currentUser();
+// This machine's name, for a lease that says where its holder runs.
+std::string machineName();
 
 // What a settings file holds that others must not have.
 enum class Secret {

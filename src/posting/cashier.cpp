@@ -9,26 +9,8 @@
 namespace varnok::posting {
 namespace {
 
-// Releases a table lock however the statements between lock and unlock end, so a failed
-// numbering never leaves the connection locked for the next statement.
-class TableLock {
-public:
-    TableLock(db::Connection& connection, std::string_view lockStatement) : connection_(connection) {
-        connection_.execute(lockStatement);
-    }
-    ~TableLock() {
-        try {
-            if (connection_.connected()) connection_.execute("unlock tables");
-        } catch (...) {
-            // A connection that cannot even unlock is closed by the error; its locks go with it.
-        }
-    }
-    TableLock(const TableLock&) = delete;
-    TableLock& operator=(const TableLock&) = delete;
-
-private:
-    db::Connection& connection_;
-};
+constexpr unsigned kConflict = 1213;  // a deadlock, or a cluster's certification conflict
+constexpr int kDrawAttempts = 5;
 
 }  // namespace
 
@@ -84,15 +66,24 @@ void CashierAndTravelRequests::Insert_In_TRList(const text::Date& xdate, std::st
     q.execute();
 }
 
-std::string CashierAndTravelRequests::Get_TR() {
-    std::int64_t next = 0;
-    {
-        TableLock lock(connection_, "lock table trsn read");
-        const auto row = db::Query(connection_, "SELECT MAX(trsn) As Max1 From trsn ").open();
-        next = (row ? row->int64("Max1") : 0) + 1;
+std::string CashierAndTravelRequests::Get_TR(const std::function<void()>& fence) {
+    // A transaction of its own that locks what it reads, instead of a table lock: on one server
+    // it is as exclusive as "lock table trsn read" was, and a cluster (where table locks are
+    // each node's own) certifies it with the lease the fence renews, so two readers on two
+    // nodes never draw at once. A conflict at commit draws again.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db::Transaction tx(connection_);
+            if (fence) fence();
+            const auto row = db::Query(connection_, "SELECT MAX(trsn) As Max1 From trsn FOR UPDATE").open();
+            std::int64_t next = (row ? row->int64("Max1") : 0) + 1;
+            tx.commit();
+            if (next <= 0) next = 1;
+            return text::formatPicture(next, "000000");
+        } catch (const db::Error& e) {
+            if (e.code() != kConflict || attempt >= kDrawAttempts) throw;
+        }
     }
-    if (next == 0) next = 1;
-    return text::formatPicture(next, "000000");
 }
 
 void CashierAndTravelRequests::Update_TR(int Trsn) {

@@ -24,7 +24,7 @@ std::optional<int> numberToLookFor(NumberedReader& reader, ReaderServices& s, co
         // A connection the server closed while idle is found here, not in the middle of a read.
         s.connection.revive();
         s.second.revive();
-        if (const auto holder = reader.lock.ensure()) {
+        if (const auto holder = reader.lock.ensure(reader.kind)) {
             out.result = ReadOutcome::Result::Refused;
             out.error = "another reader holds this database (" + *holder + "); this one reads nothing while it does";
             return std::nullopt;

@@ -13,10 +13,13 @@ namespace varnok::reading {
 // What the two numbered readers share: their sequence, the lock that keeps any second reader
 // off the database, and the watch over the file they wait for.
 struct NumberedReader {
-    NumberedReader(SequenceKind kind, ReaderServices& services)
-        : sequence(kind, services.state, services.connection, services.clock), lock(*services.lock) {}
+    NumberedReader(SequenceKind sequenceKind, ReaderServices& services)
+        : sequence(sequenceKind, services.state, services.connection, services.clock),
+          lock(*services.lock),
+          kind(sequenceKind == SequenceKind::Foreign ? "foreign" : "automatic") {}
     FileSequence sequence;
     ReaderLock& lock;
+    std::string kind;  // as the lease names the reader
     FileWatch watch;
     StallWatch stalls;
     // The last number this reader consumed itself: the number after it cannot have been

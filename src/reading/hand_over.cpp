@@ -35,7 +35,7 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
         } else {
             // Every ticket is in the books by now; a crash before this line reads the file again
             // and finds them registered.
-            numbered_.number.consumeNow();
+            consumeFenced();
         }
     } catch (const SettledFailure& settled) {
         settleFailure(settled.failure(), out);
@@ -161,8 +161,21 @@ bool FileHandOver::readEarlier(const air::ParsedTicket& t) {
     return true;
 }
 
+void FileHandOver::consumeFenced() {
+    const UnitServices u = unitServices();
+    db::Transaction tx(s_.connection);
+    if (u.fence) u.fence();
+    numbered_.number.consumeIn();
+    tx.commit();
+    numbered_.number.settled();
+}
+
 UnitServices FileHandOver::unitServices() {
-    return UnitServices{s_.connection, s_.trace, s_.state.posting, numbered_.number};
+    ReaderLock* lock = s_.lock;
+    auto fence = [lock] {
+        if (lock != nullptr && lock->reading()) lock->fence();
+    };
+    return UnitServices{s_.connection, s_.trace, s_.state.posting, numbered_.number, fence};
 }
 
 OwnRows FileHandOver::ownRows(std::string step, const std::string& date, bool registers) const {
@@ -231,7 +244,7 @@ FileHandOver::Next FileHandOver::readSale(const air::ParsedFile& parsed, ReadOut
     // One for all the file's tickets: the one its tickets already in the books carry, when an
     // earlier read of it was cut off, so that a booking never has two.
     std::string travelRequest = earlierTravelRequest();
-    if (travelRequest.empty()) travelRequest = drawTravelRequest(s_.connection, s_.cashier);
+    if (travelRequest.empty()) travelRequest = drawTravelRequest(s_.connection, s_.cashier, unitServices().fence);
     for (std::size_t i = 0; i < parsed.tickets.size(); ++i) {
         // Each further ticket of the file reads its own rows; the first shares the header's.
         if (i > 0) s_.state.rows.forget();
@@ -282,7 +295,7 @@ void FileHandOver::savePerson(const std::string& contact) {
 
 FileHandOver::Next FileHandOver::readVoids(const air::ParsedFile& parsed, ReadOutcome& out) {
     stopAt(parsed, out, air::StopAt::Ticket, 0);
-    const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);  // one for the file
+    const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier, unitServices().fence);  // one for the file
     for (std::size_t i = 0; i < parsed.tickets.size(); ++i) {
         if (i > 0) s_.state.rows.forget();
         stopAt(parsed, out, air::StopAt::Ticket, i);
@@ -307,7 +320,7 @@ FileHandOver::Next FileHandOver::readOne(const air::ParsedFile& parsed, ReadOutc
     takeInHand(parsed.tickets.front());
     const air::ParsedTicket& t = s_.state.ticket;
     out.ticket = t.carrierTicket();
-    const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);
+    const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier, unitServices().fence);
     startPlan();
     core::PostingPlan& plan = s_.state.plan;
     plan.GenTr = travelRequest;

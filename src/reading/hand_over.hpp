@@ -93,6 +93,8 @@ private:
     // file carry in the books; empty when there is none.
     std::string earlierTravelRequest();
     UnitServices unitServices();
+    // The file's number consumed in a transaction of its own, fenced as a ticket's is.
+    void consumeFenced();
     // What this reader writes into the PC column of its own trace rows.
     std::string_view ownMark() const;
     // The ticket in hand, for the failure's record and the operator's post button.

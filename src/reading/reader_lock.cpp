@@ -1,89 +1,201 @@
-// GET_LOCK on the main connection: the server drops it with the connection, so a reader that
-// dies never leaves the database locked.
+// The lease, taken in a transaction of its own and renewed inside every ticket's.
 #include "reading/reader_lock.hpp"
 
-#include <algorithm>
+#include <spdlog/spdlog.h>
+
+#include <thread>
 
 #include "db/query.hpp"
+#include "platform/files.hpp"
+#include "platform/key_derivation.hpp"
 
 namespace varnok::reading {
+namespace {
 
-ReaderLock::ReaderLock(db::Connection& connection) : connection_(connection) {
+std::string hex(const std::vector<unsigned char>& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+// A table that is not there is the administrator's to create: an outage that says how, never a
+// fault of the file in hand.
+[[noreturn]] void missingTable(const db::Error& e) {
+    throw db::Error::outage(std::string("the reader's lease table ") + kLeaseTable +
+                            " is missing in this database (" + e.serverMessage() +
+                            "): create it with sql/reader-lease.sql (in /usr/share/varnok-reader/sql/, or beside "
+                            "varnok-reader.exe); see README, \"Beyond one server\"");
+}
+
+constexpr unsigned kNoSuchTable = 1146;
+constexpr unsigned kCertificationFailed = 1213;  // a deadlock, or a Galera conflict at COMMIT
+constexpr int kAttempts = 5;
+
+}  // namespace
+
+ReaderLock::ReaderLock(db::Connection& connection)
+    : connection_(connection),
+      token_(platform::machineName().substr(0, 60) + "/" + hex(platform::randomBytes(8))) {
     connection_.onReopened = [this] { takeAgainAfterReconnect(); };
 }
 
-ReaderLock::~ReaderLock() { connection_.onReopened = nullptr; }
-
-std::string ReaderLock::name() const {
-    // One name per database whatever the reader's kind: the automatic and the
-    // foreign-transaction reader read the same folder and must never run at once. The
-    // server takes at most 64 characters; a long database name keeps its start.
-    std::string n = "varnok-reader " + connection_.settings().database;
-    if (n.size() > 64) n.resize(64);
-    return n;
+ReaderLock::~ReaderLock() {
+    connection_.onReopened = nullptr;
+    release();
 }
 
-std::optional<std::string> ReaderLock::take(double seconds, std::string& holder) {
-    db::Query q(connection_,
-                "select GET_LOCK(:lockname, :wait) as got, IS_USED_LOCK(:lockname) as holder, CONNECTION_ID() as me");
-    q.setText("lockname", name());
-    q.setReal("wait", seconds);
-    const auto row = q.open();
-    holder = row ? row->text("holder") : "";
-    if (row && row->integer("got") == 1) {
-        ownSession_ = row->text("me");
-        return ownSession_;
+void ReaderLock::release() noexcept {
+    if (!held_) return;
+    held_ = false;
+    try {
+        if (!connection_.connected() || connection_.inTransaction()) return;
+        db::Query q(connection_, std::string("DELETE FROM ") + kLeaseTable + " WHERE name = :name AND holder = :me");
+        q.setText("name", name());
+        q.setText("me", token_);
+        q.execute();
+    } catch (...) {
+        // It expires by itself.
     }
-    return std::nullopt;
 }
 
-std::optional<std::string> ReaderLock::takeOrWait(double seconds, std::string& holder) {
-    auto got = take(0, holder);
-    if (got || holder.empty()) return got;
-    // Our own earlier connection, closed a moment ago: the server lets its lock go as soon as
-    // it has seen it leave.
-    if (holder == ownSession_) return take(std::max(seconds, kOwnSessionWait), holder);
-    // A reader killed a moment ago holds it until the server has seen its connection go, after
-    // the statement it was running ends; a live one keeps it, and is refused after the wait.
-    if (seconds > 0) return take(seconds, holder);
-    return got;
+bool ReaderLock::renew() {
+    db::Query q(connection_, std::string("UPDATE ") + kLeaseTable +
+                                 " SET expires_at = NOW(3) + INTERVAL :secs SECOND, renewed_at = NOW(3), "
+                                 "renewals = renewals + 1, connection_id = CONNECTION_ID(), "
+                                 "node = CONCAT(@@hostname, ':', @@port) "
+                                 "WHERE name = :name AND holder = :me AND expires_at > NOW(3)");
+    q.setInteger("secs", static_cast<int>(leaseSeconds));
+    q.setText("name", name());
+    q.setText("me", token_);
+    return q.execute() == 1;
 }
 
-std::optional<std::string> ReaderLock::ensure() {
+ReaderLock::Attempt ReaderLock::attempt() {
+    Attempt a;
+    db::Transaction tx(connection_);
+    db::Query look(connection_,
+                   std::string("SELECT holder, host, kind, node, connection_id, db_user, "
+                               "expires_at > NOW(3) AS live, DATE_FORMAT(expires_at, '%H:%i:%s') AS until_, "
+                               "CONCAT(@@hostname, ':', @@port) AS here, CURRENT_USER() AS who_am_i FROM ") +
+                       kLeaseTable + " WHERE name = :name FOR UPDATE");
+    look.setText("name", name());
+    const auto row = look.open();
+    if (row) {
+        const bool mine = row->text("holder") == token_;
+        const bool live = row->integer("live") == 1;
+        // Through the same server, and as the same account: its connection can be seen, and a
+        // connection the server has let go holds nothing.
+        bool alive = live;
+        if (live && !mine && row->text("node") == row->text("here") && row->text("db_user") == row->text("who_am_i")) {
+            db::Query seen(connection_, "SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE ID = :id");
+            seen.setText("id", row->text("connection_id"));
+            const auto n = seen.open();
+            alive = n && n->integer("n") > 0;
+            a.holderAlive = alive;
+        }
+        if (!mine && alive) {
+            a.who = "host " + row->text("host") + ", the " + row->text("kind") + " reader, through " +
+                    row->text("node") + ", until " + row->text("until_");
+            return a;  // rolled back
+        }
+        if (!mine) {
+            spdlog::warn("the lease of {} (the {} reader, through {}) {}; this reader takes it over", row->text("host"),
+                         row->text("kind"), row->text("node"),
+                         live ? "is held by a connection the server has let go" : "has expired");
+        }
+    }
+    db::Query take(connection_, std::string("REPLACE INTO ") + kLeaseTable +
+                                    " (name, holder, host, kind, node, connection_id, db_user, taken_at, renewed_at, "
+                                    "expires_at, renewals) VALUES (:name, :me, :host, :kind, "
+                                    "CONCAT(@@hostname, ':', @@port), CONNECTION_ID(), CURRENT_USER(), NOW(3), NOW(3), "
+                                    "NOW(3) + INTERVAL :secs SECOND, 0)");
+    take.setText("name", name());
+    take.setText("me", token_);
+    take.setText("host", platform::machineName());
+    take.setText("kind", kind_);
+    take.setInteger("secs", static_cast<int>(leaseSeconds));
+    take.execute();
+    tx.commit();
+    a.held = true;
+    return a;
+}
+
+std::optional<std::string> ReaderLock::ensure(std::string_view kind) {
     struct Taking {
         bool& flag;
         explicit Taking(bool& f) : flag(f) { flag = true; }
         ~Taking() { flag = false; }
     } taking{taking_};
+    kind_ = std::string(kind);
     connection_.ensureOpen();
-    if (heldOn_ != 0 && heldOn_ == connection_.generation()) return std::nullopt;
-    heldOn_ = 0;
-    std::string holder;
-    if (takeOrWait(waitSeconds, holder)) {
-        heldOn_ = connection_.generation();
-        return std::nullopt;
+    try {
+        // Held on this very connection: one statement renews it. A connection the server closed
+        // since its last use is opened again, and the lease taken again below.
+        try {
+            if (held_ && heldOn_ == connection_.generation() && renew()) return std::nullopt;
+        } catch (const db::Error& e) {
+            if (!e.connectionLost()) throw;
+            connection_.ensureOpen();
+        }
+        held_ = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+        for (int conflicts = 0;;) {
+            Attempt a;
+            try {
+                a = attempt();
+            } catch (const db::Error& e) {
+                // Two takers at once (on two nodes of a cluster, one fails at COMMIT): look again.
+                if (e.code() != kCertificationFailed || ++conflicts >= kAttempts) throw;
+                continue;
+            }
+            if (a.held) {
+                held_ = true;
+                taken_ = true;
+                heldOn_ = connection_.generation();
+                return std::nullopt;
+            }
+            // A holder killed a moment ago: its connection goes once the server has noticed.
+            if (!a.holderAlive || std::chrono::steady_clock::now() >= until) return a.who;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    } catch (const db::Error& e) {
+        if (e.code() == kNoSuchTable) missingTable(e);
+        throw;
     }
-    std::string who = "connection " + holder;
-    if (!holder.empty()) {
-        // Seeing another user's connection needs the PROCESS privilege; without it the
-        // connection number is all there is to tell.
-        db::Query host(connection_, "select HOST as host from information_schema.PROCESSLIST where ID = :holder");
-        host.setText("holder", holder);
-        if (const auto h = host.open()) who = "host " + h->text("host") + ", " + who;
+}
+
+void ReaderLock::fence() {
+    try {
+        if (renew()) return;
+    } catch (const db::Error& e) {
+        if (e.code() == kNoSuchTable) missingTable(e);
+        throw;
     }
-    return who;
+    held_ = false;
+    throw db::Error::outage("this reader's lease on the database has expired or been taken over by another reader; "
+                            "nothing of this ticket is written, and reading goes on once the lease is its own again");
 }
 
 void ReaderLock::takeAgainAfterReconnect() {
-    if (taking_ || heldOn_ == 0) return;
-    heldOn_ = 0;
-    std::string holder;
-    if (takeOrWait(0, holder)) {
+    if (taking_ || !held_) return;
+    taking_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{taking_};
+    held_ = false;
+    const Attempt a = attempt();
+    if (a.held) {
+        held_ = true;
         heldOn_ = connection_.generation();
         return;
     }
     // Another reader took the database while this one was away: nothing more is written.
-    throw db::Error::outage("the connection was opened again and another reader (connection " + holder +
+    throw db::Error::outage("the connection was opened again and another reader (" + a.who +
                             ") holds this database now; nothing more is written");
 }
 

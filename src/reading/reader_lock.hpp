@@ -1,48 +1,75 @@
-// One reader per agency database, from any machine and of either kind: a named server lock
-// held on the main connection for as long as that connection lives.
+// One reader per agency database, from any machine and of either kind: a lease, a row of the
+// table varnok_reader_lease (sql/reader-lease.sql) that the reader takes, renews at every cycle,
+// file and ticket, and gives up when it stops. A lease not renewed for leaseSeconds may be taken
+// by another reader, so a machine that died or lost its network does not hold the database for
+// hours; one whose holder's connection is gone from the server it was taken through may be taken
+// at once, as a server's named lock would be. Every ticket's transaction renews it as part of
+// itself (fence): a reader that lost it writes nothing, and on a Galera cluster that renewal is
+// what conflicts with a takeover on another node, where named locks are each node's own.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "db/connection.hpp"
 
 namespace varnok::reading {
 
+inline constexpr const char* kLeaseTable = "varnok_reader_lease";
+
 class ReaderLock {
 public:
-    // Takes the lock again whenever the connection is opened anew while the lock was held:
-    // the server dropped it with the old connection, and a write without it could meet
-    // another reader's.
+    // Takes the lease again whenever the connection is opened anew (another node, a restarted
+    // server) before any statement of the caller's.
     explicit ReaderLock(db::Connection& connection);
+    // Gives the lease up: the next reader need not wait for it to expire.
     ~ReaderLock();
     ReaderLock(const ReaderLock&) = delete;
     ReaderLock& operator=(const ReaderLock&) = delete;
 
-    // Holds the lock, taking it again after the connection was reopened. Returns nothing when
-    // held, else what holds it ("host 10.0.0.7:51234, connection 42"). Throws db::Error.
-    std::optional<std::string> ensure();
+    // Holds the lease, taking or renewing it, for a reader of `kind` ("automatic", "foreign").
+    // Returns nothing when held, else who holds it ("host desk-2, the automatic reader, through
+    // db1:3306, until 10:42:07"). Throws db::Error (an outage when the table is missing).
+    std::optional<std::string> ensure(std::string_view kind = "automatic");
+    // Inside the caller's transaction, before its writes: renews the lease as part of it.
+    // Throws an outage when this reader holds it no more: the transaction writes nothing.
+    void fence();
+    // Gives the lease up now (a clean stop); never throws.
+    void release() noexcept;
+    // Whether this process has taken the lease to read: from then on every write is fenced.
+    bool reading() const noexcept { return taken_; }
 
-    // How long to wait for a lock held by another connection, which may be one going away (a
-    // reader restarted or killed a moment ago, whose connection the server has not yet seen
-    // close). 0: refuse at once.
+    // How long to wait for a lease whose holder's connection is going away (a reader killed a
+    // moment ago, whose connection the server has not yet seen close). 0: refuse at once.
     double waitSeconds = 5;
+    // How long a lease lasts without renewal (reader.conf lease_seconds).
+    unsigned leaseSeconds = 120;
 
-    // The lock's name for this database: what a second reader would ask for.
-    std::string name() const;
+    // The lease's row: one per database, whatever the reader's kind.
+    std::string name() const { return "reader"; }
+    // This process's token in the row.
+    const std::string& token() const noexcept { return token_; }
 
 private:
+    struct Attempt {
+        bool held = false;
+        bool holderAlive = false;  // its connection still stands on the server this one is on
+        std::string who;
+    };
+    Attempt attempt();
+    bool renew();
     void takeAgainAfterReconnect();
-    // GET_LOCK with a timeout; the row also names the holder and this connection.
-    std::optional<std::string> take(double seconds, std::string& holder);
-    std::optional<std::string> takeOrWait(double seconds, std::string& holder);
-    static constexpr double kOwnSessionWait = 5;
 
     db::Connection& connection_;
-    std::uint64_t heldOn_ = 0;  // the connection's generation the lock was taken on
-    std::string ownSession_;    // the server's id of the connection that took it last
-    bool taking_ = false;       // ensure() is taking it: the reconnect hook stays out of the way
+    std::string token_;
+    std::string kind_ = "automatic";
+    bool held_ = false;
+    bool taken_ = false;
+    std::uint64_t heldOn_ = 0;  // the connection's generation it was last taken or renewed on
+    bool taking_ = false;       // ensure() is at work: the reconnect hook stays out of the way
 };
 
 }  // namespace varnok::reading

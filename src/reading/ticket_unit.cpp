@@ -55,6 +55,7 @@ void writeRows(const UnitServices& s, const OwnRows& rows, std::int32_t serial) 
 void recordReaderError(const UnitServices& s, const ReaderErrorRow& row, const OwnRows* rows, bool freshSerial) {
     const std::int32_t previous = s.serials.SeqSn;
     db::Transaction tx(s.connection);
+    if (s.fence) s.fence();
     // The old program had committed the reader's rows before the posting began: the record
     // keeps them, with the serial they were written with.
     if (rows != nullptr) writeRows(s, *rows, previous);
@@ -66,11 +67,12 @@ void recordReaderError(const UnitServices& s, const ReaderErrorRow& row, const O
     s.serials.SeqSn = serial;
 }
 
-std::string drawTravelRequest(db::Connection& connection, posting::CashierAndTravelRequests& cashier) {
+std::string drawTravelRequest(db::Connection& connection, posting::CashierAndTravelRequests& cashier,
+                              const std::function<void()>& fence) {
     if (connection.inTransaction()) {
         throw std::logic_error("the travel-request number is drawn before a ticket's transaction begins");
     }
-    return cashier.Get_TR();
+    return cashier.Get_TR(fence);
 }
 
 void TicketUnit::writeOwnRows(std::int32_t previousSerial) const {
@@ -84,6 +86,7 @@ TicketUnit::Ended TicketUnit::post(posting::TicketPosting& posting) {
     bool rowsWritten = false;
     try {
         db::Transaction tx(s_.connection);
+        if (s_.fence) s_.fence();
         if (posting.drawsSerial()) {
             s_.serials.SeqSn = posting::drawSerial(s_.connection);
             drawn = true;

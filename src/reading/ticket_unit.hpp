@@ -14,7 +14,7 @@
 //
 // The order rules:
 // - The travel-request number is drawn before the ticket's transaction begins (see
-//   drawTravelRequest): its table lock would commit whatever was open.
+//   drawTravelRequest), in a transaction of its own.
 // - The serial is drawn inside the transaction, so the counter commits with the posting and a
 //   rollback hands the serial back; the failure's record then draws one of its own.
 // - The reader's trace row carries the serial of the posting before this one, as the stored
@@ -116,6 +116,9 @@ struct UnitServices {
     trace::OperationTrace& trace;
     core::PostingValues& serials;  // SeqSn
     PendingNumber& number;
+    // Inside every transaction that writes, before its writes: throws when this reader may
+    // write no more (its lease on the database is lost). Empty: nothing to check.
+    std::function<void()> fence = {};
 };
 
 // A "Reader Error" row: what failed and why.
@@ -131,10 +134,11 @@ struct ReaderErrorRow {
 // carries the last posting's. Throws when the record cannot be written.
 void recordReaderError(const UnitServices& s, const ReaderErrorRow& row, const OwnRows* rows, bool freshSerial);
 
-// The travel-request number for the tickets about to be posted. Its table lock commits any
-// open transaction, so it is drawn before a ticket's transaction begins: a sale draws one for
+// The travel-request number for the tickets about to be posted, drawn in a transaction of its
+// own (fenced by `fence` when given) before a ticket's transaction begins: a sale draws one for
 // all its tickets, a refund or a void one for its ticket.
-std::string drawTravelRequest(db::Connection& connection, posting::CashierAndTravelRequests& cashier);
+std::string drawTravelRequest(db::Connection& connection, posting::CashierAndTravelRequests& cashier,
+                              const std::function<void()>& fence = {});
 
 class TicketUnit {
 public:

@@ -597,8 +597,9 @@ TEST_F(CrashTest, EachFileIsLoggedAsItsReadEndsNotAtTheEndOfTheCycle) {
     }
 }
 
-// A run started right after the previous one was killed finds the server still holding the
-// dead one's lock while its statement ends: it waits for it instead of giving up.
+// A run started right after the previous one was killed finds the dead one's lease, held by a
+// connection the server is still closing: it waits for it instead of giving up, and the file
+// keeps its travel-request number.
 TEST_F(CrashTest, ARunStartedRightAfterAKillWaitsForTheDeadReadersLock) {
     {
         const auto reader = caughtInTheSecondTicket("drain");
@@ -611,6 +612,9 @@ TEST_F(CrashTest, ARunStartedRightAfterAKillWaitsForTheDeadReadersLock) {
     EXPECT_EQ(out.find("another reader holds this database"), std::string::npos) << out;
     wholeFamily().expectAllPostedOnce();
     expectSequence(1);
+    // The tickets posted after the kill carry the number the first one was posted with.
+    EXPECT_EQ(count("(select distinct tr from foreigntrans) d"), 1) << "the booking has two travel requests";
+    EXPECT_EQ(count("(select distinct trno from trlist) d"), 1);
 }
 
 // A commit whose answer is lost on the way (the server has committed, the reader never hears

@@ -116,6 +116,7 @@ TestDatabase::TestDatabase(std::string_view suite) {
     admin.execute("DROP DATABASE IF EXISTS " + name_);
     admin.execute("CREATE DATABASE " + name_ + " CHARACTER SET latin1");
     loadFile(sourceDir() / "sql" / "schema.sql");
+    loadFile(sourceDir() / "sql" / "reader-lease.sql");
 }
 
 TestDatabase* TestDatabase::forSuite(std::string_view suite) noexcept {

@@ -255,6 +255,12 @@ std::filesystem::path defaultProfileFolder() { return "/etc/varnok/"; }
 
 std::filesystem::path defaultStateFolder() { return "/var/lib/varnok/"; }
 
+std::string machineName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return "unknown";
+    return name;
+}
+
 std::string currentUser() {
     const uid_t uid = ::geteuid();
     const passwd* pw = ::getpwuid(uid);

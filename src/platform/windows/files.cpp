@@ -243,6 +243,12 @@ std::filesystem::path defaultProfileFolder() { return windows::varnokData() / ""
 // The service's status line lies beside the profile, where status finds it.
 std::filesystem::path defaultStateFolder() { return windows::varnokData() / ""; }
 
+std::string machineName() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    return ::GetComputerNameW(name, &size) ? windows::narrow(name) : "unknown";
+}
+
 std::string currentUser() {
     wchar_t name[257] = {};
     DWORD size = 257;
