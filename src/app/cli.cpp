@@ -23,6 +23,7 @@
 #include "platform/service.hpp"
 #include "platform/service_folders.hpp"
 #include "reading/manual_reader.hpp"
+#include "reading/reader_lock.hpp"
 #include "reading/stall_watch.hpp"
 #include "text/conversion_error.hpp"
 #include "text/dates.hpp"
@@ -220,6 +221,69 @@ bool checkSubAgentFolders(Engine& engine) {
     return ok;
 }
 
+// The reader's lease table, without which nothing is read; and on a cluster (a Galera node, or
+// a list of servers) a primary key on each table the reader writes, without which two nodes'
+// writes to it are never found to conflict.
+bool checkLeaseAndKeys(Engine& engine) {
+    bool ok = true;
+    try {
+        db::Query lease(engine.MyConnection1,
+                        "select count(*) as n from information_schema.TABLES where TABLE_SCHEMA = DATABASE() and "
+                        "TABLE_NAME = :name");
+        lease.setText("name", reading::kLeaseTable);
+        if (lease.open()->integer("n") == 0) {
+            spdlog::error("the reader's lease table {} is missing in database {}: the reader reads nothing without it; "
+                          "create it with sql/reader-lease.sql (mariadb {} < /usr/share/varnok-reader/sql/"
+                          "reader-lease.sql, or the file beside varnok-reader.exe)",
+                          reading::kLeaseTable, engine.MyConnection1.settings().database,
+                          engine.MyConnection1.settings().database);
+            ok = false;
+        } else {
+            const auto holder =
+                db::Query(engine.MyConnection1, std::string("select host, kind, node, DATE_FORMAT(expires_at, "
+                                                            "'%Y-%m-%d %H:%i:%s') as until_, expires_at > NOW(3) "
+                                                            "as live from ") +
+                                                    reading::kLeaseTable)
+                    .open();
+            std::cout << "lease:             "
+                      << (holder && holder->integer("live") == 1
+                              ? "held by the " + holder->text("kind") + " reader on " + holder->text("host") +
+                                    " through " + holder->text("node") + " until " + holder->text("until_")
+                              : std::string("free"))
+                      << "\n";
+        }
+        const auto wsrep = db::Query(engine.MyConnection1,
+                                     "select VARIABLE_VALUE as w from information_schema.GLOBAL_VARIABLES where "
+                                     "VARIABLE_NAME = 'WSREP_ON'")
+                               .open();
+        const bool cluster = (wsrep && wsrep->text("w") == "ON") || !engine.MyConnection1.settings().servers.empty();
+        if (!cluster) return ok;
+        db::Query keys(engine.MyConnection1,
+                      "select x.TABLE_NAME as name, x.ENGINE as engine from information_schema.TABLES x where "
+                      "x.TABLE_SCHEMA = DATABASE() and x.TABLE_NAME in ('agentmove', 'airfileseqforetrans', "
+                      "'airfileseqsn', 'airfilestkt', 'cashier', 'foredetails', 'foreigntrans', 'foretax', 'genusn', "
+                      "'persondetails', 'tktdetails', 'trace', 'traceop', 'trlist', 'trsn', 'vendorstatment', "
+                      ":lease) and (x.ENGINE <> 'InnoDB' or not exists (select 1 from "
+                      "information_schema.TABLE_CONSTRAINTS c where c.TABLE_SCHEMA = x.TABLE_SCHEMA and "
+                      "c.TABLE_NAME = x.TABLE_NAME and c.CONSTRAINT_TYPE = 'PRIMARY KEY')) order by 1");
+        keys.setText("lease", reading::kLeaseTable);
+        std::string names;
+        for (const auto& row : keys.openAll()) names += (names.empty() ? "" : ", ") + row.text("name");
+        if (!names.empty()) {
+            spdlog::error("on a cluster every table the reader writes needs InnoDB and a primary key, and {} {}: "
+                          "run sql/cluster-keys.sql once (see README, \"Beyond one server\")",
+                          names, names.find(',') == std::string::npos ? "has none" : "have none");
+            ok = false;
+        } else {
+            std::cout << "cluster:           every table the reader writes has a primary key\n";
+        }
+    } catch (const std::exception& e) {
+        spdlog::error("the lease table and the tables' keys cannot be looked at: {}", e.what());
+        return false;
+    }
+    return ok;
+}
+
 // check and status write nothing: no lock, so both can run beside the daemon.
 int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock& clock) {
     Engine engine(channel, clock);
@@ -257,6 +321,7 @@ int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock
         ok = false;
     }
     ok = checkSubAgentFolders(engine) && ok;
+    ok = checkLeaseAndKeys(engine) && ok;
     return ok ? kExitOk : kExitFailed;
 }
 

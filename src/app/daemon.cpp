@@ -101,8 +101,13 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
     const std::string folder = engine.state.settings.loaded
                                    ? engine.state.settings.GenAirFilePath
                                    : std::string("(not known until the company settings load)");
-    spdlog::info("varnok-reader {} started: profile folder {}, database {}@{}:{}/{}, AIR folder {}, mode {}, {}",
-                 VARNOK_VERSION, platform::textOf(profileDir), db.user, db.server, db.port, db.database, folder, mode,
+    std::string where = db.server + ":" + std::to_string(db.port);
+    if (!db.servers.empty()) {
+        where = "the cluster's nodes";
+        for (const auto& n : db.servers) where += " " + n;
+    }
+    spdlog::info("varnok-reader {} started: profile folder {}, database {}@{}/{}, AIR folder {}, mode {}, {}",
+                 VARNOK_VERSION, platform::textOf(profileDir), db.user, where, db.database, folder, mode,
                  readerOptions(engine.conf));
     spdlog::info("reading every {} ms{}", kTimer1Interval.count(), watching ? ", and as soon as a file appears" : "");
     HealthLine health;
@@ -112,9 +117,14 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
     notify("READY=1\nSTATUS=" + health.text(cycle.outage()));
     report.say(health.text(cycle.outage()));
     // A backlog read in one cycle may outlast the watchdog: each file read proves the reader alive.
+    const auto node = [&engine] {
+        const db::Connection& c = engine.MyConnection1;
+        return c.settings().servers.empty() ? std::string() : c.node();
+    };
     cycle.onRead = [&](const reading::ReadOutcome& read) {
         health.add(read);
         health.setCopies(engine.agentCopies().trouble());
+        health.setNode(node());
         report.say(health.text(cycle.outage()));
     };
     struct Unhook {
@@ -135,6 +145,7 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
             const auto tick = cycle.Timer1Timer();
             const std::optional<std::chrono::milliseconds> lookAgainIn = tick.lookAgainIn;
             health.setCopies(engine.agentCopies().trouble());
+            health.setNode(node());
             report.say(health.text(cycle.outage()));
             watchIfAsked();
             next = Clock::now() + kTimer1Interval;

@@ -33,6 +33,21 @@ db::ConnectionSettings builtInSecondSettings() {
     return s;
 }
 
+namespace {
+
+// The profile's server first, then the other nodes of [database] servers: a cluster's
+// connection goes to the server it always went to while that one stands.
+std::vector<std::string> clusterNodes(const db::ConnectionSettings& s, const std::vector<std::string>& others) {
+    if (others.empty()) return {};
+    std::vector<std::string> nodes{s.server + ":" + std::to_string(s.port)};
+    for (const auto& node : others) {
+        if (db::splitServer(node, s.port) != db::splitServer(nodes.front(), s.port)) nodes.push_back(node);
+    }
+    return nodes;
+}
+
+}  // namespace
+
 Engine::Engine(core::OperatorChannel& channel, const core::Clock& clock)
     : MyConnection1("MyConnection1", builtInMainSettings()),
       MyConnection2("MyConnection2", builtInSecondSettings()),
@@ -127,7 +142,7 @@ std::vector<std::string> Engine::reloadReaderConf() {
         s.timeoutSeconds = fresh.connectTimeout;
         s.readTimeoutSeconds = fresh.readTimeout;
         s.writeTimeoutSeconds = fresh.writeTimeout;
-        s.servers = fresh.servers;
+        s.servers = clusterNodes(s, fresh.servers);
         c->configure(s);
     }
     airCodePage_ = std::move(fresher);
@@ -265,7 +280,7 @@ StartupResult Engine::configure(const std::filesystem::path& profileDir) {
     result.profileSource = profile.source;
     for (const auto& note : profile.notes) spdlog::warn("{}", note);
     if (!conf.user.empty()) first.user = second.user = conf.user;
-    if (!conf.servers.empty()) first.servers = second.servers = conf.servers;
+    for (auto* s : {&first, &second}) s->servers = clusterNodes(*s, conf.servers);
     // Whatever was applied before a failing line stays applied, as with the old program.
     MyConnection1.configure(first);
     MyConnection2.configure(second);

@@ -48,6 +48,7 @@ std::string HealthLine::text(const std::optional<PollingCycle::Outage>& outage) 
     if (!line.empty()) line += "; ";
     line += lastRead_.empty() ? "no file read yet" : "last: " + lastRead_;
     if (waitingFor_ >= 0) line += "; waiting for file " + std::to_string(waitingFor_);
+    if (!node_.empty()) line += "; through " + node_;
     return line;
 }
 

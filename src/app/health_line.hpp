@@ -24,9 +24,12 @@ public:
     // Side effects that failed and wait to be tried again (the sub-agents' copies); they stand
     // beside whatever else the line says, until they go through.
     void setCopies(std::string trouble) { copies_ = std::move(trouble); }
+    // The cluster's node the books go through; empty with one server, where it goes unsaid.
+    void setNode(std::string node) { node_ = std::move(node); }
 
 private:
     std::string copies_;
+    std::string node_;
     std::string lastRead_;
     int waitingFor_ = -1;
     std::string stalled_;  // the last look's reason the next file cannot come

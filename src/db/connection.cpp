@@ -140,17 +140,21 @@ void Connection::ensureOpen() {
 std::pair<std::string, unsigned> splitServer(std::string_view text, unsigned defaultPort) {
     std::string host(text);
     std::string port;
+    bool named = false;
     if (!host.empty() && host.front() == '[') {
         const auto close = host.find(']');
         if (close != std::string::npos) {
-            if (close + 1 < host.size() && host[close + 1] == ':') port = host.substr(close + 2);
+            named = close + 1 < host.size() && host[close + 1] == ':';
+            if (named) port = host.substr(close + 2);
             host = host.substr(1, close - 1);
         }
     } else if (const auto colon = host.rfind(':'); colon != std::string::npos && host.find(':') == colon) {
+        named = true;
         port = host.substr(colon + 1);
         host.resize(colon);
     }
-    if (port.empty()) return {host, defaultPort};
+    if (!named) return {host, defaultPort};
+    if (port.empty()) throw std::invalid_argument("'" + std::string(text) + "' names no port");
     unsigned value = 0;
     for (const char c : port) {
         if (c < '0' || c > '9' || value > 65535) throw std::invalid_argument("'" + std::string(text) + "' names no port");

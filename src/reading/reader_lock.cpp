@@ -32,6 +32,7 @@ std::string hex(const std::vector<unsigned char>& bytes) {
 }
 
 constexpr unsigned kNoSuchTable = 1146;
+constexpr unsigned kLockWaitTimeout = 1205;  // what NOWAIT answers for a locked row
 constexpr unsigned kCertificationFailed = 1213;  // a deadlock, or a Galera conflict at COMMIT
 constexpr int kAttempts = 5;
 
@@ -81,9 +82,18 @@ ReaderLock::Attempt ReaderLock::attempt() {
                    std::string("SELECT holder, host, kind, node, connection_id, db_user, "
                                "expires_at > NOW(3) AS live, DATE_FORMAT(expires_at, '%H:%i:%s') AS until_, "
                                "CONCAT(@@hostname, ':', @@port) AS here, CURRENT_USER() AS who_am_i FROM ") +
-                       kLeaseTable + " WHERE name = :name FOR UPDATE");
+                       kLeaseTable + " WHERE name = :name FOR UPDATE NOWAIT");
     look.setText("name", name());
-    const auto row = look.open();
+    std::optional<db::Row> row;
+    try {
+        row = look.open();
+    } catch (const db::Error& e) {
+        // Locked: its holder is committing a ticket this very moment, so it stands.
+        if (e.code() != kLockWaitTimeout) throw;
+        a.holderAlive = true;
+        a.who = "a reader committing a ticket this moment";
+        return a;
+    }
     if (row) {
         const bool mine = row->text("holder") == token_;
         const bool live = row->integer("live") == 1;

@@ -55,13 +55,14 @@ void writeRows(const UnitServices& s, const OwnRows& rows, std::int32_t serial) 
 void recordReaderError(const UnitServices& s, const ReaderErrorRow& row, const OwnRows* rows, bool freshSerial) {
     const std::int32_t previous = s.serials.SeqSn;
     db::Transaction tx(s.connection);
-    if (s.fence) s.fence();
     // The old program had committed the reader's rows before the posting began: the record
     // keeps them, with the serial they were written with.
     if (rows != nullptr) writeRows(s, *rows, previous);
     const std::int32_t serial = freshSerial ? posting::drawSerial(s.connection) : previous;
     s.trace.Register_Step_in_Trace_File("Reader Error", row.detail, row.reason, row.agent, "0", serial);
     s.number.consumeIn();
+    // Last, so that the lease's row is locked for the commit alone (see TicketUnit::post).
+    if (s.fence) s.fence();
     tx.commit();
     s.number.settled();
     s.serials.SeqSn = serial;
@@ -86,7 +87,6 @@ TicketUnit::Ended TicketUnit::post(posting::TicketPosting& posting) {
     bool rowsWritten = false;
     try {
         db::Transaction tx(s_.connection);
-        if (s_.fence) s_.fence();
         if (posting.drawsSerial()) {
             s_.serials.SeqSn = posting::drawSerial(s_.connection);
             drawn = true;
@@ -96,6 +96,10 @@ TicketUnit::Ended TicketUnit::post(posting::TicketPosting& posting) {
         if (!excluded) posting.write();
         // An excluded carrier ends the read: its number goes with this ticket's rows.
         if (lastOfFile_ || excluded) s_.number.consumeIn();
+        // The lease renewed in the same transaction, last: a reader that lost it rolls all of
+        // this back, and its row stays locked for the commit alone, so a reader frozen in the
+        // middle of a ticket does not hold a taker back.
+        if (s_.fence) s_.fence();
         tx.commit();
         if (lastOfFile_ || excluded) s_.number.settled();
     } catch (const std::exception& e) {

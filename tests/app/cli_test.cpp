@@ -62,6 +62,15 @@ TEST(Cli, CheckPrintsTheSettingsLoadedFromTheDatabase) {
 
     // The profile folder can also come from the environment.
     EXPECT_EQ(runCommand("VARNOK_PROFILE_DIR=" + profile.path().string() + " " + kBin + " check", out), 0) << out;
+    EXPECT_NE(out.find("lease:             free"), std::string::npos) << out;
+
+    // Without the lease table the reader would read nothing: check says so, and what to run.
+    database.sql("DROP TABLE varnok_reader_lease;");
+    EXPECT_EQ(runCommand(kBin + " check --profile-dir " + profile.path().string(), out), 1) << out;
+    EXPECT_NE(out.find("the reader's lease table varnok_reader_lease is missing in database " + database.name()),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("/usr/share/varnok-reader/sql/reader-lease.sql"), std::string::npos) << out;
 }
 
 TEST(Cli, SecondCopyEndsWithoutTouchingTheDatabase) {

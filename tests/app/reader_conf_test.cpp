@@ -80,6 +80,8 @@ TEST(ReaderConf, ErrorsNameTheFileAndKeyButNeverThePassword) {
           Case{"[database]\npassword = \"Xy7-secret\"\ntls_required = \"yes\"\n", "'tls_required'"},
           Case{"[database]\npassword = \"Xy7-secret\"\ntls_verify_server_cert = true\n", "'tls_ca'"},
           Case{"[database]\npassword = \"Xy7-secret\"\n[reader]\nmax_file_kb = 0\n", "'max_file_kb'"},
+          Case{"[database]\npassword = \"Xy7-secret\"\nservers = \"db1\"\n", "'servers' must be a list"},
+          Case{"[database]\npassword = \"Xy7-secret\"\nservers = [\"db1:x\"]\n", "'db1:x' names no port"},
           Case{"[database]\npassword = \"Xy7-secret\"\n[reader]\nhome_country = \"Kuwait\"\n", "'home_country'"},
           Case{"[database]\npassword = \"Xy7-secret\"\n[reader]\ncurrency = \"kwd\"\n", "'currency'"},
           Case{"[database]\npassword = \"Xy7-secret\n", "line 2"},

@@ -234,6 +234,40 @@ TEST_F(QueryTest, LostConnectionIsToldApartAndFailoverReconnects) {
     EXPECT_EQ(db::Query(conn, "select count(*) as n from kinds").open()->integer("n"), 0);
 }
 
+// A cluster's nodes are tried in turn: one that does not answer hands the connection to the
+// next, and when none answers the error names each.
+TEST_F(QueryTest, ANodeThatDoesNotAnswerHandsTheConnectionToTheNext) {
+    db::ConnectionSettings s = database->settings();
+    s.timeoutSeconds = 5;
+    const std::string live = s.server + ":" + std::to_string(s.port);
+    s.servers = {"127.0.0.1:1", live};
+    db::Connection cluster("cluster", s);
+    EXPECT_EQ(db::Query(cluster, "select 5 as five").open()->integer("five"), 5);
+    EXPECT_EQ(cluster.node(), live);
+
+    s.servers = {"127.0.0.1:1", "127.0.0.1:2"};
+    db::Connection none("cluster", s);
+    try {
+        none.open();
+        FAIL() << "no node answers";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.infrastructure()) << e.what();
+        EXPECT_NE(std::string(e.what()).find("127.0.0.1:1: "), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("127.0.0.1:2"), std::string::npos) << e.what();
+    }
+}
+
+TEST(ServerNames, HostAndPortAreSplitAndAPortThatIsNoPortIsRefused) {
+    using Split = std::pair<std::string, unsigned>;
+    EXPECT_EQ(db::splitServer("db1", 3306), Split("db1", 3306));
+    EXPECT_EQ(db::splitServer("db2:3307", 3306), Split("db2", 3307));
+    EXPECT_EQ(db::splitServer("[fd00::2]:3308", 3306), Split("fd00::2", 3308));
+    EXPECT_EQ(db::splitServer("fd00::2", 3306), Split("fd00::2", 3306));
+    for (const char* bad : {"db:", "db:x", "db:0", "db:70000"}) {
+        EXPECT_THROW((void)db::splitServer(bad, 3306), std::invalid_argument) << bad;
+    }
+}
+
 TEST_F(QueryTest, AllRowsOfAResultInOrder) {
     database->sql("INSERT INTO kinds (t, i) VALUES ('short', 1), ('a much longer text', 2), ('', 3);");
     const auto rows = db::Query(conn, "select t, i from kinds order by i").openAll();

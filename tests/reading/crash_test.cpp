@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "nothing_lost.hpp"
+#include "reading/reader_lock.hpp"
 #include "support/commit_cutter.hpp"
 #include "support/notify_socket.hpp"
 #include "support/processes.hpp"
@@ -644,5 +645,67 @@ TEST_F(CrashTest, ACommitWhoseAnswerIsLostIsReadAgainWithoutDoublesOrWaste) {
         EXPECT_EQ(count("(select distinct tr from foreigntrans) d"), 1) << "the booking has two travel requests";
         EXPECT_EQ(count("(select distinct trno from trlist) d"), 1);
         EXPECT_EQ(count("airfileseqsn"), 1);
+    }
+}
+
+// A reader that stops answering (a machine frozen, its network gone) keeps its connection open:
+// its lease holds the database until it expires, never longer and never less, whichever kind
+// of reader holds it and whichever takes it. Woken again, it takes the lease back once the
+// other is done and reads on, with nothing doubled.
+TEST_F(CrashTest, AFrozenReadersLeaseIsTakenOverOnceItExpiresAndNeverBefore) {
+    struct Case {
+        const char* holder;  // the frozen one
+        const char* taker;
+        const char* holderKind;
+    };
+    for (const Case& c : {Case{"", " --mode foreign", "automatic"}, Case{" --mode foreign", "", "foreign"}}) {
+        SCOPED_TRACE(std::string("the ") + c.holderKind + " reader frozen");
+        start("settle_seconds = 0\nautomatic_mode = \"A1\"\nforeign_mode = \"F7\"\nlease_seconds = 4\n");
+        conn.execute("DELETE FROM airfileseqsn");
+        conn.execute(std::string("DELETE FROM ") + reading::kLeaseTable);
+        for (const auto& f : std::filesystem::directory_iterator(air.path())) std::filesystem::remove(f.path());
+        ChildProcess holder(command("--headless" + std::string(c.holder)));
+        ASSERT_TRUE(waitFor([&] {
+            return count(std::string(reading::kLeaseTable) + " where kind = '" + c.holderKind + "'") == 1;
+        })) << holder.text();
+        holder.signal(SIGSTOP);
+        const auto expires = std::chrono::steady_clock::now() + seconds(4);
+
+        // Before the expiry: refused at once, naming the holder.
+        db::Connection other("another machine", database->settings());
+        reading::ReaderLock taker(other);
+        taker.waitSeconds = 0;
+        const auto who = taker.ensure("automatic");
+        ASSERT_TRUE(who.has_value());
+        EXPECT_NE(who->find(std::string("the ") + c.holderKind + " reader"), std::string::npos) << *who;
+        ASSERT_LT(std::chrono::steady_clock::now(), expires) << "the check came too late to mean anything";
+
+        // After it: the other kind reads from another machine.
+        std::this_thread::sleep_until(expires + milliseconds(500));
+        drop(1, "sale_one_pax_intl.AIR");
+        testsupport::TempDir elsewhere;
+        std::string out;
+        const int status = testsupport::runCommand("env XDG_RUNTIME_DIR=" + elsewhere.path().string() + " " + kBin +
+                                                       " once" + c.taker + " --profile-dir " + profile.path().string(),
+                                                   out);
+        EXPECT_NE(status, 1) << out;
+        EXPECT_EQ(out.find("another reader holds this database"), std::string::npos) << out;
+
+        // Woken, the first reader writes nothing under a lease it lost, takes it back once it is
+        // free again and reads what comes, each file once.
+        holder.signal(SIGCONT);
+        if (std::string(c.holderKind) == "automatic") {
+            drop(2, "sale_family_domestic.AIR");
+            EXPECT_TRUE(waitFor([&] { return count("airfileseqsn") == 2; })) << holder.text();
+            EXPECT_EQ(count("airfileseqsn where airfileid = 1"), 1);
+        } else {
+            EXPECT_TRUE(waitFor([&] {
+                return count(std::string(reading::kLeaseTable) + " where kind = 'foreign' and renewals > 0") == 1;
+            })) << holder.text();
+        }
+        EXPECT_EQ(count("(select seqsn from foreigntrans group by seqsn having count(*) > 1) d"), 0);
+        EXPECT_EQ(count("(select docno from foreigntrans group by docno, status having count(*) > 1) d"), 0);
+        holder.signal(SIGTERM);
+        EXPECT_TRUE(holder.wait(seconds(10)));
     }
 }
