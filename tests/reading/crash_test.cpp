@@ -79,24 +79,8 @@ protected:
         EXPECT_EQ(count("(select seqsn from foreigntrans group by seqsn having count(*) > 1) d"), 0);
     }
 
-    // `files` one-ticket sales, AIR0001.AIR on, with tickets of their own from `firstTicket` + 1.
     std::vector<std::string> oneTicketSales(int files, long long firstTicket) {
-        std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR",
-                         std::ios::binary);
-        const std::string sale((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::string> tickets;
-        for (int n = 1; n <= files; ++n) {
-            std::string text = sale;
-            const std::string ticket = std::to_string(firstTicket + n);
-            for (auto at = text.find("1234567890"); at != std::string::npos; at = text.find("1234567890", at)) {
-                text.replace(at, 10, ticket);
-            }
-            char name[32];
-            std::snprintf(name, sizeof name, "AIR%04d.AIR", n);
-            air.write(name, text);
-            tickets.push_back(ticket);
-        }
-        return tickets;
+        return testsupport::oneTicketSales(air, files, firstTicket);
     }
 
     testsupport::TempDir runtime;

@@ -24,6 +24,25 @@ inline std::string fixtureText(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// `files` one-ticket sales in `folder`, AIR0001.AIR on, with tickets of their own from
+// `firstTicket` + 1; their ticket numbers.
+inline std::vector<std::string> oneTicketSales(const TempDir& folder, int files, long long firstTicket) {
+    const std::string sale = fixtureText("sale_one_pax_intl.AIR");
+    std::vector<std::string> tickets;
+    for (int n = 1; n <= files; ++n) {
+        std::string text = sale;
+        const std::string ticket = std::to_string(firstTicket + n);
+        for (auto at = text.find("1234567890"); at != std::string::npos; at = text.find("1234567890", at)) {
+            text.replace(at, 10, ticket);
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "AIR%04d.AIR", n);
+        folder.write(name, text);
+        tickets.push_back(ticket);
+    }
+    return tickets;
+}
+
 class BooksCheck {
 public:
     // Every table a ticket's posting writes, with the column that holds its ticket number.
