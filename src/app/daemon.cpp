@@ -77,6 +77,26 @@ std::filesystem::path serviceStatusPath() { return stateFolder() / "status"; }
 
 std::filesystem::path agentCopiesPath() { return stateFolder() / "sub-agent-copies.json"; }
 
+namespace {
+
+// What the daemon starts with, in one line: where its profile, database and files are.
+void logStart(const Engine& engine, const std::filesystem::path& profileDir, const std::string& mode) {
+    const auto& db = engine.MyConnection1.settings();
+    const std::string folder = engine.state.settings.loaded
+                                   ? engine.state.settings.GenAirFilePath
+                                   : std::string("(not known until the company settings load)");
+    std::string where = db.server + ":" + std::to_string(db.port);
+    if (!db.servers.empty()) {
+        where = "the cluster's nodes";
+        for (const auto& n : db.servers) where += " " + n;
+    }
+    spdlog::info("varnok-reader {} started: profile folder {}, database {}@{}/{}, AIR folder {}, mode {}, {}",
+                 VARNOK_VERSION, platform::textOf(profileDir), db.user, where, db.database, folder, mode,
+                 readerOptions(engine.conf));
+}
+
+}  // namespace
+
 int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& profileDir, const std::string& mode) {
     using Clock = std::chrono::steady_clock;
     platform::StopRequests requests(kStopGraceSeconds);
@@ -97,18 +117,7 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
     };
     watchIfAsked();
 
-    const auto& db = engine.MyConnection1.settings();
-    const std::string folder = engine.state.settings.loaded
-                                   ? engine.state.settings.GenAirFilePath
-                                   : std::string("(not known until the company settings load)");
-    std::string where = db.server + ":" + std::to_string(db.port);
-    if (!db.servers.empty()) {
-        where = "the cluster's nodes";
-        for (const auto& n : db.servers) where += " " + n;
-    }
-    spdlog::info("varnok-reader {} started: profile folder {}, database {}@{}/{}, AIR folder {}, mode {}, {}",
-                 VARNOK_VERSION, platform::textOf(profileDir), db.user, where, db.database, folder, mode,
-                 readerOptions(engine.conf));
+    logStart(engine, profileDir, mode);
     spdlog::info("reading every {} ms{}", kTimer1Interval.count(), watching ? ", and as soon as a file appears" : "");
     HealthLine health;
     StatusReport report;
