@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/key_derivation.hpp"
+#include "text/ascii.hpp"
 
 namespace varnok::app {
 namespace {
@@ -18,16 +19,6 @@ constexpr std::size_t kHashBytes = 32;
 // PBKDF2 takes its count as an int; far fewer than that already keep an operator waiting
 // minutes at every unlock. Ten million is fifty times the count hash-code writes.
 constexpr unsigned kMostIterations = 10'000'000;
-
-std::string toHex(const std::vector<unsigned char>& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
 
 bool fromHex(std::string_view hex, std::vector<unsigned char>& out) {
     if (hex.size() % 2 != 0) return false;
@@ -78,8 +69,8 @@ bool parse(std::string_view stored, Parsed& p) {
 
 std::string hashUnlockCode(std::string_view code, unsigned iterations) {
     const std::vector<unsigned char> salt = platform::randomBytes(kSaltBytes);
-    return std::string(kUnlockCodePrefix) + std::to_string(iterations) + "$" + toHex(salt) + "$" +
-           toHex(derive(code, salt, iterations));
+    return std::string(kUnlockCodePrefix) + std::to_string(iterations) + "$" + text::lowerHex(salt) + "$" +
+           text::lowerHex(derive(code, salt, iterations));
 }
 
 unsigned unlockHashIterations(std::string_view stored) {

@@ -8,19 +8,10 @@
 #include "db/query.hpp"
 #include "platform/files.hpp"
 #include "platform/key_derivation.hpp"
+#include "text/ascii.hpp"
 
 namespace varnok::reading {
 namespace {
-
-std::string hex(const std::vector<unsigned char>& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
 
 // A table that is not there is the administrator's to create: an outage that says how, never a
 // fault of the file in hand.
@@ -40,7 +31,7 @@ constexpr int kAttempts = 5;
 
 ReaderLock::ReaderLock(db::Connection& connection)
     : connection_(connection),
-      token_(platform::machineName().substr(0, 60) + "/" + hex(platform::randomBytes(8))) {
+      token_(platform::machineName().substr(0, 60) + "/" + text::lowerHex(platform::randomBytes(8))) {
     connection_.onReopened = [this] { takeAgainAfterReconnect(); };
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnok::text {
 
@@ -29,6 +30,18 @@ inline bool asciiEqualIgnoringCase(std::string_view a, std::string_view b) noexc
         if (asciiLower(a[i]) != asciiLower(b[i])) return false;
     }
     return true;
+}
+
+// Bytes as lower-case hexadecimal digits, two a byte (salts, hashes, tokens).
+inline std::string lowerHex(const std::vector<unsigned char>& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const unsigned char b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
 }
 
 // A text as a log line or a trace row shows it: control characters as \xNN, so that a NUL or a

@@ -15,30 +15,17 @@
 #include "platform/service.hpp"
 #include "platform/single_instance.hpp"
 #include "support/temp_dir.hpp"
+#include "text/ascii.hpp"
 
 using namespace varnok;
 
-namespace {
-
-std::string hex(const std::vector<unsigned char>& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
-
-}  // namespace
-
 TEST(Platform, Pbkdf2Sha256GivesThePublishedVectors) {
     const std::vector<unsigned char> salt{'s', 'a', 'l', 't'};
-    EXPECT_EQ(hex(platform::pbkdf2Sha256("passwd", salt, 1, 64)),
+    EXPECT_EQ(text::lowerHex(platform::pbkdf2Sha256("passwd", salt, 1, 64)),
               "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
               "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
     const std::vector<unsigned char> nacl{'N', 'a', 'C', 'l'};
-    EXPECT_EQ(hex(platform::pbkdf2Sha256("Password", nacl, 80000, 64)),
+    EXPECT_EQ(text::lowerHex(platform::pbkdf2Sha256("Password", nacl, 80000, 64)),
               "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
               "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
     EXPECT_NE(platform::randomBytes(16), platform::randomBytes(16));
