@@ -32,6 +32,13 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
     for (auto p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
 }
 
+// Takes out the line that starts with `start`, its line end included.
+void dropLine(std::string& s, const std::string& start) {
+    const auto at = s.find("\n" + start);
+    if (at == std::string::npos) return;
+    s.erase(at + 1, s.find('\n', at + 1) - at);
+}
+
 // A folder of kFiles sale files with ticket numbers of their own, and a profile folder.
 struct Workspace {
     std::filesystem::path root;
@@ -50,8 +57,15 @@ struct Workspace {
         const std::string sale((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (int n = 1; n <= kFiles; ++n) {
             std::string content = sale;
-            // One or two of the three passengers ticketed.
+            // One or two of the three passengers ticketed: the others' lines go, as the record
+            // of a smaller booking would have them.
             replaceAll(content, "008;0103;", n % 2 == 1 ? "008;0102;" : "008;0101;");
+            dropLine(content, "I-003;");
+            dropLine(content, "T-K148-2000000003");
+            if (n % 2 == 0) {
+                dropLine(content, "I-002;");
+                dropLine(content, "T-K148-2000000002");
+            }
             for (int k = 1; k <= 3; ++k) {
                 char from[16];
                 char to[16];

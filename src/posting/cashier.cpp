@@ -66,18 +66,17 @@ void CashierAndTravelRequests::Insert_In_TRList(const text::Date& xdate, std::st
     q.execute();
 }
 
-std::string CashierAndTravelRequests::Get_TR(const std::function<void()>& fence) {
-    // A transaction of its own that locks what it reads, instead of a table lock: on one server
-    // it is as exclusive as "lock table trsn read" was, and a cluster (where table locks are
-    // each node's own) certifies it with the lease the fence renews, so two readers on two
-    // nodes never draw at once. A conflict at commit draws again.
+std::string CashierAndTravelRequests::Get_TR() {
+    // One statement that is a transaction of its own (the connection commits each statement
+    // outside a transaction) and locks what it reads, instead of a table lock: on one server it
+    // is as exclusive as "lock table trsn read" was, for as long, and on a cluster (where table
+    // locks are each node's own) it takes no lock the others would see. What keeps two readers
+    // from using one number is the lease every ticket's transaction renews: a reader that lost
+    // it writes nothing with the number it drew. A deadlock draws again.
     for (int attempt = 1;; ++attempt) {
         try {
-            db::Transaction tx(connection_);
-            if (fence) fence();
             const auto row = db::Query(connection_, "SELECT MAX(trsn) As Max1 From trsn FOR UPDATE").open();
             std::int64_t next = (row ? row->int64("Max1") : 0) + 1;
-            tx.commit();
             if (next <= 0) next = 1;
             return text::formatPicture(next, "000000");
         } catch (const db::Error& e) {

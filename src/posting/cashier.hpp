@@ -1,7 +1,6 @@
 // Cashier lines, the travel-request list and travel-request numbering.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,8 +30,8 @@ public:
                           std::string_view xusrsign, std::string_view xvendor, std::string_view xcustomer,
                           std::string_view xservcode, int SeqSn);
     // The next travel-request number, at least six digits ("000042"), drawn in a transaction of
-    // its own that `fence` (when given) renews the reader's lease in.
-    std::string Get_TR(const std::function<void()>& fence = {});
+    // its own.
+    std::string Get_TR();
     // Records a number used. It takes no table lock: it runs inside a posting's transaction,
     // which a LOCK TABLES would commit, and the transaction's row locks serve instead.
     void Update_TR(int Trsn);

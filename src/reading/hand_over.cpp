@@ -162,6 +162,7 @@ bool FileHandOver::readEarlier(const air::ParsedTicket& t) {
 }
 
 void FileHandOver::consumeFenced() {
+    if (!numbered_.number.pending()) return;  // the last ticket's transaction took it along
     const UnitServices u = unitServices();
     db::Transaction tx(s_.connection);
     if (u.fence) u.fence();
@@ -244,7 +245,7 @@ FileHandOver::Next FileHandOver::readSale(const air::ParsedFile& parsed, ReadOut
     // One for all the file's tickets: the one its tickets already in the books carry, when an
     // earlier read of it was cut off, so that a booking never has two.
     std::string travelRequest = earlierTravelRequest();
-    if (travelRequest.empty()) travelRequest = drawTravelRequest(s_.connection, s_.cashier, unitServices().fence);
+    if (travelRequest.empty()) travelRequest = drawTravelRequest(s_.connection, s_.cashier);
     for (std::size_t i = 0; i < parsed.tickets.size(); ++i) {
         // Each further ticket of the file reads its own rows; the first shares the header's.
         if (i > 0) s_.state.rows.forget();
@@ -295,7 +296,7 @@ void FileHandOver::savePerson(const std::string& contact) {
 
 FileHandOver::Next FileHandOver::readVoids(const air::ParsedFile& parsed, ReadOutcome& out) {
     stopAt(parsed, out, air::StopAt::Ticket, 0);
-    const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier, unitServices().fence);  // one for the file
+    const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);  // one for the file
     for (std::size_t i = 0; i < parsed.tickets.size(); ++i) {
         if (i > 0) s_.state.rows.forget();
         stopAt(parsed, out, air::StopAt::Ticket, i);
@@ -320,7 +321,7 @@ FileHandOver::Next FileHandOver::readOne(const air::ParsedFile& parsed, ReadOutc
     takeInHand(parsed.tickets.front());
     const air::ParsedTicket& t = s_.state.ticket;
     out.ticket = t.carrierTicket();
-    const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier, unitServices().fence);
+    const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);
     startPlan();
     core::PostingPlan& plan = s_.state.plan;
     plan.GenTr = travelRequest;

@@ -63,7 +63,9 @@ bool ReaderLock::renew() {
     q.setInteger("secs", static_cast<int>(leaseSeconds));
     q.setText("name", name());
     q.setText("me", token_);
-    return q.execute() == 1;
+    if (q.execute() != 1) return false;
+    renewedAt_ = std::chrono::steady_clock::now();
+    return true;
 }
 
 ReaderLock::Attempt ReaderLock::attempt() {
@@ -121,6 +123,7 @@ ReaderLock::Attempt ReaderLock::attempt() {
     take.setInteger("secs", static_cast<int>(leaseSeconds));
     take.execute();
     tx.commit();
+    renewedAt_ = std::chrono::steady_clock::now();
     a.held = true;
     return a;
 }
@@ -137,7 +140,13 @@ std::optional<std::string> ReaderLock::ensure(std::string_view kind) {
         // Held on this very connection: one statement renews it. A connection the server closed
         // since its last use is opened again, and the lease taken again below.
         try {
-            if (held_ && heldOn_ == connection_.generation() && renew()) return std::nullopt;
+            if (held_ && heldOn_ == connection_.generation()) {
+                // Every ticket renews it as it commits; between files, a statement only once a
+                // third of its time has gone, so a drain pays nothing for it per file.
+                if (std::chrono::steady_clock::now() - renewedAt_ < std::chrono::duration<double>(leaseSeconds / 3.0))
+                    return std::nullopt;
+                if (renew()) return std::nullopt;
+            }
         } catch (const db::Error& e) {
             if (!e.connectionLost()) throw;
             connection_.ensureOpen();

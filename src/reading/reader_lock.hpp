@@ -1,6 +1,7 @@
 // One reader per agency database, from any machine and of either kind: a lease, a row of the
-// table varnok_reader_lease (sql/reader-lease.sql) that the reader takes, renews at every cycle,
-// file and ticket, and gives up when it stops. A lease not renewed for leaseSeconds may be taken
+// table varnok_reader_lease (sql/reader-lease.sql) that the reader takes, renews with every
+// ticket and, while no ticket comes, once a third of its time has gone, and gives up when it
+// stops. A lease not renewed for leaseSeconds may be taken
 // by another reader, so a machine that died or lost its network does not hold the database for
 // hours; one whose holder's connection is gone from the server it was taken through may be taken
 // at once, as a server's named lock would be. Every ticket's transaction renews it as part of
@@ -69,6 +70,7 @@ private:
     bool held_ = false;
     bool taken_ = false;
     std::uint64_t heldOn_ = 0;  // the connection's generation it was last taken or renewed on
+    std::chrono::steady_clock::time_point renewedAt_{};  // when this process last took or renewed it
     bool taking_ = false;       // ensure() is at work: the reconnect hook stays out of the way
 };
 

@@ -68,12 +68,11 @@ void recordReaderError(const UnitServices& s, const ReaderErrorRow& row, const O
     s.serials.SeqSn = serial;
 }
 
-std::string drawTravelRequest(db::Connection& connection, posting::CashierAndTravelRequests& cashier,
-                              const std::function<void()>& fence) {
+std::string drawTravelRequest(db::Connection& connection, posting::CashierAndTravelRequests& cashier) {
     if (connection.inTransaction()) {
         throw std::logic_error("the travel-request number is drawn before a ticket's transaction begins");
     }
-    return cashier.Get_TR(fence);
+    return cashier.Get_TR();
 }
 
 void TicketUnit::writeOwnRows(std::int32_t previousSerial) const {

@@ -50,11 +50,6 @@ public:
         if (consume_) consume_();
     }
     void settled() noexcept { consume_ = nullptr; }
-    // Outside any transaction: the consumption commits on its own.
-    void consumeNow() {
-        consumeIn();
-        settled();
-    }
 
 private:
     std::function<void()> consume_;
@@ -135,10 +130,9 @@ struct ReaderErrorRow {
 void recordReaderError(const UnitServices& s, const ReaderErrorRow& row, const OwnRows* rows, bool freshSerial);
 
 // The travel-request number for the tickets about to be posted, drawn in a transaction of its
-// own (fenced by `fence` when given) before a ticket's transaction begins: a sale draws one for
-// all its tickets, a refund or a void one for its ticket.
-std::string drawTravelRequest(db::Connection& connection, posting::CashierAndTravelRequests& cashier,
-                              const std::function<void()>& fence = {});
+// own before a ticket's transaction begins: a sale draws one for all its tickets, a refund or
+// a void one for its ticket.
+std::string drawTravelRequest(db::Connection& connection, posting::CashierAndTravelRequests& cashier);
 
 class TicketUnit {
 public:
