@@ -2,9 +2,9 @@
 --
 -- Only one reader may post into a database at a time, from any machine and of either kind (the
 -- automatic and the foreign-transaction reader). The reader that posts holds this row: it takes
--- it in a transaction, renews it at every cycle, every file and every ticket (each ticket's
--- transaction checks, by updating it, that the lease is still its own: a reader that lost it
--- writes nothing), and gives it up when it stops. A lease not renewed for lease_seconds (reader.conf,
+-- it in a transaction, renews it with every ticket and, while none comes, once a third of its
+-- time has gone (each ticket's transaction checks, by updating it, that the lease is still its
+-- own: a reader that lost it writes nothing), and gives it up when it stops. A lease not renewed for lease_seconds (reader.conf,
 -- default 120) may be taken by another reader: a machine that died or lost its network does not
 -- hold the database for hours. On a Galera cluster the row is what two readers on two nodes
 -- conflict on, where a server's named locks would not.
