@@ -79,6 +79,7 @@ FileHandOver::Next FileHandOver::walk(const air::ParsedFile& parsed, ReadOutcome
             Register_Airfile(s_.connection, "", "", std::to_string(s_.state.file.NextairFile), out.kind,
                              text::formatDate(s_.clock.today()));
             numbered_.number.consumeIn();
+            if (const auto fence = unitServices().fence) fence();
             tx.commit();
             numbered_.number.settled();
             return Next::Go;
