@@ -232,6 +232,22 @@ TEST_F(ClusterTest, AKilledReadersLeaseIsTakenOnAnotherNodeOnceItExpires) {
     expectBooks(node2, tickets);
 }
 
+// check looks at what a cluster needs of the books: a written table without a primary key is
+// named with the file that gives it one, and that file may be run again.
+TEST_F(ClusterTest, CheckNamesAWrittenTableWithoutAPrimaryKey) {
+    writeProfile(profile, 3, false, "settle_seconds = 0\n");
+    database->sql("ALTER TABLE trsn DROP COLUMN varnok_row_id;");
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(command(runtime, profile, "check"), out), 1) << out;
+    EXPECT_NE(out.find("needs InnoDB and a primary key, and trsn has none: run sql/cluster-keys.sql"),
+              std::string::npos)
+        << out;
+    database->loadFile(testsupport::sourceDir() / "sql" / "cluster-keys.sql");
+    database->loadFile(testsupport::sourceDir() / "sql" / "cluster-keys.sql");
+    EXPECT_EQ(testsupport::runCommand(command(runtime, profile, "check"), out), 0) << out;
+    EXPECT_NE(out.find("every table the reader writes has a primary key"), std::string::npos) << out;
+}
+
 // Node 2, the only one a reader goes through, is cut off from the others (they are frozen): it
 // takes no write, so the reader stops writing; when the cluster is whole again it reads on,
 // and nothing it did before, during or after is lost or doubled.
