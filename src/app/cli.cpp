@@ -232,11 +232,12 @@ bool checkLeaseAndKeys(Engine& engine) {
                         "TABLE_NAME = :name");
         lease.setText("name", reading::kLeaseTable);
         if (lease.open()->integer("n") == 0) {
-            spdlog::error("the reader's lease table {} is missing in database {}: the reader reads nothing without it; "
-                          "create it with sql/reader-lease.sql (mariadb {} < /usr/share/varnok-reader/sql/"
-                          "reader-lease.sql, or the file beside varnok-reader.exe)",
-                          reading::kLeaseTable, engine.MyConnection1.settings().database,
-                          engine.MyConnection1.settings().database);
+            spdlog::error(
+                "the reader's lease table {} is missing in database {}: the reader reads nothing without it; "
+                "create it with sql/reader-lease.sql (mariadb {} < /usr/share/varnok-reader/sql/"
+                "reader-lease.sql, or the file beside varnok-reader.exe)",
+                reading::kLeaseTable, engine.MyConnection1.settings().database,
+                engine.MyConnection1.settings().database);
             ok = false;
         } else {
             const auto holder =
@@ -259,20 +260,21 @@ bool checkLeaseAndKeys(Engine& engine) {
         const bool cluster = (wsrep && wsrep->text("w") == "ON") || !engine.MyConnection1.settings().servers.empty();
         if (!cluster) return ok;
         db::Query keys(engine.MyConnection1,
-                      "select x.TABLE_NAME as name, x.ENGINE as engine from information_schema.TABLES x where "
-                      "x.TABLE_SCHEMA = DATABASE() and x.TABLE_NAME in ('agentmove', 'airfileseqforetrans', "
-                      "'airfileseqsn', 'airfilestkt', 'cashier', 'foredetails', 'foreigntrans', 'foretax', 'genusn', "
-                      "'persondetails', 'tktdetails', 'trace', 'traceop', 'trlist', 'trsn', 'vendorstatment', "
-                      ":lease) and (x.ENGINE <> 'InnoDB' or not exists (select 1 from "
-                      "information_schema.TABLE_CONSTRAINTS c where c.TABLE_SCHEMA = x.TABLE_SCHEMA and "
-                      "c.TABLE_NAME = x.TABLE_NAME and c.CONSTRAINT_TYPE = 'PRIMARY KEY')) order by 1");
+                       "select x.TABLE_NAME as name, x.ENGINE as engine from information_schema.TABLES x where "
+                       "x.TABLE_SCHEMA = DATABASE() and x.TABLE_NAME in ('agentmove', 'airfileseqforetrans', "
+                       "'airfileseqsn', 'airfilestkt', 'cashier', 'foredetails', 'foreigntrans', 'foretax', 'genusn', "
+                       "'persondetails', 'tktdetails', 'trace', 'traceop', 'trlist', 'trsn', 'vendorstatment', "
+                       ":lease) and (x.ENGINE <> 'InnoDB' or not exists (select 1 from "
+                       "information_schema.TABLE_CONSTRAINTS c where c.TABLE_SCHEMA = x.TABLE_SCHEMA and "
+                       "c.TABLE_NAME = x.TABLE_NAME and c.CONSTRAINT_TYPE = 'PRIMARY KEY')) order by 1");
         keys.setText("lease", reading::kLeaseTable);
         std::string names;
         for (const auto& row : keys.openAll()) names += (names.empty() ? "" : ", ") + row.text("name");
         if (!names.empty()) {
-            spdlog::error("on a cluster every table the reader writes needs InnoDB and a primary key, and {} {}: "
-                          "run sql/cluster-keys.sql once (see README, \"Beyond one server\")",
-                          names, names.find(',') == std::string::npos ? "has none" : "have none");
+            spdlog::error(
+                "on a cluster every table the reader writes needs InnoDB and a primary key, and {} {}: "
+                "run sql/cluster-keys.sql once (see README, \"Beyond one server\")",
+                names, names.find(',') == std::string::npos ? "has none" : "have none");
             ok = false;
         } else {
             std::cout << "cluster:           every table the reader writes has a primary key\n";

@@ -114,8 +114,9 @@ void readDatabase(const toml::table& root, const std::string& name, ReaderConf& 
     if (conf.connectTimeout == 0) throw ConfigError(where + ": 'connect_timeout' must be at least 1 second");
     if (const toml::node* servers = database->get("servers")) {
         const toml::array* list = servers->as_array();
-        const std::string wanted = where + ": 'servers' must be a list of the cluster's nodes, such as "
-                                           "servers = [\"db1\", \"db2:3307\"]";
+        const std::string wanted = where +
+                                   ": 'servers' must be a list of the cluster's nodes, such as "
+                                   "servers = [\"db1\", \"db2:3307\"]";
         if (list == nullptr) throw ConfigError(wanted);
         for (const auto& node : *list) {
             const auto text = node.value<std::string>();
@@ -186,8 +187,8 @@ void readReader(const toml::table& root, const std::string& name, ReaderConf& co
     const std::string at = name + " [reader]";
     rejectUnknownKeys(*reader,
                       {"automatic_mode", "foreign_mode", "settle_seconds", "files_per_tick", "watch_folder",
-                       "air_codepage", "incomplete_after", "outage_wait", "currency", "home_country", "max_file_kb", "lease_seconds",
-                       "local_airports", "excluded_carriers"},
+                       "air_codepage", "incomplete_after", "outage_wait", "currency", "home_country", "max_file_kb",
+                       "lease_seconds", "local_airports", "excluded_carriers"},
                       at);
     conf.automaticMode = optionalText(*reader, "automatic_mode", "", at);
     conf.foreignMode = optionalText(*reader, "foreign_mode", "", at);

@@ -49,12 +49,12 @@ struct ReaderConf {
     // files_per_tick: files read per cycle, 0 every waiting file. Unset, the daemon and drain
     // read every waiting file and the window one per tick, so that it stays responsive.
     std::optional<int> filesPerTick;
-    bool watchFolder = false;                            // watch_folder: look as soon as a file appears
-    std::string airCodepage = "CP1256";                  // air_codepage: code page of the AIR files
-    double incompleteAfter = 600;                        // incomplete_after: a file unchanged this long without its
-                                                         // end line is flagged; 0 flags it as soon as it settles
-    double outageWait = 60;                              // outage_wait: how long once and drain wait out an outage
-    double leaseSeconds = 120;  // lease_seconds: how long the reader's lease on the database lasts unrenewed
+    bool watchFolder = false;            // watch_folder: look as soon as a file appears
+    std::string airCodepage = "CP1256";  // air_codepage: code page of the AIR files
+    double incompleteAfter = 600;        // incomplete_after: a file unchanged this long without its
+                                         // end line is flagged; 0 flags it as soon as it settles
+    double outageWait = 60;              // outage_wait: how long once and drain wait out an outage
+    double leaseSeconds = 120;           // lease_seconds: how long the reader's lease on the database lasts unrenewed
     std::string currency = air::kDefaultCurrency;        // currency: the books' currency; other totals are flagged
     std::string homeCountry = air::kDefaultHomeCountry;  // home_country: whose itineraries are domestic
     std::vector<std::string> localAirports = air::defaultLocalAirports();        // local_airports: home, for 077/176

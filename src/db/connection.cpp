@@ -2,12 +2,11 @@
 // sees the client library's header.
 #include "db/connection.hpp"
 
-#include <mutex>
-#include <stdexcept>
-
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <mutex>
+#include <stdexcept>
 #include <tuple>
 
 #include "db/handle.hpp"
@@ -157,7 +156,8 @@ std::pair<std::string, unsigned> splitServer(std::string_view text, unsigned def
     if (port.empty()) throw std::invalid_argument("'" + std::string(text) + "' names no port");
     unsigned value = 0;
     for (const char c : port) {
-        if (c < '0' || c > '9' || value > 65535) throw std::invalid_argument("'" + std::string(text) + "' names no port");
+        if (c < '0' || c > '9' || value > 65535)
+            throw std::invalid_argument("'" + std::string(text) + "' names no port");
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
     if (value == 0 || value > 65535) throw std::invalid_argument("'" + std::string(text) + "' names no port");
@@ -198,7 +198,8 @@ void Connection::open() {
         const std::string now = host + ":" + std::to_string(port);
         if (!lastNode_.empty() && now != lastNode_) {
             spdlog::warn("{} now goes through {}: {} {}", name_, now, lastNode_,
-                         refusals.empty() ? std::string("was let go") : "did not answer (" + refusals.substr(0, refusals.size() - 2) + ")");
+                         refusals.empty() ? std::string("was let go")
+                                          : "did not answer (" + refusals.substr(0, refusals.size() - 2) + ")");
         }
         lastNode_ = now;
         ++generation_;
@@ -210,7 +211,7 @@ void Connection::open() {
 void Connection::openAt(const std::string& server, unsigned portNumber) {
     auto h = std::make_unique<Handle>();
     h->mysql = mysql_init(nullptr);
-    if (h->mysql == nullptr) throw fail(Error(0, "cannot create a database client handle", ""));
+    if (h->mysql == nullptr) throw Error(0, "cannot create a database client handle", "");
     unsigned timeout = settings_.timeoutSeconds;
     mysql_options(h->mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     // Without these a server that stops answering (stopped, not dead) holds the reader for ever.
@@ -242,7 +243,7 @@ void Connection::openAt(const std::string& server, unsigned portNumber) {
     }
     if (settings_.tlsRequired && mysql_get_ssl_cipher(h->mysql) == nullptr) {
         throw Error(2026, "the server offers no TLS, and tls_required is set",
-                  "connect to " + server + ":" + std::to_string(portNumber) + "/" + settings_.database);
+                    "connect to " + server + ":" + std::to_string(portNumber) + "/" + settings_.database);
     }
     handle_ = std::move(h);
 }

@@ -101,8 +101,8 @@ private:
     std::unique_ptr<Handle> handle_;
     bool inTransaction_ = false;
     std::uint64_t generation_ = 0;
-    std::size_t node_ = 0;         // which of settings_.servers is tried first
-    std::string lastNode_;         // the node of the last successful open
+    std::size_t node_ = 0;  // which of settings_.servers is tried first
+    std::string lastNode_;  // the node of the last successful open
     std::chrono::steady_clock::time_point lastUsed_{};
 };
 

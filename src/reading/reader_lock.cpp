@@ -16,14 +16,14 @@ namespace {
 // A table that is not there is the administrator's to create: an outage that says how, never a
 // fault of the file in hand.
 [[noreturn]] void missingTable(const db::Error& e) {
-    throw db::Error::outage(std::string("the reader's lease table ") + kLeaseTable +
-                            " is missing in this database (" + e.serverMessage() +
+    throw db::Error::outage(std::string("the reader's lease table ") + kLeaseTable + " is missing in this database (" +
+                            e.serverMessage() +
                             "): create it with sql/reader-lease.sql (in /usr/share/varnok-reader/sql/, or beside "
                             "varnok-reader.exe); see README, \"Beyond one server\"");
 }
 
 constexpr unsigned kNoSuchTable = 1146;
-constexpr unsigned kLockWaitTimeout = 1205;  // what NOWAIT answers for a locked row
+constexpr unsigned kLockWaitTimeout = 1205;      // what NOWAIT answers for a locked row
 constexpr unsigned kCertificationFailed = 1213;  // a deadlock, or a Galera conflict at COMMIT
 constexpr int kAttempts = 5;
 
@@ -186,8 +186,9 @@ void ReaderLock::fence() {
         throw;
     }
     held_ = false;
-    throw db::Error::outage("this reader's lease on the database has expired or been taken over by another reader; "
-                            "nothing of this ticket is written, and reading goes on once the lease is its own again");
+    throw db::Error::outage(
+        "this reader's lease on the database has expired or been taken over by another reader; "
+        "nothing of this ticket is written, and reading goes on once the lease is its own again");
 }
 
 void ReaderLock::takeAgainAfterReconnect() {

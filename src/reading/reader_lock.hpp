@@ -69,9 +69,9 @@ private:
     std::string kind_ = "automatic";
     bool held_ = false;
     bool taken_ = false;
-    std::uint64_t heldOn_ = 0;  // the connection's generation it was last taken or renewed on
+    std::uint64_t heldOn_ = 0;                           // the connection's generation it was last taken or renewed on
     std::chrono::steady_clock::time_point renewedAt_{};  // when this process last took or renewed it
-    bool taking_ = false;       // ensure() is at work: the reconnect hook stays out of the way
+    bool taking_ = false;                                // ensure() is at work: the reconnect hook stays out of the way
 };
 
 }  // namespace varnok::reading

@@ -11,12 +11,12 @@
 #include "support/processes.hpp"
 
 using namespace varnok;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 using testsupport::BooksCheck;
 using testsupport::ChildProcess;
 using testsupport::ReaderTest;
 using testsupport::TempDir;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 namespace {
 
@@ -38,14 +38,13 @@ std::vector<unsigned> nodePorts() {
 // One of scripts/test-galera's verbs on the running cluster ("kill 1", "pause 3").
 void cluster(const std::string& verb) {
     std::string out;
-    ASSERT_EQ(testsupport::runCommand(envOrEmpty("VARNOK_GALERA_SCRIPT") + " " + verb, out), 0) << verb << "\n"
-                                                                                               << out;
+    ASSERT_EQ(testsupport::runCommand(envOrEmpty("VARNOK_GALERA_SCRIPT") + " " + verb, out), 0) << verb << "\n" << out;
 }
 
 // Every table the reader writes, compared node by node.
-constexpr const char* kWritten[] = {"agentmove",     "airfileseqsn", "airfilestkt", "cashier",      "foredetails",
-                                    "foreigntrans",  "foretax",      "genusn",      "traceop",      "trlist",
-                                    "trsn",          "vendorstatment"};
+constexpr const char* kWritten[] = {"agentmove",   "airfileseqsn", "airfilestkt", "cashier",
+                                    "foredetails", "foreigntrans", "foretax",     "genusn",
+                                    "traceop",     "trlist",       "trsn",        "vendorstatment"};
 
 class ClusterTest : public ReaderTest {
 protected:
@@ -84,12 +83,13 @@ protected:
         folder.write("VKS.txt", "X\n\n127.0.0.1\n" + database->name() + "\nroot\n");
         std::string servers;
         if (failOver) {
-            for (const unsigned p : nodePorts()) servers += (servers.empty() ? "" : ", ") + ("\"127.0.0.1:" + std::to_string(p) + "\"");
+            for (const unsigned p : nodePorts())
+                servers += (servers.empty() ? "" : ", ") + ("\"127.0.0.1:" + std::to_string(p) + "\"");
             servers = "servers = [" + servers + "]\n";
         }
-        const auto conf = folder.write("reader.conf", "[database]\npassword = \"\"\nport = " +
-                                                          std::to_string(on(n).port) + "\nconnect_timeout = 3\n" +
-                                                          servers + "[reader]\n" + readerSection);
+        const auto conf =
+            folder.write("reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(on(n).port) +
+                                            "\nconnect_timeout = 3\n" + servers + "[reader]\n" + readerSection);
         std::filesystem::permissions(conf, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::replace);
     }
@@ -130,8 +130,9 @@ protected:
         for (auto& node : nodes) {
             EXPECT_TRUE(waitFor(
                 [&] {
-                    return db::Query(*node, "select VARIABLE_VALUE as v from information_schema.GLOBAL_STATUS where "
-                                            "VARIABLE_NAME = 'WSREP_LOCAL_STATE_COMMENT'")
+                    return db::Query(*node,
+                                     "select VARIABLE_VALUE as v from information_schema.GLOBAL_STATUS where "
+                                     "VARIABLE_NAME = 'WSREP_LOCAL_STATE_COMMENT'")
                                .open()
                                ->text("v") == "Synced";
                 },
