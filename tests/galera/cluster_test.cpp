@@ -3,6 +3,8 @@
 // time, each file's tickets end up in the books once, and the three nodes hold the same rows.
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -180,11 +182,13 @@ TEST_F(ClusterTest, ANodeKilledInTheMiddleOfADrainLosesAndDoublesNothing) {
 TEST_F(ClusterTest, TwoReadersOnTwoNodesReadEachFileOnce) {
     const std::string section = "settle_seconds = 0\nfiles_per_tick = 0\nlease_seconds = 30\n";
     TempDir second, secondRuntime;
-    writeProfile(profile, 1, false, section);
-    writeProfile(second, 2, false, section);
+    writeProfile(profile, 1, true, section);
+    writeProfile(second, 2, true, section);
     auto tickets = testsupport::oneTicketSales(air, 30, 3300000000LL);
-    ChildProcess a(command(runtime, profile, "--headless"));
-    ChildProcess b(command(secondRuntime, second, "--headless"));
+    // Each keeps its status line where the service would, and says there which node it uses.
+    ChildProcess a("env STATE_DIRECTORY=" + runtime.path().string() + " " + command(runtime, profile, "--headless"));
+    ChildProcess b("env STATE_DIRECTORY=" + secondRuntime.path().string() + " " +
+                   command(secondRuntime, second, "--headless"));
     db::Connection node3("node 3", on(3));
     ASSERT_TRUE(waitFor([&] { return count(node3, "airfileseqsn") == 30; }, seconds(180))) << a.text() << b.text();
     const bool aRead = a.text().find("posted") != std::string::npos;
@@ -196,6 +200,10 @@ TEST_F(ClusterTest, TwoReadersOnTwoNodesReadEachFileOnce) {
     // The one that read stops cleanly; the other takes the lease and reads the next file.
     ChildProcess& reader = aRead ? a : b;
     ChildProcess& waiting = aRead ? b : a;
+    std::ifstream in((aRead ? runtime : secondRuntime).path() / "status");
+    const std::string status((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(status.find("; through 127.0.0.1:" + std::to_string(on(aRead ? 1 : 2).port)), std::string::npos)
+        << status;
     reader.signal(SIGTERM);
     ASSERT_TRUE(reader.wait(seconds(20)));
     auto more = testsupport::oneTicketSales(air, 31, 3300000000LL);
