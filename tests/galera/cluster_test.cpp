@@ -262,7 +262,7 @@ TEST_F(ClusterTest, CheckNamesAWrittenTableWithoutAPrimaryKey) {
 // and nothing it did before, during or after is lost or doubled.
 TEST_F(ClusterTest, AReaderOnANodeCutOffFromTheOthersStopsWritingAndLosesNothing) {
     writeProfile(profile, 2, false, "settle_seconds = 0\nfiles_per_tick = 0\noutage_wait = 5\n");
-    const auto tickets = testsupport::oneTicketSales(air, 60, 3400000000LL);
+    testsupport::oneTicketSales(air, 10, 3400000000LL);
     db::Connection node2("node 2", on(2));
     node2.open();
     node2.execute("SET SESSION wsrep_dirty_reads = ON");  // what node 2 holds, even cut off
@@ -270,6 +270,9 @@ TEST_F(ClusterTest, AReaderOnANodeCutOffFromTheOthersStopsWritingAndLosesNothing
     ASSERT_TRUE(waitFor([&] { return count(node2, "airfileseqsn") >= 10; }, seconds(120))) << reader.text();
     cluster("pause 1");
     cluster("pause 3");
+    // The other fifty arrive while node 2 is being cut off (the first ten are written again as
+    // they were).
+    const auto tickets = testsupport::oneTicketSales(air, 60, 3400000000LL);
     // The others are lost within the group's timeouts (6 s); from then on node 2 takes nothing.
     std::this_thread::sleep_for(seconds(10));
     const int cutOff = count(node2, "airfileseqsn");
