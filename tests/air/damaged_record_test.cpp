@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "air/parse_file.hpp"
+#include "support/fixtures.hpp"
 
 using namespace varnok;
 using namespace varnok::air;
@@ -15,11 +16,6 @@ using namespace varnok::air;
 namespace {
 
 const text::CodePage kCp1256("CP1256");
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);
@@ -54,9 +50,9 @@ std::string firstFlag(const ParsedFile& p) { return p.flags.empty() ? "(no flag)
 }  // namespace
 
 TEST(DamagedRecord, IsFlaggedNamingTheLineAndBothFigures) {
-    const std::string sale = fixture("sale_one_pax_intl.AIR");
-    const std::string reissue = fixture("sale_reissue_kftr.AIR");
-    const std::string refund = fixture("refund_with_canx.AIR");
+    const std::string sale = testsupport::fixtureText("sale_one_pax_intl.AIR");
+    const std::string reissue = testsupport::fixtureText("sale_reissue_kftr.AIR");
+    const std::string refund = testsupport::fixtureText("refund_with_canx.AIR");
     struct Case {
         const char* what;
         std::string record;
@@ -73,8 +69,8 @@ TEST(DamagedRecord, IsFlaggedNamingTheLineAndBothFigures) {
          "LYD",
          {"line 10:", "refund", "1865.000", "1100.000", "215.000", "50.000", "1265"}},
         {"a KWD refund's total that is not its parts",
-         replaced(replaced(fixture("refund_kwd.AIR"), "XT215.000;1265.000;", "XT215.000;1261.000;"), "1100.000;0.000",
-                  "1100.000;0.000"),
+         replaced(replaced(testsupport::fixtureText("refund_kwd.AIR"), "XT215.000;1265.000;", "XT215.000;1261.000;"),
+                  "1100.000;0.000", "1100.000;0.000"),
          "KWD",
          {"line 10:", "1261.000", "1265"}},
         {"the ticket's airline changed on its T- line",
@@ -86,7 +82,7 @@ TEST(DamagedRecord, IsFlaggedNamingTheLineAndBothFigures) {
          "LYD",
          {"line 10, columns 11-13:", "leaves from IST", "from TIP"}},
         {"a middle segment line doubled",
-         replaced(fixture("sale_eleven_segments.AIR"), "H-005;006OMAD", "H-004;006OMAD"),
+         replaced(testsupport::fixtureText("sale_eleven_segments.AIR"), "H-005;006OMAD", "H-004;006OMAD"),
          "LYD",
          {"line 14, columns 3-5:", "segment 004 follows segment 4"}},
         {"the fare line and its tax line swapped",
@@ -109,7 +105,7 @@ TEST(DamagedRecord, IsFlaggedNamingTheLineAndBothFigures) {
          "LYD",
          {"line 8, column", "the D- line"}},
         {"a passenger line doubled",
-         replaced(fixture("sale_family_domestic.AIR"), "I-002;", "I-003;"),
+         replaced(testsupport::fixtureText("sale_family_domestic.AIR"), "I-002;", "I-003;"),
          "LYD",
          {"line 14, columns 3-5:", "passenger 003 follows passenger 1"}},
         {"the tax line cut inside an item",
@@ -146,11 +142,11 @@ TEST(DamagedRecord, IsFlaggedNamingTheLineAndBothFigures) {
          "LYD",
          {"line 4, columns 7-12:", "TKQ7!A"}},
         {"a two-ticket void that lost a ticket line",
-         replaced(fixture("void_two_tickets.AIR"), "T-K148-2000000002\r\n", ""),
+         replaced(testsupport::fixtureText("void_two_tickets.AIR"), "T-K148-2000000002\r\n", ""),
          "LYD",
          {"line 9", "2 passengers and 1 tickets"}},
         {"the agency's void without its agent's line",
-         replaced(fixture("void_two_tickets.AIR"), "C-7906/ 0002SGSU-0002SGSU-I-0--\r\n", ""),
+         replaced(testsupport::fixtureText("void_two_tickets.AIR"), "C-7906/ 0002SGSU-0002SGSU-I-0--\r\n", ""),
          "LYD",
          {"line 6, columns 1-2:", "agent's line (C-)"}},
         {"a void of a refund without its R- line",
@@ -169,7 +165,8 @@ TEST(DamagedRecord, IsFlaggedNamingTheLineAndBothFigures) {
     }
     for (const char* whole : {"sale_one_pax_intl.AIR", "sale_reissue_kftr.AIR", "refund_with_canx.AIR",
                               "sale_family_domestic.AIR", "sale_surface_and_unticketed.AIR"}) {
-        EXPECT_FALSE(parsed(fixture(whole)).stop) << whole << ": " << firstFlag(parsed(fixture(whole)));
+        EXPECT_FALSE(parsed(testsupport::fixtureText(whole)).stop)
+            << whole << ": " << firstFlag(parsed(testsupport::fixtureText(whole)));
     }
-    EXPECT_FALSE(parsed(fixture("refund_kwd.AIR"), "KWD").stop);
+    EXPECT_FALSE(parsed(testsupport::fixtureText("refund_kwd.AIR"), "KWD").stop);
 }

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "air/parse_file.hpp"
+#include "support/fixtures.hpp"
 
 using namespace varnok;
 using namespace varnok::air;
@@ -15,11 +16,6 @@ using namespace varnok::air;
 namespace {
 
 const text::CodePage kCp1256("CP1256");
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 ParsedFile parsed(const std::string& bytes) {
     ReadContext context;
@@ -32,7 +28,7 @@ std::string firstFlag(const ParsedFile& p) { return p.flags.empty() ? "(no flag)
 }  // namespace
 
 TEST(RecordText, AUtf8RecordIsCutAsTheSameRecordInTheBooksCodePage) {
-    const std::string utf8 = fixture("sale_utf8_arabic_name.AIR");
+    const std::string utf8 = testsupport::fixtureText("sale_utf8_arabic_name.AIR");
     const std::string inCodePage = kCp1256.encode(utf8);
     ASSERT_NE(utf8, inCodePage);
     const ParsedFile reference = parsed(inCodePage);
@@ -59,12 +55,13 @@ TEST(RecordText, WhatTheCodePageCannotHoldFlagsTheRecord) {
     } cases[] = {
         {"a Cyrillic letter in a UTF-8 name",
          [] {
-             std::string r = fixture("sale_utf8_arabic_name.AIR");
+             std::string r = testsupport::fixtureText("sale_utf8_arabic_name.AIR");
              r.replace(r.find("أحمد"), std::string("أحمد").size(), "Жанна");
              return r;
          }(),
          "line 17: the record is written in UTF-8 and holds 'Ж', which the books' code page CP1256 cannot hold"},
-        {"a record marked as UTF-8 that is not", "\xEF\xBB\xBF" + kCp1256.encode(fixture("sale_utf8_arabic_name.AIR")),
+        {"a record marked as UTF-8 that is not",
+         "\xEF\xBB\xBF" + kCp1256.encode(testsupport::fixtureText("sale_utf8_arabic_name.AIR")),
          "marked as UTF-8 but is not valid UTF-8"},
     };
     for (const auto& c : cases) {
@@ -74,6 +71,6 @@ TEST(RecordText, WhatTheCodePageCannotHoldFlagsTheRecord) {
         EXPECT_NE(firstFlag(p).find(c.said), std::string::npos) << firstFlag(p);
     }
     // A record in the code page whose Arabic bytes are no UTF-8 stays as it is.
-    const ParsedFile arabic = parsed(fixture("regression_fee_error_arabic_bytes.AIR"));
+    const ParsedFile arabic = parsed(testsupport::fixtureText("regression_fee_error_arabic_bytes.AIR"));
     EXPECT_EQ(firstFlag(arabic).find("UTF-8"), std::string::npos) << firstFlag(arabic);
 }

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "reader_fixture.hpp"
+#include "support/fixtures.hpp"
 
 using varnok::testsupport::ReaderTest;
 using namespace varnok;
@@ -132,8 +133,7 @@ TEST_F(ReaderTest, AFailingFileIsConsumedRecordedAndTheNextOneRead) {
 TEST_F(ReaderTest, AFailedPostingIsRecordedAgainstTheAgencyItWasBookedTo) {
     // An inactive agency's ticket is booked to the inactive agencies' account; the server then
     // refuses the sales row, so the posting fails after that replacement.
-    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR", std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string content = testsupport::fixtureText("sale_one_pax_intl.AIR");
     content.replace(content.find("RIZFT*100234"), 12, "RIZFT*100237");
     air.write("AIR0001.AIR", content);
     conn.execute(
@@ -157,8 +157,7 @@ TEST_F(ReaderTest, AUtf8RecordIsStoredInTheBooksCodePage) {
 }
 
 TEST_F(ReaderTest, ExcludedCarrierEndsTheReadQuietly) {
-    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR", std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string content = testsupport::fixtureText("sale_one_pax_intl.AIR");
     content.replace(content.find("T-K235"), 6, "T-K368");
     content.replace(content.find("TK 2350"), 7, "XY 3680");  // the airline line names the same airline
     air.write("AIR0001.AIR", content);

@@ -87,21 +87,7 @@ protected:
 };
 
 // The same, against a server of the test's own that flushes at every commit like an agency's.
-class ServerCrashTest : public CrashTest {
-protected:
-    static void SetUpTestSuite() {
-        server = new ScratchServer(true);
-        ReaderTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        if (server != nullptr) server->revive();
-        ReaderTest::TearDownTestSuite();
-        delete server;
-        server = nullptr;
-    }
-    static ScratchServer* server;
-};
-ScratchServer* ServerCrashTest::server = nullptr;
+class ServerCrashTest : public testsupport::OnScratchServer<CrashTest> {};
 
 }  // namespace
 

@@ -6,9 +6,11 @@
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "reader_fixture.hpp"
+#include "support/fixtures.hpp"
 
 using namespace varnok;
 using Result = reading::ReadOutcome::Result;
+using testsupport::fixtureText;
 using testsupport::ReaderTest;
 
 namespace {
@@ -29,11 +31,6 @@ std::string literal(const std::string& text) {
         out += c;
     }
     return "'" + out + "'";
-}
-
-std::string fixtureText(const std::string& name) {
-    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace

@@ -2,17 +2,13 @@
 #include <fstream>
 
 #include "reader_fixture.hpp"
+#include "support/fixtures.hpp"
 
 using varnok::testsupport::ReaderTest;
 using namespace varnok;
 using Result = reading::ReadOutcome::Result;
 
 namespace {
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void replace(std::string& s, const std::string& from, const std::string& to) {
     for (auto p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
@@ -172,7 +168,7 @@ TEST_F(ForeignReaderTest, VoidIsOneZeroRow) {
 
 TEST_F(ForeignReaderTest, AgencyMissingActiveAgencyAndInfant) {
     database->sql("DELETE FROM agencies WHERE agencyid = 998899;");
-    std::string sale = fixture("sale_one_pax_intl.AIR");
+    std::string sale = testsupport::fixtureText("sale_one_pax_intl.AIR");
     replace(sale, "RIZFT*100234", "RIZFT*424242");
     air.write("AIR0001.AIR", sale);
     readOnce();
@@ -181,7 +177,7 @@ TEST_F(ForeignReaderTest, AgencyMissingActiveAgencyAndInfant) {
     expectColumns(row("select * from foreigntrans"), {{"clientglaccno", "0"}});
 
     // Comp_Status 1 is an active agency here: its own account.
-    std::string active = fixture("sale_one_pax_intl.AIR");
+    std::string active = testsupport::fixtureText("sale_one_pax_intl.AIR");
     replace(active, "RIZFT*100234", "RIZFT*100237");
     replace(active, "1234567890", "1234567891");
     air.write("AIR0002.AIR", active);
@@ -197,7 +193,7 @@ TEST_F(ForeignReaderTest, AgencyMissingActiveAgencyAndInfant) {
 TEST_F(ForeignReaderTest, Carrier77OffAndOnLibyanRoutesAndYearEnd) {
     // These sales have no FM line: they are recorded with fmcomm 0, not refused.
     drop(1, "sale_year_end.AIR");
-    std::string off = fixture("sale_year_end.AIR");
+    std::string off = testsupport::fixtureText("sale_year_end.AIR");
     replace(off, "TIP;TRIPOLI INTL     ", "CAI;CAIRO            ");
     replace(off, "TIPAMM", "CAIAMM");
     replace(off, "5000000001", "5000000002");

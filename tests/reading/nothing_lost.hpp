@@ -13,16 +13,12 @@
 
 #include "db/query.hpp"
 #include "reader_fixture.hpp"
+#include "support/fixtures.hpp"
 
 namespace varnok::testsupport {
 
 // The three tickets of sale_family_domestic.AIR.
 inline const std::vector<std::string> kFamily = {"2000000001", "2000000002", "2000000003"};
-
-inline std::string fixtureText(const std::string& name) {
-    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // `files` one-ticket sales in `folder`, AIR0001.AIR on, with tickets of their own from
 // `firstTicket` + 1; their ticket numbers.

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "reader_fixture.hpp"
+#include "support/fixtures.hpp"
 
 using varnok::testsupport::ReaderTest;
 using namespace varnok;
@@ -76,8 +77,7 @@ TEST_F(ReaderTest, EachRealWorldVarietyIsPostedAsTheRecordHoldsItOrFlagged) {
 
 // Texts the record should not hold: each is flagged by the check it fails, never stored.
 TEST_F(ReaderTest, TicketTextsThatCannotBeRightAreFlaggedNotStored) {
-    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_one_pax_intl.AIR", std::ios::binary);
-    const std::string sale((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string sale = testsupport::fixtureText("sale_one_pax_intl.AIR");
     struct Case {
         std::string from, to;
         const char* flag;

@@ -134,4 +134,22 @@ private:
     std::string env_;
 };
 
+// A fixture `Base` whose suite runs against a ScratchServer of its own, one that flushes at every
+// commit like an agency's; a server a test left killed is started again before the suite ends.
+template <class Base>
+class OnScratchServer : public Base {
+protected:
+    static void SetUpTestSuite() {
+        server = new ScratchServer(true);
+        Base::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        if (server != nullptr) server->revive();
+        Base::TearDownTestSuite();
+        delete server;
+        server = nullptr;
+    }
+    inline static ScratchServer* server = nullptr;
+};
+
 }  // namespace varnok::testsupport

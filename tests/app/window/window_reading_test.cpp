@@ -139,21 +139,7 @@ TEST_F(WindowReadingTest, ReadManualPostsTheChosenFileWhileReadingIsDisabled) {
 
 #ifndef _WIN32
 // The same against a server of the test's own, which can be down when the window starts.
-class WindowServerTest : public WindowReadingTest {
-protected:
-    static void SetUpTestSuite() {
-        server = new testsupport::ScratchServer(true);
-        ReaderTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        if (server != nullptr) server->revive();
-        ReaderTest::TearDownTestSuite();
-        delete server;
-        server = nullptr;
-    }
-    static testsupport::ScratchServer* server;
-};
-testsupport::ScratchServer* WindowServerTest::server = nullptr;
+class WindowServerTest : public testsupport::OnScratchServer<WindowReadingTest> {};
 
 // Started while the server is down, the window shows the outage and reads by itself once the
 // server is back: no click, no restart.

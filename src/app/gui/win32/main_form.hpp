@@ -46,6 +46,7 @@ public:
     void quit() override;
 
 private:
+    void removeTrayIcon();
     static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM w, LPARAM l);
     static LRESULT CALLBACK boxProcedure(HWND hwnd, UINT message, WPARAM w, LPARAM l, UINT_PTR id, DWORD_PTR self);
     LRESULT handle(UINT message, WPARAM w, LPARAM l);
