@@ -58,6 +58,10 @@ bool takeSaleTicket(ParsedTicket& t, const TicketSlots& slots, int slot);
 void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today,
                  bool scanIssuingAgent = true, const Books& books = Books{});
 
+// The refund's tax line (KRF): the line after its refund line, past the older refund lines of
+// the same ticket a reservation system may write between them as "//RFD...".
+std::size_t refundTaxLine(const AirFile& file, std::size_t refundLine);
+
 // A void, dated in the year it is read.
 void parseVoid(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today);
 

@@ -33,7 +33,7 @@ std::size_t firstLine(const AirFile& file, std::string_view tag) {
 
 bool hasLine(const AirFile& file, std::string_view tag) { return firstLine(file, tag) != 0; }
 
-std::string shown(std::string_view s) { return text::escapeControls(s); }
+std::string shown(std::string_view s) { return text::printable(s); }
 
 [[noreturn]] void flag(const std::string& reason, Where where = {}) { throw ImplausibleTicket(reason, where); }
 
@@ -124,6 +124,14 @@ void checkSaleFare(const AirFile& file, const ParsedTicket& t) {
     const long double rounding = roundingOf(t.AirGrandTOT);
     const Where where{fareLine};
     if (t.AirTktStatus == "EX") {
+        // An exchange's fare is what it collects less its new taxes, and only its tax line tells
+        // those from the old ones: without it, the taxes would be booked as fare.
+        if (!listed) {
+            throw ImplausibleTicket(
+                "exchange: no tax line follows the fare line, so its new taxes cannot be told "
+                "from its fare",
+                where);
+        }
         if (total < taxes.sum - rounding) {
             throw ImplausibleTicket("exchange: the fare line collects " + t.AirGrandTOT + ", less than the new taxes " +
                                         text::formatAmount(taxes.sum) + " of line " + std::to_string(fareLine + 1),
@@ -172,7 +180,7 @@ void checkRefund(const AirFile& file, const ParsedTicket& t) {
     if (t.AirFMComm.find_first_of("Aa/") != std::string::npos) {
         flag("commission: '" + shown(t.AirFMComm) + "' is an amount, not understood on a refund");
     }
-    const std::size_t refundLine = firstLine(file, "RF");
+    const std::size_t refundLine = lastLine(file, "RF");
     const Where where{refundLine};
     const auto paid = amountIfAny(t.AirFare);
     const auto used = amountIfAny(t.AirFareused);
@@ -186,11 +194,19 @@ void checkRefund(const AirFile& file, const ParsedTicket& t) {
                                     trimmed(t.AirFare) + " less the fare used " + trimmed(t.AirFareused),
                                 where);
     }
-    // The taxes the refund line's next line lists are part of the taxes refunded, never more.
-    if (refundLine != 0 && taxes && file.line(refundLine + 1).starts_with("KRF")) {
-        const ListedTaxes listed = newTaxes(file, refundLine + 1);
+    // The taxes refunded come with their tax line (KRF), which splits them by code: without it
+    // every tax would be booked as XT. What it lists is part of the taxes refunded, never more.
+    const std::size_t taxLine = refundLine == 0 ? 0 : refundTaxLine(file, refundLine);
+    const bool hasTaxLine = taxLine != 0 && file.line(taxLine).starts_with("KRF");
+    if (refundLine != 0 && taxes && *taxes > rounding && !hasTaxLine) {
+        throw ImplausibleTicket(
+            "refund: the refund line gives taxes of " + trimmed(t.AirTaxRefund) + ", and no tax line (KRF) follows it",
+            where);
+    }
+    if (hasTaxLine && taxes) {
+        const ListedTaxes listed = newTaxes(file, taxLine);
         if (listed.sum > *taxes + rounding) {
-            throw ImplausibleTicket("refund: the taxes of line " + std::to_string(refundLine + 1) + " (" +
+            throw ImplausibleTicket("refund: the taxes of line " + std::to_string(taxLine) + " (" +
                                         text::formatAmount(listed.sum) + ") are more than the taxes refunded " +
                                         trimmed(t.AirTaxRefund),
                                     where);

@@ -113,6 +113,12 @@ void cutRefundLine(const AirFile& file, std::size_t n, ParsedTicket& t, std::str
 
 }  // namespace
 
+std::size_t refundTaxLine(const AirFile& file, std::size_t refundLine) {
+    std::size_t n = refundLine + 1;
+    while (n <= file.lineCount() && file.line(n).starts_with("//")) ++n;
+    return n;
+}
+
 void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const text::Date& today,
                  bool scanIssuingAgent, const Books& books) {
     slots.clear();
@@ -135,7 +141,7 @@ void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const
     t.AirFlightDate = t.AirEventDate;
     cutRefundLine(file, refundLine, t, file.line(refundLine));
 
-    const std::string_view taxLine = file.line(refundLine + 1);
+    const std::string_view taxLine = file.line(refundTaxLine(file, refundLine));
     auto tax = [&](std::string_view code) { return file.decode(amountBeforeTaxCode(taxLine, code)); };
     t.AirYR = tax("YR ");
     t.AirCP = tax("CP ");

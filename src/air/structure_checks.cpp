@@ -2,7 +2,7 @@
 #include "air/structure_checks.hpp"
 
 #include <algorithm>
-#include <optional>
+#include <vector>
 
 #include "air/record_checks.hpp"
 #include "text/ascii.hpp"
@@ -26,7 +26,7 @@ bool all(std::string_view line, std::size_t a, std::size_t b, bool (*kind)(char)
     return true;
 }
 
-std::string shown(const AirFile& file, std::string_view part) { return text::escapeControls(file.decode(part)); }
+std::string shown(const AirFile& file, std::string_view part) { return text::printable(file.decode(part)); }
 
 [[noreturn]] void flagAt(std::size_t n, std::size_t from, std::size_t to, const std::string& reason) {
     throw ImplausibleTicket(reason, Where{n, from, to});
@@ -102,22 +102,13 @@ void checkDatesLine(const AirFile& file, std::size_t n) {
     }
 }
 
-// "I-001;..." numbered from the first on, one by one: a swapped or doubled passenger line would
-// give a ticket another passenger's name.
+// "I-001;...": the name is cut from column 9 on, so the line's own number and its ';' must stand
+// where they do. The numbers themselves are the booking's and may come in any order.
 void checkPassengerLines(const AirFile& file) {
-    std::optional<int> last;
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
-        const std::string_view line = file.line(n);
-        if (!line.starts_with("I-")) continue;
+        if (!file.line(n).starts_with("I-")) continue;
         expectDigits(file, n, 3, 5, "the passenger's number");
         expectChar(file, n, 6, ';', "the I- line");
-        const int number = text::toInteger(cutView(line, 3, 5));
-        if (last && number != *last + 1) {
-            flagAt(n, 3, 5,
-                   "passenger " + std::string(cutView(line, 3, 5)) + " follows passenger " + std::to_string(*last) +
-                       ": the passenger lines are out of order");
-        }
-        last = number;
     }
 }
 
@@ -152,88 +143,14 @@ void checkSegmentColumns(const AirFile& file, std::size_t n) {
     }
 }
 
-struct Segment {
-    std::size_t line;
-    int number;
-    bool surface;   // H-000, a part travelled otherwise
-    bool standard;  // its separators at 6, 14, 32 and 36: the airports are where they are cut from
-};
-
-// The flight segments: in order, without a gap (but for a surface part or a segment of another
-// ticket between), each leaving from where the one before arrived, the first from the origin.
+// The flight segments' columns, where the route, the first flight's date, its number and class
+// are cut. Nothing is asked of their order: an H- line's number is the booking's element
+// number, so they come in any order and with gaps, a surface part repeats H-000, segments of
+// other tickets (U- lines) stand between them, and the itinerary's origin on the G- line is a
+// city where the segment names its airport.
 void checkSegments(const AirFile& file) {
-    std::optional<Segment> before;
-    bool otherBetween = false;  // a U- line (a segment not on this ticket) since the last H- line
     for (std::size_t n = 10; n <= file.lineCount(); ++n) {
-        const std::string_view line = file.line(n);
-        if (line.starts_with("U-")) {
-            otherBetween = true;
-            continue;
-        }
-        if (!line.starts_with("H-")) continue;
-        expectDigits(file, n, 3, 5, "the segment's number");
-        expectChar(file, n, 6, ';', "the H- line");
-        if (at(line, 10) != 'O' && at(line, 10) != 'X') {
-            flagAt(n, 10, 10, "the H- line: 'O' or 'X' expected, found " + found(file, n, 10, 10));
-        }
-        checkSegmentColumns(file, n);
-        Segment s{n, text::toInteger(cutView(line, 3, 5)), cutView(line, 3, 5) == "000", false};
-        s.standard = at(line, 14) == ';' && at(line, 32) == ';' && at(line, 36) == ';';
-        if (before && !s.surface) {
-            const int expected = before->number + 1;
-            if (s.number < expected || (s.number > expected && !otherBetween && !before->surface)) {
-                flagAt(n, 3, 5,
-                       "segment " + std::string(cutView(line, 3, 5)) + " follows segment " +
-                           std::to_string(before->number) + ": the segment lines are out of order or one is missing");
-            }
-        }
-        if (before && before->standard && s.standard && !otherBetween) {
-            const std::string_view arrived = cutView(file.line(before->line), 33, 35);
-            const std::string_view leaves = cutView(line, 11, 13);
-            if (arrived != leaves) {
-                flagAt(n, 11, 13,
-                       "the segment leaves from " + shown(file, leaves) + ", the one before (line " +
-                           std::to_string(before->line) + ") arrives at " + shown(file, arrived));
-            }
-        }
-        if (!before && s.standard && file.hasTag(9, "G-")) {
-            const std::string_view origin = cutView(file.line(9), 8, 10);
-            if (origin != cutView(line, 11, 13)) {
-                flagAt(n, 11, 13,
-                       "the first segment leaves from " + shown(file, cutView(line, 11, 13)) +
-                           ", the itinerary (line 9) from " + shown(file, origin));
-            }
-        }
-        if (!s.surface) {
-            before = s;
-        } else if (before) {
-            before->line = s.line;  // continuity runs through the surface part
-            before->standard = s.standard;
-            before->surface = true;
-        }
-        otherBetween = false;
-    }
-}
-
-// A tax line is the line right after its fare line (KFT after K-, KST after KS-, KNT after KN-),
-// and the fare line comes before the passengers.
-void checkFareAndTaxLines(const AirFile& file) {
-    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
-        const std::string_view line = file.line(n);
-        for (const auto& [tax, fare] : {std::pair{"KFT", "K-"}, std::pair{"KST", "KS-"}, std::pair{"KNT", "KN-"}}) {
-            if (line.starts_with(tax) && !file.line(n - 1).starts_with(fare)) {
-                flagAt(n, 1, 4,
-                       "a tax line (" + shown(file, cutView(line, 1, 4)) + ") must follow its fare line (" + fare +
-                           "), and line " + std::to_string(n - 1) + " is none");
-            }
-        }
-    }
-    const std::size_t fare = firstLine(file, "K-");
-    const std::size_t passenger = firstLine(file, "I-");
-    if (fare != 0 && passenger != 0 && passenger < fare) {
-        flagAt(fare, 1, 2,
-               "the fare line comes after the passengers (line " + std::to_string(passenger) +
-                   "): the booking block is out of place");
+        if (file.line(n).starts_with("H-")) checkSegmentColumns(file, n);
     }
 }
 
@@ -283,8 +200,9 @@ bool namesTotalCurrency(std::string_view fareLine) {
 
 // A tax line's items, each whole, the last closed by its ';': a line cut on the way loses that
 // ';', and a cut item would drop a tax or book it under another code.
-void checkTaxLine(const AirFile& file, std::size_t n, std::string_view fareLine = {}) {
+void checkTaxLine(const AirFile& file, std::size_t n, std::size_t fareLineNumber = 0) {
     const std::string_view line = file.line(n);
+    const std::string_view fareLine = file.line(fareLineNumber);
     const std::size_t first = line.find(';');
     const std::size_t end = line.find_last_not_of('\r');
     if (first == std::string_view::npos || end == std::string_view::npos || line[end] != ';') {
@@ -305,18 +223,29 @@ void checkTaxLine(const AirFile& file, std::size_t n, std::string_view fareLine 
             if (namesTotalCurrency(fareLine) && fareLine.find(item.substr(c, 3)) == std::string_view::npos) {
                 flagAt(n, start + 1 + c, start + 3 + c,
                        "the tax item '" + shown(file, item) + "' is in " + shown(file, item.substr(c, 3)) +
-                           ", a currency its fare line (line " + std::to_string(n - 1) + ") does not name");
+                           ", a currency its fare line (line " + std::to_string(fareLineNumber) + ") does not name");
             }
         }
         start = close;
     }
 }
 
+// The fare line a tax line belongs to (K- for KFT, KS- for KST, KN- for KNT): the nearest before
+// it, else the first after it; nothing when the record has none.
+std::size_t fareLineOf(const AirFile& file, std::size_t taxLine) {
+    const std::string_view tax = file.line(taxLine);
+    const std::string_view fare = tax.starts_with("KFT") ? "K-" : tax.starts_with("KST") ? "KS-" : "KN-";
+    for (std::size_t n = taxLine - 1; n >= 5; --n) {
+        if (file.line(n).starts_with(fare)) return n;
+    }
+    return firstLine(file, fare, taxLine + 1);
+}
+
 void checkTaxLines(const AirFile& file) {
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
         const std::string_view line = file.line(n);
         if (line.starts_with("KFT") || line.starts_with("KST") || line.starts_with("KNT")) {
-            checkTaxLine(file, n, file.line(n - 1));
+            checkTaxLine(file, n, fareLineOf(file, n));
         } else if (line.starts_with("KRF")) {
             checkTaxLine(file, n);
         }
@@ -336,6 +265,22 @@ void checkCommissionLines(const AirFile& file) {
             flagAt(n, 1, line.find(';') == std::string_view::npos ? line.size() : line.find(';'),
                    "commission line not understood: '" + shown(file, line) + "'");
         }
+    }
+}
+
+// A ticket number is ten digits, or ten, '-' and two for a conjunction ticket: digits running on
+// past them are a number the cut would shorten in silence and post as another ticket's.
+void checkTicketLines(const AirFile& file) {
+    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
+        const std::string_view line = file.line(n);
+        if (!line.starts_with("T-")) continue;
+        const std::size_t end = at(line, 18) == '-' ? 21 : 18;
+        if (!isDigit(at(line, end))) continue;
+        std::size_t last = end;
+        while (isDigit(at(line, last + 1))) ++last;
+        flagAt(n, 8, last,
+               "the ticket number runs on past its digits: " + std::to_string(last - 7) + " characters, " +
+                   found(file, n, 8, std::min<std::size_t>(last, 40)) + (last > 40 ? "..." : ""));
     }
 }
 
@@ -362,8 +307,8 @@ void checkSale(const AirFile& file) {
         flagAt(4, 7, 12, "the booking's locator: six letters or digits expected, found " + found(file, 4, 7, 12));
     }
     checkSegments(file);
-    checkFareAndTaxLines(file);
     checkPassengerLines(file);
+    checkTicketLines(file);
     checkCommissionLines(file);
     checkTaxLines(file);
 }
@@ -416,6 +361,31 @@ void checkRefundLine(const AirFile& file, std::size_t n) {
     }
 }
 
+// A refund posts the names of its passenger lines run together: a line doubled on the way would
+// post another name. Where the record lists its tickets (T-), each has its one passenger line;
+// and no passenger line repeats another's name.
+void checkRefundNames(const AirFile& file) {
+    std::vector<std::size_t> names;
+    std::size_t tickets = 0, lastTicket = 0;
+    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
+        if (file.hasTag(n, "T-")) ++tickets, lastTicket = n;
+        if (!file.hasTag(n, "I-")) continue;
+        const std::string_view name = fieldUpTo(file.line(n), 9, ";;", 9);
+        for (const std::size_t m : names) {
+            if (!name.empty() && fieldUpTo(file.line(m), 9, ";;", 9) == name) {
+                flagAt(n, 9, 8 + name.size(),
+                       "the passenger " + shown(file, name) + " is listed twice (line " + std::to_string(m) + ")");
+            }
+        }
+        names.push_back(n);
+    }
+    if (tickets != 0 && names.size() != tickets) {
+        flagAt(names.size() > tickets ? names.back() : lastTicket, 1, 2,
+               "the refund lists " + std::to_string(names.size()) + " passengers and " + std::to_string(tickets) +
+                   " tickets: one passenger line for each ticket expected");
+    }
+}
+
 void checkRefund(const AirFile& file) {
     checkEventDay(file);
     checkLocatorOnLine2(file);
@@ -423,14 +393,6 @@ void checkRefund(const AirFile& file) {
         if (file.hasTag(n, "RFD")) checkRefundLine(file, n);
     }
     checkTaxLines(file);
-    // The refund's tax line follows its refund line.
-    for (std::size_t n = 5; n <= file.lineCount(); ++n) {
-        if (file.hasTag(n, "KRF") && !file.hasTag(n - 1, "RF")) {
-            flagAt(n, 1, 3,
-                   "a refund's tax line (KRF) must follow its refund line (RF), and line " + std::to_string(n - 1) +
-                       " is none");
-        }
-    }
     const std::size_t r = firstLine(file, "R-");
     if (r != 0) {
         expectDigits(file, r, 3, 5, "the refunded ticket's airline code");
@@ -441,6 +403,8 @@ void checkRefund(const AirFile& file) {
         if (file.hasTag(n, "C-")) checkAgentLine(file, n, true);
         if (file.hasTag(n, "D-")) checkDatesLine(file, n);
     }
+    checkTicketLines(file);
+    checkRefundNames(file);
 }
 
 void checkVoid(const AirFile& file) {

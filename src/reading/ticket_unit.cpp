@@ -16,7 +16,7 @@ namespace varnok::reading {
 Failure describeFailure(const std::exception& e, const air::ParsedTicket* ticket) {
     Failure f;
     // A message may quote the file's own bytes: a NUL would cut the record and the log line short.
-    f.error = text::escapeControls(e.what());
+    f.error = text::printable(e.what());
     if (const auto* conversion = dynamic_cast<const text::ConversionError*>(&e); conversion != nullptr) {
         f.field = conversion->field();
         f.detail = conversion->detail();
@@ -32,7 +32,7 @@ Failure describeFailure(const std::exception& e, const air::ParsedTicket* ticket
     }
     if (const auto* flagged = dynamic_cast<const air::ImplausibleTicket*>(&e); flagged != nullptr) {
         f.where = flagged->where().text();
-        f.check = text::escapeControls(flagged->reason());
+        f.check = text::printable(flagged->reason());
     }
     if (const auto* d = dynamic_cast<const db::Error*>(&e)) f.infrastructure = d->infrastructure();
     if (const auto* file = dynamic_cast<const air::FileError*>(&e)) {
@@ -52,7 +52,9 @@ void writeRows(const UnitServices& s, const OwnRows& rows, std::int32_t serial) 
 
 }  // namespace
 
-void recordReaderError(const UnitServices& s, const ReaderErrorRow& row, const OwnRows* rows, bool freshSerial) {
+namespace {
+
+void writeReaderError(const UnitServices& s, const ReaderErrorRow& row, const OwnRows* rows, bool freshSerial) {
     const std::int32_t previous = s.serials.SeqSn;
     db::Transaction tx(s.connection);
     // The old program had committed the reader's rows before the posting began: the record
@@ -66,6 +68,22 @@ void recordReaderError(const UnitServices& s, const ReaderErrorRow& row, const O
     tx.commit();
     s.number.settled();
     s.serials.SeqSn = serial;
+}
+
+}  // namespace
+
+void recordReaderError(const UnitServices& s, const ReaderErrorRow& row, const OwnRows* rows, bool freshSerial) {
+    try {
+        writeReaderError(s, row, rows, freshSerial);
+    } catch (const std::exception& e) {
+        // A text the books cannot take (a byte the code page has no character for, a value
+        // longer than its column) is no outage: waiting would only meet it again, and every
+        // file after this one with it. The file is recorded with what any column can hold.
+        if (describeFailure(e).infrastructure) throw;
+        const ReaderErrorRow safe{text::printableAscii(row.detail), text::printableAscii(row.reason),
+                                  text::printableAscii(row.agent)};
+        writeReaderError(s, safe, nullptr, freshSerial);
+    }
 }
 
 std::string drawTravelRequest(db::Connection& connection, posting::CashierAndTravelRequests& cashier) {

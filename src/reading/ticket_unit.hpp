@@ -126,7 +126,9 @@ struct ReaderErrorRow {
 // The record of a failed read in a transaction of its own: the failing ticket's own rows when
 // its posting had begun, the "Reader Error" row and the consumed number. With `freshSerial`
 // (the failed posting handed its serial back) the row draws a serial of its own; otherwise it
-// carries the last posting's. Throws when the record cannot be written.
+// carries the last posting's. A text the books cannot take is written as printable ASCII
+// instead, so a file is never held back by what its record says; throws when even that cannot
+// be written (the database's fault).
 void recordReaderError(const UnitServices& s, const ReaderErrorRow& row, const OwnRows* rows, bool freshSerial);
 
 // The travel-request number for the tickets about to be posted, drawn in a transaction of its

@@ -13,23 +13,23 @@ public:
     // The message quotes the text with its control characters escaped: what() ends at a NUL,
     // and a record or a log line built from it would end there too.
     ConversionError(const std::string& message, std::string offendingText)
-        : std::runtime_error(escapeControls(message)),
+        : std::runtime_error(printable(message)),
           text_(std::move(offendingText)),
           detail_(std::runtime_error::what()) {}
 
     // The same, naming the field whose text failed: what() reads "'12.5x' is not a valid
     // amount (AirFare)"; the parts stay apart for whoever builds a record from them.
     ConversionError(const std::string& detail, std::string offendingText, std::string field)
-        : std::runtime_error(escapeControls(detail + " (" + field + ")")),
+        : std::runtime_error(printable(detail + " (" + field + ")")),
           text_(std::move(offendingText)),
-          detail_(escapeControls(detail)),
+          detail_(printable(detail)),
           field_(std::move(field)) {}
 
     // The same error placed where its text was found ("line 12, columns 7-15"): what() begins
     // with the place; detail() and field() stay as they were, for the short forms.
     ConversionError at(const std::string& where) const {
         ConversionError placed(*this);
-        placed.placed_ = std::runtime_error(escapeControls(where + ": " + what()));
+        placed.placed_ = std::runtime_error(printable(where + ": " + what()));
         placed.where_ = where;
         return placed;
     }

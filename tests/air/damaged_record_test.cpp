@@ -77,18 +77,27 @@ TEST(DamagedRecord, IsFlaggedNamingTheLineAndBothFigures) {
          replaced(sale, "T-K235-1234567890", "T-K236-1234567890"),
          "LYD",
          {"line 5, columns 23-25:", "236", "TK 235"}},
-        {"two segment lines swapped",
-         swapped(reissue, 10, 11),
-         "LYD",
-         {"line 10, columns 11-13:", "leaves from IST", "from TIP"}},
-        {"a middle segment line doubled",
-         replaced(testsupport::fixtureText("sale_eleven_segments.AIR"), "H-005;006OMAD", "H-004;006OMAD"),
-         "LYD",
-         {"line 14, columns 3-5:", "segment 004 follows segment 4"}},
         {"the fare line and its tax line swapped",
          swapped(sale, 12, 13),
          "LYD",
-         {"line 12", "tax line", "must follow its fare line"}},
+         {"line 13:", "1315.000", "no tax line follows the fare line"}},
+        {"a reissue's tax line lost",
+         replaced(reissue, "KFTR; OLYD  60.000 YQ AC; OLYD  20.000 LY DP; LYD  25.000 YR VB;\r\n", ""),
+         "LYD",
+         {"line 12:", "exchange", "no tax line follows the fare line"}},
+        {"a refund's tax line lost",
+         replaced(refund, "KRF; LYD  27.500 YR VA; LYD   5.000 YQ AC; LYD  10.000 LY DP;\r\n", ""),
+         "LYD",
+         {"line 10:", "taxes of 215.000", "no tax line (KRF)"}},
+        {"a refund's passenger line doubled",
+         replaced(refund, "I-001;01BENALI/AHMED MR;;APTIP 0912345678//\r\n",
+                  "I-001;01BENALI/AHMED MR;;APTIP 0912345678//\r\nI-001;01BENALI/AHMED MR;;APTIP 0912345678//\r\n"),
+         "LYD",
+         {"line 9, columns 9-23:", "BENALI/AHMED MR", "listed twice (line 8)"}},
+        {"a ticket line with thousands of digits run on",
+         replaced(sale, "T-K235-1234567890", "T-K235-1234567890" + std::string(5000, '7')),
+         "LYD",
+         {"line 18, columns 8-5017:", "runs on past its digits", "5010 characters"}},
         {"the tax line lost",
          replaced(
              sale,
@@ -104,10 +113,6 @@ TEST(DamagedRecord, IsFlaggedNamingTheLineAndBothFigures) {
          replaced(sale, "D-261210;261212;261212", "D- 261210;261212;261212"),
          "LYD",
          {"line 8, column", "the D- line"}},
-        {"a passenger line doubled",
-         replaced(testsupport::fixtureText("sale_family_domestic.AIR"), "I-002;", "I-003;"),
-         "LYD",
-         {"line 14, columns 3-5:", "passenger 003 follows passenger 1"}},
         {"the tax line cut inside an item",
          replaced(sale, "LYD 170.000 XT   ;", "LYD 170.000 "),
          "LYD",
@@ -169,4 +174,46 @@ TEST(DamagedRecord, IsFlaggedNamingTheLineAndBothFigures) {
             << whole << ": " << firstFlag(parsed(testsupport::fixtureText(whole)));
     }
     EXPECT_FALSE(parsed(testsupport::fixtureText("refund_kwd.AIR"), "KWD").stop);
+}
+
+// What reservation offices really write, which a check on layout habits would flag: each posts,
+// with the amounts and the route its record gives.
+TEST(HonestRecord, WhatRealRecordsDoPosts) {
+    struct Case {
+        const char* fixture;
+        std::string route;  // the route points, '-' after each
+        const char* fare;
+        const char* total;
+        const char* xt;
+    };
+    const Case cases[] = {
+        // H-004, H-003, H-002, H-001; the itinerary from LON, the first flight from LHR
+        {"sale_segment_numbers_falling.AIR", "LHR-IST-TIP-IST-LHR-", "1500.000", "1620.000", "20"},
+        // H-003, two U- lines, H-006; the itinerary from IEV, the first flight from KBP
+        {"sale_segment_gap_and_city_origin.AIR", "KBP-IST-KBP-", "900.000", "975.500", "10"},
+        // H-001, a surface sector H-000, H-004, H-002
+        {"sale_surface_sector_numbers_mixed.AIR", "TIP-IST-SAW-ESB-TIP-", "1200.000", "1310.000", "10"},
+        // older refund lines written as //RFD between the refund line and its KRF line
+        {"refund_older_refund_lines.AIR", "", "500.000", "510.000", "0"},
+        // blank lines between the passengers' groups and before ENDX; LF only; ENDX without a break
+        {"sale_blank_lines_between_groups.AIR", "TIP-BEN-", "300.000", "342.000", "12"},
+        {"sale_lf_only.AIR", "TIP-BEN-", "300.000", "342.000", "12"},
+        {"sale_endx_without_line_break.AIR", "TIP-BEN-", "300.000", "342.000", "12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const ParsedFile p = parsed(testsupport::fixtureText(c.fixture));
+        ASSERT_FALSE(p.stop) << firstFlag(p);
+        ASSERT_FALSE(p.tickets.empty());
+        for (const auto& t : p.tickets) {
+            std::string route;
+            for (const auto& point : t.AirRouts) route += point.empty() ? "" : point + "-";
+            if (t.AirTktStatus != "RF") {
+                EXPECT_EQ(route, c.route);
+            }
+            EXPECT_EQ(t.AirFare, c.fare);
+            EXPECT_EQ(t.AirGrandTOT, c.total);
+            EXPECT_EQ(t.Airxt, c.xt);
+        }
+    }
 }

@@ -49,6 +49,20 @@ const std::vector<Variety> kVarieties = {
     {"sale_commission_amount.AIR", nullptr, {{"docno", "1234567890"}}},
     {"refund_total_without_semicolon.AIR", nullptr, {{"docno", "1234567890"}, {"status", "RF"}}},
     {"refund_child.AIR", nullptr, {{"docno", "1234567890"}, {"status", "RF"}, {"paxage", "CHD"}}},
+    // What real records do that a check on layout habits would flag (see the parse tests).
+    {"sale_segment_numbers_falling.AIR",
+     nullptr,
+     {{"docno", "1234567801"}, {"description", "LHR-IST-TIP-IST-LHR"}, {"fcrvendprice", "1500"}, {"vendtax", "120"}}},
+    {"sale_segment_gap_and_city_origin.AIR",
+     nullptr,
+     {{"docno", "1234567802"}, {"description", "KBP-IST-KBP"}, {"fcrvendprice", "900"}, {"vendtax", "75.5"}}},
+    {"sale_surface_sector_numbers_mixed.AIR",
+     nullptr,
+     {{"docno", "1234567803"}, {"description", "TIP-IST-SAW-ESB-TIP"}, {"xfrom", "15/12/2026"}}},
+    {"refund_older_refund_lines.AIR", nullptr, {{"docno", "1234567890"}, {"status", "RF"}, {"fcrvendprice", "-500"}}},
+    {"sale_blank_lines_between_groups.AIR", nullptr, {{"docno", "2000000012"}, {"paxname", "SALEM/HIND MRS"}}},
+    {"sale_lf_only.AIR", nullptr, {{"docno", "2000000012"}, {"fcrvendprice", "300"}}},
+    {"sale_endx_without_line_break.AIR", nullptr, {{"docno", "2000000012"}, {"fcrvendprice", "300"}}},
 };
 
 }  // namespace
