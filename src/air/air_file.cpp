@@ -101,6 +101,10 @@ std::string AirFile::cut(std::size_t n, std::size_t a, std::size_t b) const {
     return codePage_->decode(cutView(line(n), a, b));
 }
 
+std::string_view AirFile::view(const layout::Field& f, std::size_t n) const {
+    return cutView(line(f.lineOf(n)), f.from, f.to);
+}
+
 std::string_view cutView(std::string_view line, std::size_t a, std::size_t b) noexcept {
     if (a == 0) a = 1;
     if (b < a || a > line.size()) return {};

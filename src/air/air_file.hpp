@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "air/layout.hpp"
 #include "text/codepage.hpp"
 
 namespace varnok::air {
@@ -43,6 +44,9 @@ public:
     const std::string& whole() const noexcept { return whole_; }
     // Positions a to b of line n, decoded; what lies beyond the end is left out.
     std::string cut(std::size_t n, std::size_t a, std::size_t b) const;
+    // A field of the layout, on line n when it is one found by scanning.
+    std::string cut(const layout::Field& f, std::size_t n = 0) const { return cut(f.lineOf(n), f.from, f.to); }
+    std::string_view view(const layout::Field& f, std::size_t n = 0) const;
     std::string decode(std::string_view bytes) const { return codePage_->decode(bytes); }
     bool hasTag(std::size_t n, std::string_view tag) const noexcept { return line(n).starts_with(tag); }
     // Why the record's text cannot be taken as it stands (written in UTF-8 with a character the
@@ -60,6 +64,10 @@ private:
 
 // Cutting rules shared by every reader; positions are 1-based, as in the file layouts.
 std::string_view cutView(std::string_view line, std::size_t a, std::size_t b) noexcept;
+// A field's columns of a line already in hand.
+inline std::string_view cutView(std::string_view line, const layout::Field& f) noexcept {
+    return cutView(line, f.from, f.to);
+}
 // Position (1-based) of the first `needle` at or after position `from`, or 0.
 std::size_t findFrom(std::string_view line, std::string_view needle, std::size_t from) noexcept;
 // From `start` up to the first `separator` at or after `searchFrom`; empty without one.

@@ -68,6 +68,12 @@ void parseVoid(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const t
 // A "T-" line into the next ticket slot: ten digits, or thirteen characters for a ticket
 // with conjunction tickets, and the airline code.
 void takeTicketLine(const AirFile& file, std::size_t n, TicketSlots& slots);
+// A date the record writes YYMMDD (a D- line's), as DD/MM/20YY.
+std::string dateOf(const AirFile& file, const layout::Field& f, std::size_t n);
+// The passenger's name on I- line n: from column 9 up to ";;" (empty without one).
+std::string passengerName(const AirFile& file, std::size_t n);
+// Where a T- line's ticket number stands: ten digits, or thirteen characters when a '-' follows them.
+const layout::Field& ticketNumberOf(const AirFile& file, std::size_t n);
 
 // Conversions that name the field in their error: "'12.5x' is not a valid amount (AirFare)".
 long double amountOf(std::string_view text, const char* field);

@@ -72,14 +72,14 @@ private:
             case FileKind::Void:
                 out_.kindName = "void";
                 parseVoid(file_, t_, slots_, c_.today);
-                if (c_.reader == ReadBy::Foreign) t_.Airusersign = file_.cut(6, 22, 23);
-                if (c_.reader == ReadBy::Manual) t_.Airusersign = file_.cut(2, 30, 31);
+                if (c_.reader == ReadBy::Foreign) t_.Airusersign = foreignReadersSign();
+                if (c_.reader == ReadBy::Manual) t_.Airusersign = file_.cut(layout::kDocumentSign);
                 listVoids();
                 break;
             case FileKind::Refund:
                 out_.kindName = "refund";
                 parseRefund(file_, t_, slots_, c_.today, c_.reader != ReadBy::Foreign, c_.books);
-                if (c_.reader == ReadBy::Foreign) t_.Airusersign = file_.cut(6, 22, 23);
+                if (c_.reader == ReadBy::Foreign) t_.Airusersign = foreignReadersSign();
                 list();
                 break;
             case FileKind::NoTicketET:
@@ -94,6 +94,10 @@ private:
                 break;
         }
     }
+
+    // The foreign-transaction reader takes a refund's or void's sign where the agency's void has
+    // it: line 6, as a C- line, whatever that line is.
+    std::string foreignReadersSign() const { return file_.cut(layout::kAgentSign, layout::kVoidAgentLine); }
 
     void cutSale() {
         parseSaleHeader(file_, t_);

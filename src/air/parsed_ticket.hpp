@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "air/layout.hpp"
 #include "air/where.hpp"
 
 namespace varnok::air {
@@ -56,6 +57,8 @@ struct ParsedTicket {
     void noteCut(const char* field, std::size_t line, std::size_t from, std::size_t to) {
         cutFrom[field] = Where{line, from, to};
     }
+    // A field of the layout, cut from line n when it is one found by scanning.
+    void noteCut(const layout::Field& f, std::size_t n = 0) { cutFrom[std::string(f.name)] = f.at(n); }
 
     // "235-1234567890": how the trace, the log and the operator name the ticket.
     std::string carrierTicket() const { return Aircarriercod + "-" + Airtktno; }

@@ -7,20 +7,35 @@
 namespace varnok::air {
 
 FileKind recognise(const AirFile& file, ParsedTicket& t) {
-    t.AirTktStatus1 = file.cut(2, 20, 23);
+    t.AirTktStatus1 = file.cut(layout::kStatusWord);
     if (t.AirTktStatus1 == "VOID") return FileKind::Void;
-    t.AirTktStatus3 = file.cut(2, 24, 28);
+    t.AirTktStatus3 = file.cut(layout::kEventDayMonth);
     if (text::trim(t.AirTktStatus1).empty() && !text::trim(t.AirTktStatus3).empty()) return FileKind::Refund;
-    if (cutView(file.line(5), 1, 4) == "B-ET") return FileKind::NoTicketET;
-    if (cutView(file.line(6), 1, 4) == "B-BT") return FileKind::NoTicketBT;
+    if (file.view(layout::kNoTicketMarkET) == "B-ET") return FileKind::NoTicketET;
+    if (file.view(layout::kNoTicketMarkBT) == "B-BT") return FileKind::NoTicketBT;
     return FileKind::Sale;
+}
+
+std::string dateOf(const AirFile& file, const layout::Field& f, std::size_t n) {
+    const std::string_view yymmdd = file.view(f, n);
+    return file.decode(cutView(yymmdd, 5, 6)) + "/" + file.decode(cutView(yymmdd, 3, 4)) + "/20" +
+           file.decode(cutView(yymmdd, 1, 2));
+}
+
+std::string passengerName(const AirFile& file, std::size_t n) {
+    const std::size_t from = layout::kPassengerName.from;
+    return file.decode(fieldUpTo(file.line(n), from, ";;", from));
+}
+
+const layout::Field& ticketNumberOf(const AirFile& file, std::size_t n) {
+    return file.view(layout::kConjunctionMark, n) == "-" ? layout::kConjunctionNumber : layout::kTicketNumber;
 }
 
 void takeTicketLine(const AirFile& file, std::size_t n, TicketSlots& slots) {
     if (slots.countertkts <= kSlotCount) {
         const auto i = static_cast<std::size_t>(slots.countertkts - 1);
-        slots.airxtkts[i] = cutView(file.line(n), 18, 18) == "-" ? file.cut(n, 8, 20) : file.cut(n, 8, 17);
-        slots.aircarriercode[i] = file.cut(n, 4, 6);
+        slots.airxtkts[i] = file.cut(ticketNumberOf(file, n), n);
+        slots.aircarriercode[i] = file.cut(layout::kTicketAirline, n);
         slots.ticketLine[i] = n;
     }
     ++slots.countertkts;
@@ -28,8 +43,8 @@ void takeTicketLine(const AirFile& file, std::size_t n, TicketSlots& slots) {
 
 void noteTicketCut(ParsedTicket& t, const TicketSlots& slots, std::size_t i) {
     if (i >= slots.ticketLine.size() || slots.ticketLine[i] == 0) return;
-    t.noteCut("Aircarriercod", slots.ticketLine[i], 4, 6);
-    t.noteCut("Airtktno", slots.ticketLine[i], 8, t.Airtktno.size() > 10 ? 20 : 17);
+    t.noteCut(layout::kTicketAirline, slots.ticketLine[i]);
+    t.noteCut(t.Airtktno.size() > 10 ? layout::kConjunctionNumber : layout::kTicketNumber, slots.ticketLine[i]);
 }
 
 long double amountOf(std::string_view value, const char* field) {

@@ -51,9 +51,9 @@ bool currencyCode(std::string_view s) {
 
 // Nothing when the line names no currency there (an exchange's total may stand alone).
 std::optional<std::string> totalCurrency(std::string_view fareLine) {
-    const std::string_view fare = cutView(fareLine, 4, 6);
-    const std::string_view local = cutView(fareLine, 30, 32);
-    const std::string_view after = local == fare ? local : cutView(fareLine, 44, 46);
+    const std::string_view fare = cutView(fareLine, layout::kFareCurrency);
+    const std::string_view local = cutView(fareLine, layout::kTotalCurrency);
+    const std::string_view after = local == fare ? local : cutView(fareLine, layout::kForeignTotalCurrency);
     if (!currencyCode(after)) return std::nullopt;
     return std::string(after);
 }
@@ -247,18 +247,19 @@ void checkRecordCurrency(const AirFile& file, FileKind kind, std::string_view cu
         const std::string_view fare = file.line(fareLine);
         const auto totalIn = totalCurrency(fare);
         if (!currency.empty() && totalIn && *totalIn != currency) {
-            const std::size_t at = cutView(fare, 30, 32) == *totalIn ? 30 : 44;
+            const layout::Field& at = cutView(fare, layout::kTotalCurrency) == *totalIn ? layout::kTotalCurrency
+                                                                                        : layout::kForeignTotalCurrency;
             flag("currency: the total is in " + *totalIn + ", the books are kept in " + std::string(currency) +
                      " (fare line '" + shown(file.decode(fare)) + "')",
-                 Where{fareLine, at, at + 2});
+                 at.at(fareLine));
         }
         // A fare and total both in a currency other than the books': the fare line's rules cut a
         // foreign fare's equivalent in the books' currency, which such a line does not have.
-        const std::string_view fareIn = cutView(fare, 4, 6);
-        if (fareIn != books.currency && currencyCode(fareIn) && cutView(fare, 30, 32) == fareIn) {
+        const std::string_view fareIn = cutView(fare, layout::kFareCurrency);
+        if (fareIn != books.currency && currencyCode(fareIn) && cutView(fare, layout::kTotalCurrency) == fareIn) {
             flag("currency: the fare line is wholly in " + std::string(fareIn) + ", with no " + books.currency +
                      " equivalent",
-                 Where{fareLine, 4, 6});
+                 layout::kFareCurrency.at(fareLine));
         }
         return;
     }
@@ -268,14 +269,16 @@ void checkRecordCurrency(const AirFile& file, FileKind kind, std::string_view cu
         // "RFDF;05MAR26;I;LYD500.000;..." from the reservation system, "RFDLYD;RF12DEC26;;..." in
         // the agency's own layout: the amounts start at 19 in both.
         const std::string_view line = file.line(rf);
-        const bool late = currencyCode(cutView(line, 16, 18));
-        const std::string in = late                                ? std::string(cutView(line, 16, 18))
-                               : currencyCode(cutView(line, 4, 6)) ? std::string(cutView(line, 4, 6))
-                                                                   : std::string(currency);
+        const std::string_view late = cutView(line, layout::kRefundCurrency);
+        const std::string_view agency = cutView(line, layout::kAgencyRefundCurrency);
+        const layout::Field& at = currencyCode(late) ? layout::kRefundCurrency : layout::kAgencyRefundCurrency;
+        const std::string in = currencyCode(late)     ? std::string(late)
+                               : currencyCode(agency) ? std::string(agency)
+                                                      : std::string(currency);
         if (in != currency) {
             flag("currency: the refund is in " + (in.empty() ? std::string("no currency") : in) +
                      ", the books are kept in " + std::string(currency),
-                 Where{rf, late ? 16U : 4U, late ? 18U : 6U});
+                 at.at(rf));
         }
     }
 }
@@ -287,8 +290,12 @@ std::string paxAgeOf(std::string_view nameLine) {
 }
 
 std::optional<std::string> exchangedTicket(std::string_view line) {
-    if (!line.starts_with("FO") || !digits(cutView(line, 3, 5))) return std::nullopt;
-    const std::string_view number = cutView(line, 6, 6) == "-" ? cutView(line, 7, 16) : cutView(line, 6, 15);
+    if (!line.starts_with(layout::kExchangedAirline.tag) || !digits(cutView(line, layout::kExchangedAirline))) {
+        return std::nullopt;
+    }
+    const std::string_view number = cutView(line, layout::kExchangeDash) == "-"
+                                        ? cutView(line, layout::kExchangedNumber)
+                                        : cutView(line, layout::kExchangedNumberNoDash);
     if (number.size() != 10 || !digits(number)) return std::nullopt;
     return std::string(number);
 }
@@ -312,7 +319,7 @@ void checkTicketCount(const ParsedTicket& t, const TicketSlots& slots) {
     if (count != tickets) {
         flag("ticket count: line 4 says " + shown(t.AirtktcountInFile) + ", the file holds " + std::to_string(tickets) +
                  " ticket(s)",
-             Where{4, 19, 20});
+             layout::kTicketCount.at());
     }
     if (tickets > kSlotCount) {
         flag("ticket count: " + std::to_string(tickets) + " tickets in one file, more than the " +
@@ -396,7 +403,7 @@ std::optional<NotATicket> pageWithoutItsBooking(const AirFile& file, const Page&
 }  // namespace
 
 std::optional<Page> pageOf(const AirFile& file) {
-    const std::string_view page = cutView(file.line(2), 16, 18);
+    const std::string_view page = file.view(layout::kPage);
     if (page.size() != 3 || !digits(page.substr(0, 1)) || page[1] != '/' || !digits(page.substr(2, 1))) {
         return std::nullopt;
     }
@@ -408,8 +415,8 @@ std::optional<Page> pageOf(const AirFile& file) {
 std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind) {
     const std::string_view first = file.line(1);
     if (!first.starts_with("AIR-")) return NotATicket{"not-air", "not an AIR record"};
-    if (cutView(first, 1, 7) == "AIR-BLK" && cutView(first, 11, 11) == ";") {
-        const std::string type = file.cut(1, 12, 13);
+    if (file.view(layout::kRecordFamily) == "AIR-BLK" && file.view(layout::kRecordTypeMark) == ";") {
+        const std::string type = file.cut(layout::kRecordType);
         if (type == "7D") return NotATicket{"EMD", "EMD record: not posted"};
         if (type == "7M") return NotATicket{"MCO", "MCO record: not posted"};
         if (type == "IB") return NotATicket{"invoice", "invoice record (IB): not a ticketing event, not posted"};
@@ -417,7 +424,7 @@ std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind) {
             return NotATicket{"other-record", "record type '" + type + "': not a ticketing event, not posted"};
         }
     }
-    const std::string_view status = cutView(file.line(2), 20, 23);
+    const std::string_view status = file.view(layout::kStatusWord);
     if (status == "RSTD") return NotATicket{"restore", "restore of a voided ticket: not posted"};
     if (status == "TRFX") return NotATicket{"refund-cancel", "refund cancelled: not posted"};
     if (status == "VOID" && hasLine(file, "R-")) return NotATicket{"refund-cancel", "refund voided: not posted"};
@@ -429,7 +436,7 @@ std::optional<NotATicket> notATicket(const AirFile& file, FileKind kind) {
     }
     // A word the reader does not know, with a date behind it, is some event of its own: read as
     // a sale it would post nothing and leave no trace.
-    if (status != "VOID" && !text::trim(status).empty() && !text::trim(cutView(file.line(2), 24, 28)).empty()) {
+    if (status != "VOID" && !text::trim(status).empty() && !text::trim(file.view(layout::kEventDayMonth)).empty()) {
         return NotATicket{"unknown-status", "unknown status word '" + shown(status) + "'"};
     }
     if (kind == FileKind::Sale) {

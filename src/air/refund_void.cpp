@@ -23,10 +23,9 @@ std::string between(const AirFile& file, std::string_view line, std::size_t a, s
 void fillNameAndTicketSlots(const AirFile& file, TicketSlots& slots) {
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
         const std::string_view line = file.line(n);
-        if (line.starts_with("I-")) {
+        if (line.starts_with(layout::kPassengerName.tag)) {
             if (slots.counterpax <= kSlotCount) {
-                slots.airxnames[static_cast<std::size_t>(slots.counterpax - 1)] =
-                    file.decode(fieldUpTo(line, 9, ";;", 9));
+                slots.airxnames[static_cast<std::size_t>(slots.counterpax - 1)] = passengerName(file, n);
             }
             ++slots.counterpax;
         } else if (line.starts_with("T-")) {
@@ -45,8 +44,8 @@ std::size_t scanRefundLines(const AirFile& file, ParsedTicket& t, bool scanIssui
     bool signed_ = false;
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
         const std::string_view line = file.line(n);
-        if (line.starts_with("I-")) {
-            t.AirPaxName += file.decode(fieldUpTo(line, 9, ";;", 9));
+        if (line.starts_with(layout::kPassengerName.tag)) {
+            t.AirPaxName += passengerName(file, n);
             // A child's or infant's refund is booked as such, as its sale was.
             if (firstName) t.AirPaxAge = paxAgeOf(line);
             firstName = false;
@@ -58,23 +57,27 @@ std::size_t scanRefundLines(const AirFile& file, ParsedTicket& t, bool scanIssui
             const std::string_view upToSemicolon = line.substr(0, line.find(';'));
             t.AirFMComm = stripCommissionMarks(file.decode(upToSemicolon));
             t.noteCut("AirFMComm", n, 1, upToSemicolon.size());
-        } else if (line.starts_with("R-")) {
-            t.Aircarriercod = file.cut(n, 3, 5);
-            t.Airtktno += file.decode(fieldUpTo(line, 7, ";", 6));
+        } else if (line.starts_with(layout::kRefundedNumber.tag)) {
+            t.Aircarriercod = file.cut(layout::kRefundedAirline, n);
+            const std::size_t from = layout::kRefundedNumber.from;
+            t.Airtktno += file.decode(fieldUpTo(line, from, ";", from - 1));
             t.Airtktno = std::string(text::trim(t.Airtktno));
-        } else if (scanIssuingAgent && line.starts_with("C-") && letters(cutView(line, 22, 23))) {
-            t.Airusersign = file.cut(n, 22, 23);
+        } else if (scanIssuingAgent && line.starts_with(layout::kAgentSign.tag) &&
+                   letters(file.view(layout::kAgentSign, n))) {
+            t.Airusersign = file.cut(layout::kAgentSign, n);
             signed_ = true;
-        } else if (line.starts_with("D-")) {
-            t.AirRefundDate = file.cut(n, 21, 22) + "/" + file.cut(n, 19, 20) + "/20" + file.cut(n, 17, 18);
-            t.noteCut("AirRefundDate", n, 17, 22);
-            t.AirRefundYear = file.cut(n, 17, 18);
+        } else if (line.starts_with(layout::kRecordDate.tag)) {
+            t.AirRefundDate = dateOf(file, layout::kRecordDate, n);
+            t.noteCut("AirRefundDate", n, layout::kRecordDate.from, layout::kRecordDate.to);
+            t.AirRefundYear = file.decode(cutView(file.view(layout::kRecordDate, n), 1, 2));
         }
     }
     // A reservation system's refund may leave the ticketing agent blank on its C- line (or have
     // none): the agent's sign is then on line 2, at 30-31. Only without either does the last
     // refund's sign stand.
-    if (scanIssuingAgent && !signed_ && letters(cutView(file.line(2), 30, 31))) t.Airusersign = file.cut(2, 30, 31);
+    if (scanIssuingAgent && !signed_ && letters(file.view(layout::kDocumentSign))) {
+        t.Airusersign = file.cut(layout::kDocumentSign);
+    }
     return refundLine;
 }
 
@@ -85,8 +88,8 @@ void cutRefundLine(const AirFile& file, std::size_t n, ParsedTicket& t, std::str
         t.noteCut(field, n, from, to == 0 ? r.size() : to);
         return between(file, r, from, to);
     };
-    const std::size_t a = findFrom(r, ";", 19);
-    t.AirFare = cut("AirFare", 19, a == 0 ? 0 : a - 1);
+    const std::size_t a = findFrom(r, ";", layout::kRefundAmountsFrom);
+    t.AirFare = cut("AirFare", layout::kRefundAmountsFrom, a == 0 ? 0 : a - 1);
     const std::size_t b = findFrom(r, ";", a + 1);
     t.AirFareused = cut("AirFareused", a + 1, b == 0 ? 0 : b - 1);
     const std::size_t c = findFrom(r, ";", b + 1);
@@ -132,11 +135,11 @@ void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const
     t.AirTktStatus = "RF";
     t.AirFare = "0.000";
     t.AirGrandTOT = "0.000";
-    t.AirEventMonth = Convert_Month_To_Digit(cutView(file.line(2), 26, 28));
-    t.noteCut("AirEventDate", 2, 24, 28);
-    t.AirEventDate = file.cut(2, 24, 25) + "/" + t.AirEventMonth + "/20" +
+    t.AirEventMonth = Convert_Month_To_Digit(file.view(layout::kEventMonth));
+    t.noteCut("AirEventDate", 2, layout::kEventDayMonth.from, layout::kEventDayMonth.to);
+    t.AirEventDate = file.cut(layout::kEventDay) + "/" + t.AirEventMonth + "/20" +
                      (t.AirRefundYear.empty() ? twoDigitYear(today) : t.AirRefundYear);
-    t.AirPNR = file.cut(2, 122, 127);
+    t.AirPNR = file.cut(layout::kDocumentLocator);
     t.AirIssueDate = t.AirEventDate;
     t.AirFlightDate = t.AirEventDate;
     cutRefundLine(file, refundLine, t, file.line(refundLine));
@@ -170,17 +173,19 @@ void parseVoid(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const t
     t.AirTktStatus = "VO";
     t.AirFare = "0.000";
     t.AirGrandTOT = "0.000";
-    t.AirEventMonth = Convert_Month_To_Digit(cutView(file.line(2), 26, 28));
+    t.AirEventMonth = Convert_Month_To_Digit(file.view(layout::kEventMonth));
     // A void is of the day it is read; the year of the last refund read could be last year's.
-    t.noteCut("AirEventDate", 2, 24, 28);
-    t.AirEventDate = file.cut(2, 24, 25) + "/" + t.AirEventMonth + "/20" + twoDigitYear(today);
+    t.noteCut("AirEventDate", 2, layout::kEventDayMonth.from, layout::kEventDayMonth.to);
+    t.AirEventDate = file.cut(layout::kEventDay) + "/" + t.AirEventMonth + "/20" + twoDigitYear(today);
     // The agency's layout has the issuing agent's C- line there. A reservation system's void
     // (record type MA) has its passengers and tickets from line 5 on, and the agent's sign only
     // on line 2, at 30-31: cut from any other line, the sign would be some passenger's letters.
-    if (!file.line(6).empty()) {
-        t.Airusersign = file.hasTag(6, "C-") ? file.cut(6, 22, 23) : file.cut(2, 30, 31);
+    if (!file.line(layout::kVoidAgentLine).empty()) {
+        t.Airusersign = file.hasTag(layout::kVoidAgentLine, layout::kAgentSign.tag)
+                            ? file.cut(layout::kAgentSign, layout::kVoidAgentLine)
+                            : file.cut(layout::kDocumentSign);
     }
-    t.AirPNR = file.cut(2, 122, 127);
+    t.AirPNR = file.cut(layout::kDocumentLocator);
     t.AirFMComm = "0";
 }
 

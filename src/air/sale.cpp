@@ -65,65 +65,73 @@ std::string flightDate(const std::string& day, const std::string& month, const s
     }
 }
 
+// An OPEN segment's ';' at 70 moves its date a column on.
+std::size_t openShift(const AirFile& file, std::size_t n) { return file.view(layout::kOpenMark, n) == ";" ? 1 : 0; }
+
 // The first flight: the first "H-" line from line 10 on that carries a date. An OPEN segment
 // has none, and taking its blanks for a date would post a flight on no day at all.
 std::size_t firstFlightLine(const AirFile& file) {
-    for (std::size_t n = 10; n <= file.lineCount(); ++n) {
+    for (std::size_t n = layout::kFirstSegmentLine; n <= file.lineCount(); ++n) {
         const std::string_view line = file.line(n);
-        if (!line.starts_with("H-")) continue;
-        const bool shifted = cutView(line, 70, 70) == ";";
-        const std::string_view day = shifted ? cutView(line, 71, 72) : cutView(line, 70, 71);
-        const std::string_view month = shifted ? cutView(line, 73, 75) : cutView(line, 72, 74);
+        if (!line.starts_with(layout::kFlightDay.tag)) continue;
+        const std::size_t by = openShift(file, n);
+        const std::string_view day = file.view(layout::kFlightDay.later(by), n);
+        const std::string_view month = file.view(layout::kFlightMonth.later(by), n);
         if (day.size() == 2 && isDigit(day[0]) && isDigit(day[1]) && !Convert_Month_To_Digit(month).empty()) return n;
     }
-    return 10;
+    return layout::kFirstSegmentLine;
 }
 
 SegmentCut segmentOf(const AirFile& file, std::size_t n) {
     SegmentCut c;
-    c.transient = file.cut(n, 10, 10);
-    c.fairport = file.cut(n, 11, 13);
-    c.fcity = file.cut(n, 15, 31);
-    c.toairport = file.cut(n, 33, 35);
-    c.tocity = file.cut(n, 37, 53);
-    c.carrier = file.cut(n, 55, 56);
-    c.flightno = file.cut(n, 61, 64);
-    c.fclass = file.cut(n, 66, 66);
-    c.depdate = file.cut(n, 70, 74);
-    c.deptime = file.cut(n, 75, 78);
-    c.arrivetime = file.cut(n, 80, 83);
-    c.arrivedate = file.cut(n, 85, 89);
-    c.bstatus = file.cut(n, 91, 92);
-    c.bstatus2 = file.cut(n, 96, 97);
-    c.desc0 = file.cut(n, 101, 101);
-    c.airplane = file.cut(n, 106, 108);
-    c.bagweight = file.cut(n, 112, 114);
+    using namespace layout;
+    c.transient = file.cut(kSegmentTransient, n);
+    c.fairport = file.cut(kDeparture, n);
+    c.fcity = file.cut(kDepartureCity, n);
+    c.toairport = file.cut(kArrival, n);
+    c.tocity = file.cut(kArrivalCity, n);
+    c.carrier = file.cut(kSegmentCarrier, n);
+    c.flightno = file.cut(kFlightNumber, n);
+    c.fclass = file.cut(kBookingClass, n);
+    c.depdate = file.cut(kFlightDate, n);
+    c.deptime = file.cut(kDepartureTime, n);
+    c.arrivetime = file.cut(kArrivalTime, n);
+    c.arrivedate = file.cut(kArrivalDate, n);
+    c.bstatus = file.cut(kSegmentStatus, n);
+    c.bstatus2 = file.cut(kSegmentStatus2, n);
+    c.desc0 = file.cut(kSegmentDesc, n);
+    c.airplane = file.cut(kAircraft, n);
+    c.bagweight = file.cut(kBaggage, n);
     return c;
+}
+
+std::string trimmedCut(const AirFile& file, const layout::Field& f, std::size_t n) {
+    return std::string(text::trim(file.cut(f, n)));
+}
+
+// An amount of the fare line, trimmed, with where it came from noted.
+std::string amountCut(const AirFile& file, ParsedTicket& t, const layout::Field& f, std::size_t n) {
+    t.noteCut(f, n);
+    return trimmedCut(file, f, n);
 }
 
 // The manual reader also takes the booking's currency from the fare line, and for an
 // exchange in the books' currency the total from further right.
 void readManualFareLine(const AirFile& file, std::size_t n, ParsedTicket& t, const Books& books) {
-    const std::string_view currency = cutView(file.line(n), 4, 6);
+    const std::string_view currency = file.view(layout::kFareCurrency, n);
     const std::string_view local = books.currency;
-    auto trimmed = [&](std::size_t a, std::size_t b) { return std::string(text::trim(file.cut(n, a, b))); };
     if (currency == local || t.AirTktStatus2 == "EX") {
-        t.AIRPNRCURR = trimmed(30, 32);
-        t.AirFare = trimmed(7, 15);
-        t.noteCut("AirFare", n, 7, 15);
-        t.AirGrandTOT = trimmed(33, 43);
-        t.noteCut("AirGrandTOT", n, 33, 43);
+        t.AIRPNRCURR = trimmedCut(file, layout::kTotalCurrency, n);
+        t.AirFare = amountCut(file, t, layout::kFare, n);
+        t.AirGrandTOT = amountCut(file, t, layout::kTotal, n);
     } else {
-        t.AIRPNRCURR = trimmed(44, 46);
-        t.AirFare = trimmed(22, 30);
-        t.noteCut("AirFare", n, 22, 30);
-        t.AirGrandTOT = trimmed(47, 57);
-        t.noteCut("AirGrandTOT", n, 47, 57);
+        t.AIRPNRCURR = trimmedCut(file, layout::kForeignTotalCurrency, n);
+        t.AirFare = amountCut(file, t, layout::kEquivalentFare, n);
+        t.AirGrandTOT = amountCut(file, t, layout::kForeignTotal, n);
     }
     if (currency == local && t.AirTktStatus2 == "EX") {
-        t.AIRPNRCURR = trimmed(44, 46);
-        t.AirGrandTOT = trimmed(47, 57);
-        t.noteCut("AirGrandTOT", n, 47, 57);
+        t.AIRPNRCURR = trimmedCut(file, layout::kForeignTotalCurrency, n);
+        t.AirGrandTOT = amountCut(file, t, layout::kForeignTotal, n);
     }
 }
 
@@ -131,42 +139,45 @@ void readManualFareLine(const AirFile& file, std::size_t n, ParsedTicket& t, con
 
 void parseSaleHeader(const AirFile& file, ParsedTicket& t) {
     t.AirtktPorElectronic = kElectronic;
-    t.AirPNR = file.cut(4, 7, 12);
+    t.AirPNR = file.cut(layout::kLocator);
     t.GenFeeEX = feeAfter(file, "FEEEX", "GenFeeEX");
     t.GenFeeRF = feeAfter(file, "FEERF", "GenFeeRF");
     t.GenFeeNW = feeAfter(file, "FEENW", "GenFeeNW");
-    t.AirtktcountInFile = file.cut(4, 19, 20);
-    t.noteCut("AirtktcountInFile", 4, 19, 20);
-    const std::size_t length = file.line(5).size();
-    t.Aircarriercod = length >= 4 ? file.cut(5, length - 3, length - 1) : file.cut(5, 1, length == 0 ? 0 : length - 1);
-    t.AirPNRIssue = file.cut(7, 18, 21);
-    t.AirPNRIssueSign = file.cut(7, 22, 23);
+    t.AirtktcountInFile = file.cut(layout::kTicketCount);
+    t.noteCut(layout::kTicketCount);
+    // The airline's code is the three characters before the airline line's last ("...;TK 2350").
+    const std::size_t length = file.line(layout::kAirlineLine).size();
+    t.Aircarriercod = length >= 4 ? file.cut(layout::kAirlineLine, length - 3, length - 1)
+                                  : file.cut(layout::kAirlineLine, 1, length == 0 ? 0 : length - 1);
+    t.AirPNRIssue = file.cut(layout::kAgentNumber, layout::kSaleAgentLine);
+    t.AirPNRIssueSign = file.cut(layout::kAgentSign, layout::kSaleAgentLine);
 }
 
 namespace {
 
 // The issue date, the origin and the first flight.
 void cutDates(const AirFile& file, ParsedTicket& t, std::vector<std::string>& messages) {
-    // Issue date, written YYMMDD at positions 17-22 of the D- line.
-    t.AirIssueDate = file.cut(8, 21, 22) + "/" + file.cut(8, 19, 20) + "/20" + file.cut(8, 17, 18);
-    t.noteCut("AirIssueDate", 8, 17, 22);
-    if (file.lineCount() < 9) {
+    t.AirIssueDate = dateOf(file, layout::kRecordDate, layout::kSaleDatesLine);
+    t.noteCut("AirIssueDate", layout::kSaleDatesLine, layout::kRecordDate.from, layout::kRecordDate.to);
+    if (file.lineCount() < layout::kItineraryLine) {
         messages.push_back("MissingLine error raised, with message : the AIR file has no line 9 (itinerary origin)");
     } else {
-        t.AirR[0] = file.cut(9, 8, 10);
+        t.AirR[0] = file.cut(layout::kOrigin, layout::kItineraryLine);
     }
 
     // First flight, from line 10 (or the first segment after it that has a date).
     const std::size_t f = firstFlightLine(file);
-    const bool shifted = cutView(file.line(f), 70, 70) == ";";
-    const std::string day = shifted ? file.cut(f, 71, 72) : file.cut(f, 70, 71);
-    t.AirEventMonth = Convert_Month_To_Digit(shifted ? cutView(file.line(f), 73, 75) : cutView(file.line(f), 72, 74));
-    const std::string ruleText = day + "/" + t.AirEventMonth + "/20" + file.cut(8, 10, 11);
+    const std::size_t by = openShift(file, f);
+    const std::string day = file.cut(layout::kFlightDay.later(by), f);
+    t.AirEventMonth = Convert_Month_To_Digit(file.view(layout::kFlightMonth.later(by), f));
+    const std::string ruleText =
+        day + "/" + t.AirEventMonth + "/20" + file.cut(layout::kFlightYear, layout::kSaleDatesLine);
     t.AirEventDate = flightDate(day, t.AirEventMonth, ruleText, t.AirIssueDate);
-    t.noteCut("AirEventDate", f, shifted ? 71 : 70, shifted ? 75 : 74);
-    t.noteCut("AirFlightDate", f, shifted ? 71 : 70, shifted ? 75 : 74);
-    t.AirFlightNo = file.cut(f, 61, 64);
-    t.AirtktClass = file.cut(f, 66, 66);
+    const layout::Field flown = layout::kFlightDate.later(by);
+    t.noteCut("AirEventDate", f, flown.from, flown.to);
+    t.noteCut(flown, f);
+    t.AirFlightNo = file.cut(layout::kFlightNumber, f);
+    t.AirtktClass = file.cut(layout::kBookingClass, f);
     t.AirFlightDate = t.AirEventDate;
 }
 
@@ -182,7 +193,7 @@ std::size_t cutSegmentsAndFare(const AirFile& file, ParsedTicket& t, TicketSlots
 
     // An exchange carries the ticket it replaces on an "FO" line; other "FO" lines (the
     // passenger's identity document, "FOI ...") make no exchange.
-    for (std::size_t n = 10; n <= file.lineCount(); ++n) {
+    for (std::size_t n = layout::kFirstSegmentLine; n <= file.lineCount(); ++n) {
         if (exchangedTicket(file.line(n))) t.AirTktStatus2 = "EX";
     }
 
@@ -190,36 +201,31 @@ std::size_t cutSegmentsAndFare(const AirFile& file, ParsedTicket& t, TicketSlots
     std::size_t segments = 0;
     std::string lastArrival;
     std::size_t fareLine = 0;
-    for (std::size_t n = 9; n <= file.lineCount(); ++n) {
+    for (std::size_t n = layout::kItineraryLine; n <= file.lineCount(); ++n) {
         const std::string_view line = file.line(n);
-        if (line.starts_with("H-")) {
+        if (line.starts_with(layout::kDeparture.tag)) {
             // Eleven segments fill the twelve route points; later ones have no point to go to.
-            if (segments < kRoutePoints - 1) t.AirRouts[segments] = file.cut(n, 11, 13);
+            if (segments < kRoutePoints - 1) t.AirRouts[segments] = file.cut(layout::kDeparture, n);
             ++segments;
             if (manual != nullptr) manual->segments.push_back(segmentOf(file, n));
-            lastArrival = file.cut(n, 33, 35);
-        } else if (line.starts_with("G-")) {
-            t.AirDomesticorInter = file.cut(n, 15, 16);
+            lastArrival = file.cut(layout::kArrival, n);
+        } else if (line.starts_with(layout::kCountry.tag)) {
+            t.AirDomesticorInter = file.cut(layout::kCountry, n);
             t.AirIssueType = t.AirDomesticorInter == books.homeCountry ? kDomestic : kInternational;
-        } else if (line.starts_with("K-") && manual != nullptr) {
+        } else if (line.starts_with(layout::kFare.tag) && manual != nullptr) {
             readManualFareLine(file, n, t, books);
             fareLine = n;
-        } else if (line.starts_with("K-")) {
-            const std::string_view currency = cutView(line, 4, 6);
+        } else if (line.starts_with(layout::kFare.tag)) {
+            const std::string_view currency = file.view(layout::kFareCurrency, n);
             if (currency == local || t.AirTktStatus2 == "EX") {
-                t.AirFare = std::string(text::trim(file.cut(n, 7, 15)));
-                t.noteCut("AirFare", n, 7, 15);
-                t.AirGrandTOT = std::string(text::trim(file.cut(n, 33, 43)));
-                t.noteCut("AirGrandTOT", n, 33, 43);
+                t.AirFare = amountCut(file, t, layout::kFare, n);
+                t.AirGrandTOT = amountCut(file, t, layout::kTotal, n);
                 if (currency != local && t.AirGrandTOT == ";;;;;;;;;;;") {
-                    t.AirGrandTOT = std::string(text::trim(file.cut(n, 47, 57)));
-                    t.noteCut("AirGrandTOT", n, 47, 57);
+                    t.AirGrandTOT = amountCut(file, t, layout::kForeignTotal, n);
                 }
             } else {
-                t.AirFare = std::string(text::trim(file.cut(n, 22, 30)));
-                t.noteCut("AirFare", n, 22, 30);
-                t.AirGrandTOT = std::string(text::trim(file.cut(n, 47, 57)));
-                t.noteCut("AirGrandTOT", n, 47, 57);
+                t.AirFare = amountCut(file, t, layout::kEquivalentFare, n);
+                t.AirGrandTOT = amountCut(file, t, layout::kForeignTotal, n);
             }
             fareLine = n;
         } else if (exchangedTicket(line)) {
@@ -267,7 +273,7 @@ void cutExchangeTaxes(const AirFile& file, std::size_t taxLineNumber, ParsedTick
     // marks a new tax, "O" one paid on the original ticket.
     const std::string mark = "; " + books.currency;
     const std::string homeTax = books.homeCountry + " ";
-    std::size_t from = 5;
+    std::size_t from = layout::kTaxItemsFrom;
     bool exhausted = false;
     for (auto& amount : t.Temptax) {
         const std::size_t q = exhausted ? 0 : findFrom(taxLine, mark, from);
@@ -307,12 +313,12 @@ void cutExchangeTaxes(const AirFile& file, std::size_t taxLineNumber, ParsedTick
 // The names, tickets, commission, sub-agent remarks and exchanged tickets of the passengers.
 void cutPassengerLines(const AirFile& file, ParsedTicket& t, TicketSlots& slots, ManualSaleDetails* manual) {
     slots.clear();
-    for (std::size_t n = 10; n <= file.lineCount(); ++n) {
+    for (std::size_t n = layout::kFirstSegmentLine; n <= file.lineCount(); ++n) {
         const std::string_view line = file.line(n);
-        if (line.starts_with("I-")) {
+        if (line.starts_with(layout::kPassengerName.tag)) {
             if (slots.counterpax <= kSlotCount) {
                 const auto i = static_cast<std::size_t>(slots.counterpax - 1);
-                slots.airxnames[i] = file.decode(fieldUpTo(line, 9, ";;", 9));
+                slots.airxnames[i] = passengerName(file, n);
                 slots.airxpaxage[i] = paxAgeOf(line);
                 if (manual != nullptr) {
                     const std::size_t p = findFrom(line, ";;", 1);

@@ -39,21 +39,50 @@ std::string found(const AirFile& file, std::size_t n, std::size_t a, std::size_t
                         : "'" + shown(file, part) + "'";
 }
 
-void expectDigits(const AirFile& file, std::size_t n, std::size_t a, std::size_t b, const char* what) {
-    if (!all(file.line(n), a, b, isDigit)) {
-        flagAt(n, a, b, std::string(what) + ": digits expected, found " + found(file, n, a, b));
-    }
+// Month and day of a YYMMDD date that can be a date.
+bool isDate(std::string_view yymmdd) {
+    if (yymmdd.size() != 6 || !all(yymmdd, 1, 6, isDigit)) return false;
+    const int month = text::toInteger(yymmdd.substr(2, 2));
+    const int day = text::toInteger(yymmdd.substr(4, 2));
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
-void expectLetters(const AirFile& file, std::size_t n, std::size_t a, std::size_t b, const char* what) {
-    if (!all(file.line(n), a, b, isUpper)) {
-        flagAt(n, a, b, std::string(what) + ": letters expected, found " + found(file, n, a, b));
-    }
-}
-
-void expectChar(const AirFile& file, std::size_t n, std::size_t p, char c, const char* what) {
-    if (at(file.line(n), p) != c) {
-        flagAt(n, p, p, std::string(what) + ": '" + std::string(1, c) + "' expected, found " + found(file, n, p, p));
+// The field's columns (on line n, for a field found by scanning) hold what its kind needs; the
+// flag names the field and quotes what stands there instead.
+void expect(const AirFile& file, const layout::Field& f, std::size_t n = 0) {
+    using layout::Kind;
+    const std::size_t at = f.lineOf(n);
+    const std::string_view line = file.line(at);
+    const std::string name(f.name);
+    const auto fault = [&](const std::string& wanted) {
+        flagAt(at, f.from, f.to, name + ": " + wanted + " expected, found " + found(file, at, f.from, f.to));
+    };
+    switch (f.kind) {
+        case Kind::Digits:
+            if (!all(line, f.from, f.to, isDigit)) fault("digits");
+            break;
+        case Kind::Letters:
+            if (!all(line, f.from, f.to, isUpper)) fault("letters");
+            break;
+        case Kind::Code:
+            if (!all(line, f.from, f.to, [](char c) { return isUpper(c) || isDigit(c); })) fault("letters or digits");
+            break;
+        case Kind::Separator:
+            if (cutView(line, f.from, f.to) != std::string_view(&f.mark, 1)) fault("'" + std::string(1, f.mark) + "'");
+            break;
+        case Kind::Month:
+            if (Convert_Month_To_Digit(cutView(line, f.from, f.to)).empty()) fault("JAN to DEC");
+            break;
+        case Kind::Date:
+            if (!all(line, f.from, f.to, isDigit)) fault("digits");
+            if (!isDate(cutView(line, f.from, f.to))) {
+                flagAt(at, f.from, f.to,
+                       name + ": '" + shown(file, cutView(line, f.from, f.to)) + "' is no date (YYMMDD)");
+            }
+            break;
+        case Kind::Amount:
+        case Kind::Text:
+            break;
     }
 }
 
@@ -64,40 +93,35 @@ std::size_t firstLine(const AirFile& file, std::string_view tag, std::size_t fro
     return 0;
 }
 
-// The issuing agent's line: the agent's number at 18-21 and sign at 22-23. A refund's may leave
-// both blank (its sign is then on line 2).
+// The issuing agent's line: the agent's number and sign. A refund's may leave both blank (its
+// sign is then on line 2).
 void checkAgentLine(const AirFile& file, std::size_t n, bool blankAllowed) {
     const std::string_view line = file.line(n);
-    if (line.size() < 23) {
-        flagAt(n, line.size() + 1, 23,
-               "C- line cut short: it ends at column " + std::to_string(line.size()) +
-                   ", the agent's number and sign are at 18-23");
+    const layout::Field& agent = layout::kAgent;
+    if (line.size() < agent.to) {
+        flagAt(n, line.size() + 1, agent.to,
+               "C- line cut short: it ends at column " + std::to_string(line.size()) + ", " + std::string(agent.name) +
+                   " are at " + agent.at(n).columns());
     }
-    if (blankAllowed && cutView(line, 18, 23).find_first_not_of(' ') == std::string_view::npos) return;
-    expectDigits(file, n, 18, 21, "the agent's number");
-    expectLetters(file, n, 22, 23, "the agent's sign");
+    if (blankAllowed && file.view(agent, n).find_first_not_of(' ') == std::string_view::npos) return;
+    expect(file, layout::kAgentNumber, n);
+    expect(file, layout::kAgentSign, n);
 }
 
 // "D-YYMMDD;YYMMDD;YYMMDD".
 void checkDatesLine(const AirFile& file, std::size_t n) {
-    expectDigits(file, n, 3, 8, "the D- line's first date");
-    expectChar(file, n, 9, ';', "the D- line");
-    expectDigits(file, n, 10, 15, "the D- line's second date");
-    expectChar(file, n, 16, ';', "the D- line");
-    expectDigits(file, n, 17, 22, "the D- line's third date");
+    using namespace layout;
+    for (const Field& f : {kBookedDate, kDatesSeparator1, kChangedDate, kDatesSeparator2, kRecordDate}) {
+        expect(file, f, n);
+    }
     // The booking was made first, then changed, then this record written: a date before the
     // booking's own is one that changed on the way.
-    const std::string_view made = cutView(file.line(n), 3, 8);
-    for (const std::size_t p : {std::size_t{3}, std::size_t{10}, std::size_t{17}}) {
-        const std::string_view later = cutView(file.line(n), p, p + 5);
-        const int month = text::toInteger(later.substr(2, 2));
-        const int day = text::toInteger(later.substr(4, 2));
-        if (month < 1 || month > 12 || day < 1 || day > 31) {
-            flagAt(n, p, p + 5, "the D- line's date '" + shown(file, later) + "' is no date (YYMMDD)");
-        }
+    const std::string_view made = file.view(kBookedDate, n);
+    for (const Field& f : {kChangedDate, kRecordDate}) {
+        const std::string_view later = file.view(f, n);
         if (later < made) {
-            flagAt(n, p, p + 5,
-                   "the D- line's date " + shown(file, later) + " is before the booking's, " + shown(file, made));
+            flagAt(n, f.from, f.to,
+                   std::string(f.name) + " " + shown(file, later) + " is before the booking's, " + shown(file, made));
         }
     }
 }
@@ -106,21 +130,20 @@ void checkDatesLine(const AirFile& file, std::size_t n) {
 // where they do. The numbers themselves are the booking's and may come in any order.
 void checkPassengerLines(const AirFile& file) {
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
-        if (!file.line(n).starts_with("I-")) continue;
-        expectDigits(file, n, 3, 5, "the passenger's number");
-        expectChar(file, n, 6, ';', "the I- line");
+        if (!file.line(n).starts_with(layout::kPassengerNumber.tag)) continue;
+        expect(file, layout::kPassengerNumber, n);
+        expect(file, layout::kPassengerSeparator, n);
     }
 }
 
-// A segment line's separators stand at 6, 14, 32, 36 and 54, and a flown segment has more after
-// its date. A four-letter airport or an eighteen-letter city moves the ones after it later by a
+// A segment line's separators stand where the layout puts them, and a flown segment has more
+// after its date. A four-letter airport or an eighteen-letter city moves the ones after it later by a
 // column, never earlier: a separator earlier than its place is a column lost on the way, and a
 // line without its sixth separator was cut before its flight's date.
 void checkSegmentColumns(const AirFile& file, std::size_t n) {
     const std::string_view line = file.line(n);
-    constexpr std::size_t kPlace[] = {6, 14, 32, 36, 54};
     std::size_t from = 0, shift = 0;
-    for (const std::size_t place : kPlace) {
+    for (const std::size_t place : layout::kSegmentSeparators) {
         const std::size_t p = line.find(';', from);
         if (p == std::string_view::npos) {
             flagAt(n, line.size() + 1, place,
@@ -150,7 +173,7 @@ void checkSegmentColumns(const AirFile& file, std::size_t n) {
 // city where the segment names its airport.
 void checkSegments(const AirFile& file) {
     for (std::size_t n = 10; n <= file.lineCount(); ++n) {
-        if (file.line(n).starts_with("H-")) checkSegmentColumns(file, n);
+        if (file.line(n).starts_with(layout::kDeparture.tag)) checkSegmentColumns(file, n);
     }
 }
 
@@ -273,14 +296,15 @@ void checkCommissionLines(const AirFile& file) {
 void checkTicketLines(const AirFile& file) {
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
         const std::string_view line = file.line(n);
-        if (!line.starts_with("T-")) continue;
-        const std::size_t end = at(line, 18) == '-' ? 21 : 18;
+        if (!line.starts_with(layout::kTicketNumber.tag)) continue;
+        const std::size_t from = layout::kTicketNumber.from;
+        const std::size_t end = ticketNumberOf(file, n).to + 1;
         if (!isDigit(at(line, end))) continue;
         std::size_t last = end;
         while (isDigit(at(line, last + 1))) ++last;
-        flagAt(n, 8, last,
-               "the ticket number runs on past its digits: " + std::to_string(last - 7) + " characters, " +
-                   found(file, n, 8, std::min<std::size_t>(last, 40)) + (last > 40 ? "..." : ""));
+        flagAt(n, from, last,
+               "the ticket number runs on past its digits: " + std::to_string(last - from + 1) + " characters, " +
+                   found(file, n, from, std::min<std::size_t>(last, from + 32)) + (last > from + 32 ? "..." : ""));
     }
 }
 
@@ -290,22 +314,20 @@ void checkSale(const AirFile& file) {
         std::size_t n;
         const char* tag;
         const char* what;
-    } fixed[] = {{7, "C-", "the issuing agent's line (C-)"},
-                 {8, "D-", "the dates line (D-)"},
-                 {9, "G-", "the itinerary line (G-)"}};
+    } fixed[] = {{layout::kSaleAgentLine, "C-", "the issuing agent's line (C-)"},
+                 {layout::kSaleDatesLine, "D-", "the dates line (D-)"},
+                 {layout::kItineraryLine, "G-", "the itinerary line (G-)"}};
     for (const auto& f : fixed) {
         if (!file.hasTag(f.n, f.tag)) {
             flagAt(f.n, 1, 2,
                    std::string(f.what) + " expected here, found '" + shown(file, cutView(file.line(f.n), 1, 20)) + "'");
         }
     }
-    checkAgentLine(file, 7, false);
-    checkDatesLine(file, 8);
-    expectLetters(file, 9, 8, 10, "the itinerary's origin");
-    expectChar(file, 4, 16, ';', "the booking line (line 4)");
-    if (!all(file.line(4), 7, 12, [](char c) { return isUpper(c) || isDigit(c); })) {
-        flagAt(4, 7, 12, "the booking's locator: six letters or digits expected, found " + found(file, 4, 7, 12));
-    }
+    checkAgentLine(file, layout::kSaleAgentLine, false);
+    checkDatesLine(file, layout::kSaleDatesLine);
+    expect(file, layout::kOrigin, layout::kItineraryLine);
+    expect(file, layout::kBookingSeparator);
+    expect(file, layout::kLocator);
     checkSegments(file);
     checkPassengerLines(file);
     checkTicketLines(file);
@@ -313,24 +335,18 @@ void checkSale(const AirFile& file) {
     checkTaxLines(file);
 }
 
-// The agency's long line 2 carries the booking's locator at 122-127, closed by a ';'; a
-// reservation system's is 33 columns and carries none.
+// The agency's long line 2 carries the booking's locator, closed by a ';'; a reservation
+// system's is short and carries none.
 void checkLocatorOnLine2(const AirFile& file) {
-    const std::string_view line = file.line(2);
-    if (line.size() <= 33) return;
-    const auto alnum = [](char c) { return isUpper(c) || isDigit(c); };
-    if (!all(line, 122, 127, alnum) || at(line, 128) != ';') {
-        flagAt(2, 122, 128,
-               "the locator on line 2: six letters or digits and a ';' expected, found " + found(file, 2, 122, 128));
-    }
+    if (file.line(2).size() <= layout::kShortDocumentLine) return;
+    expect(file, layout::kDocumentLocator);
+    expect(file, layout::kDocumentLocatorEnd);
 }
 
 // "DDMMM" at 24-28 of line 2: the day of a refund or void.
 void checkEventDay(const AirFile& file) {
-    expectDigits(file, 2, 24, 25, "the day on line 2");
-    if (Convert_Month_To_Digit(cutView(file.line(2), 26, 28)).empty()) {
-        flagAt(2, 26, 28, "the month on line 2: JAN to DEC expected, found " + found(file, 2, 26, 28));
-    }
+    expect(file, layout::kEventDay);
+    expect(file, layout::kEventMonth);
 }
 
 // A refund line's amounts from column 19 on, each between its ';': empty, a number, a number
@@ -351,7 +367,7 @@ std::string refundFieldFault(std::string_view field) {
 
 void checkRefundLine(const AirFile& file, std::size_t n) {
     const std::string_view line = file.line(n);
-    for (std::size_t start = 19; start <= line.size();) {
+    for (std::size_t start = layout::kRefundAmountsFrom; start <= line.size();) {
         const std::size_t close = std::min(line.find(';', start - 1), line.size());
         const std::string_view field = line.substr(start - 1, close - (start - 1));
         if (const std::string fault = refundFieldFault(field); !fault.empty()) {
@@ -370,10 +386,11 @@ void checkRefundNames(const AirFile& file) {
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
         if (file.hasTag(n, "T-")) ++tickets, lastTicket = n;
         if (!file.hasTag(n, "I-")) continue;
-        const std::string_view name = fieldUpTo(file.line(n), 9, ";;", 9);
+        const std::string name = passengerName(file, n);
         for (const std::size_t m : names) {
-            if (!name.empty() && fieldUpTo(file.line(m), 9, ";;", 9) == name) {
-                flagAt(n, 9, 8 + name.size(),
+            if (!name.empty() && passengerName(file, m) == name) {
+                const std::size_t from = layout::kPassengerName.from;
+                flagAt(n, from, from + fieldUpTo(file.line(n), from, ";;", from).size() - 1,
                        "the passenger " + shown(file, name) + " is listed twice (line " + std::to_string(m) + ")");
             }
         }
@@ -395,9 +412,9 @@ void checkRefund(const AirFile& file) {
     checkTaxLines(file);
     const std::size_t r = firstLine(file, "R-");
     if (r != 0) {
-        expectDigits(file, r, 3, 5, "the refunded ticket's airline code");
-        expectChar(file, r, 6, '-', "the R- line");
-        expectDigits(file, r, 7, 16, "the refunded ticket's number");
+        expect(file, layout::kRefundedAirline, r);
+        expect(file, layout::kRefundedDash, r);
+        expect(file, layout::kRefundedNumber, r);
     }
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
         if (file.hasTag(n, "C-")) checkAgentLine(file, n, true);
@@ -421,7 +438,7 @@ void checkVoid(const AirFile& file) {
                "the agent's line (C-) expected after the airline line, found '" +
                    shown(file, cutView(file.line(6), 1, 20)) + "'");
     }
-    if (file.hasTag(6, "C-")) checkAgentLine(file, 6, false);
+    if (file.hasTag(layout::kVoidAgentLine, "C-")) checkAgentLine(file, layout::kVoidAgentLine, false);
     checkLocatorOnLine2(file);
     checkPassengerLines(file);
     // Each ticket is voided with the passenger beside it: a passenger without a ticket means a
@@ -440,9 +457,9 @@ void checkVoid(const AirFile& file) {
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
         if (!file.hasTag(n, "T-")) continue;
         for (std::size_t m = 5; m < n; ++m) {
-            if (file.hasTag(m, "T-") && cutView(file.line(m), 4, 20) == cutView(file.line(n), 4, 20)) {
-                flagAt(n, 4, 20,
-                       "ticket " + shown(file, cutView(file.line(n), 4, 20)) + " is listed twice (line " +
+            if (file.hasTag(m, "T-") && file.view(layout::kTicket, m) == file.view(layout::kTicket, n)) {
+                flagAt(n, layout::kTicket.from, layout::kTicket.to,
+                       "ticket " + shown(file, file.view(layout::kTicket, n)) + " is listed twice (line " +
                            std::to_string(m) + ")");
             }
         }
