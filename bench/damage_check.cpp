@@ -5,9 +5,13 @@
 //
 //   build/dev/bench/damage_check [copies-per-fixture] [seed]     (default 60, 2026)
 //
-// Only the parse is compared: posting turns the same parsed ticket into the same rows, so a
-// value that differs here is a value the books would hold. The figure to watch is the share of
-// damaged copies that were not flagged and still differ ("silently wrong").
+//   build/dev/bench/damage_check 60 2026 FOLDER    (the fixtures of another folder)
+//
+// Only copies of records that post as they are count: a check that flags an honest record would
+// otherwise make its damaged copies look caught. Only the parse is compared: posting turns the
+// same parsed ticket into the same rows, so a value that differs here is a value the books
+// would hold. What gets through is split by what the record says of it: a value it writes once
+// (nothing to hold it against), or one it contradicts itself on, which must stay at 0.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -148,18 +152,84 @@ air::ParsedFile parse(const std::string& bytes, const text::CodePage& cp) {
     return air::parseFile(air::AirFile(bytes, cp), context);
 }
 
+// What the books would hold wrong: `field` names the first value that differs.
+enum class Wrong {
+    None,
+    // A value the record writes once, with nothing else in it to hold it against: a name's
+    // letter, a ticket's digit, a remark, a segment line's airport or date, a tax's code (the
+    // taxes add up whatever their codes say). A damaged copy of it is a record that says
+    // something else, not one that contradicts itself.
+    Once,
+    // A value the record writes twice: an amount and the figures it must add up with, the
+    // ticket's airline on A- and T-, the tickets and their count. This class must stay at 0.
+    Contradicted,
+};
+
+const std::set<std::string> kOnce{"agency",      "commission", "name",        "passenger type", "ticket number",
+                                  "locator",     "flight",     "class",       "route",          "event date",
+                                  "flight date", "issue date", "refund date", "sign",           "exchanged ticket",
+                                  "ticket type"};
+const std::set<std::string> kTaxSplit{"tax YR", "tax YQ", "tax LY", "tax WV", "tax CP", "tax XT"};
+
+long double amount(const std::string& s) {
+    try {
+        return text::toExtended(s);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// The taxes of a ticket however they are split between the codes.
+long double taxSum(const air::ParsedTicket& t) {
+    return amount(t.AirYR) + amount(t.AirYQ) + amount(t.AirLY) + amount(t.AirWV) + amount(t.Airxt);
+}
+
+Wrong classify(const std::string& field, const air::ParsedTicket& reference, const air::ParsedTicket& got,
+               bool airlineNamed) {
+    if (kOnce.contains(field)) return Wrong::Once;
+    // A reservation system's void names each ticket's airline on its T- line alone.
+    if (field == "carrier" && !airlineNamed) return Wrong::Once;
+    // Moved from one tax code to another with the sum unchanged: a code written once.
+    if (kTaxSplit.contains(field) && std::fabs(static_cast<double>(taxSum(reference) - taxSum(got))) < 0.0005) {
+        return Wrong::Once;
+    }
+    return Wrong::Contradicted;
+}
+
+// The first field of `got`'s tickets that differs from the reference's, over the tickets both
+// list; "ticket count" when `wholeCount` and they list a different number.
+std::string firstDifference(const air::ParsedFile& reference, const air::ParsedFile& got, bool wholeCount,
+                            std::size_t& ticket) {
+    if (wholeCount && got.tickets.size() != reference.tickets.size()) return "ticket count";
+    for (ticket = 0; ticket < std::min(got.tickets.size(), reference.tickets.size()); ++ticket) {
+        const auto a = posted(reference.tickets[ticket]);
+        const auto b = posted(got.tickets[ticket]);
+        for (const auto& [field, value] : a) {
+            if (!same(value, b.at(field))) return field;
+        }
+    }
+    return {};
+}
+
+struct Tally {
+    int copies = 0, flagged = 0, flaggedSameSoFar = 0, same = 0, once = 0, contradicted = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int copies = argc > 1 ? std::atoi(argv[1]) : 60;
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 2026;
+    const std::filesystem::path folder =
+        argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::path(VARNOK_FIXTURES_DIR) / "air";
     const text::CodePage cp("CP1256");
     std::mt19937 random(seed);
     std::map<std::string, int> wrongByField;
-    int total = 0, flagged = 0, unchanged = 0, wrong = 0;
-    std::array<int, 6> wrongByDamage{}, byDamage{};
+    std::array<Tally, 6> byDamage{};
+    Tally all;
+    int fixturesPosting = 0, fixturesFlagged = 0;
     std::vector<std::filesystem::path> fixtures;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air")) {
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
         if (e.path().extension() == ".AIR") fixtures.push_back(e.path());
     }
     std::sort(fixtures.begin(), fixtures.end());
@@ -167,59 +237,67 @@ int main(int argc, char** argv) {
         std::ifstream in(fixture, std::ios::binary);
         const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const air::ParsedFile reference = parse(original, cp);
-        if (reference.stop || reference.tickets.empty()) continue;  // flagged as it is: nothing posted
+        // Only copies of a record that posts as it is: a flag on a copy of one that does not
+        // says nothing of the damage.
+        if (reference.stop || reference.tickets.empty()) {
+            ++fixturesFlagged;
+            continue;
+        }
+        ++fixturesPosting;
         for (int i = 0; i < copies; ++i) {
             const auto kind = static_cast<Damage>(i % 6);
             const std::string copy = damaged(original, kind, random);
             if (copy == original) continue;
-            ++total;
-            ++byDamage[static_cast<std::size_t>(kind)];
+            Tally& d = byDamage[static_cast<std::size_t>(kind)];
+            ++d.copies, ++all.copies;
             const air::ParsedFile got = parse(copy, cp);
+            std::size_t ticket = 0;
             if (got.stop || got.kind != reference.kind) {
-                ++flagged;
-                continue;
-            }
-            std::string differs;
-            if (got.tickets.size() != reference.tickets.size()) differs = "ticket count";
-            for (std::size_t t = 0; differs.empty() && t < got.tickets.size(); ++t) {
-                const auto a = posted(reference.tickets[t]);
-                const auto b = posted(got.tickets[t]);
-                for (const auto& [field, value] : a) {
-                    if (!same(value, b.at(field))) {
-                        differs = field;
-                        break;
-                    }
+                ++d.flagged, ++all.flagged;
+                // A flag where every ticket cut before it is as the record gave it: the flag may
+                // have caught damage further on, or have been needless; either way it is not a
+                // wrong value caught.
+                if (got.kind == reference.kind && !got.error &&
+                    firstDifference(reference, got, false, ticket).empty()) {
+                    ++d.flaggedSameSoFar, ++all.flaggedSameSoFar;
                 }
-            }
-            if (differs.empty()) {
-                ++unchanged;
                 continue;
             }
-            ++wrong;
+            const std::string differs = firstDifference(reference, got, true, ticket);
+            if (differs.empty()) {
+                ++d.same, ++all.same;
+                continue;
+            }
+            const Wrong wrong = differs == "ticket count"
+                                    ? Wrong::Contradicted
+                                    : classify(differs, reference.tickets[ticket], got.tickets[ticket],
+                                               original.find("\nA-") != std::string::npos);
+            if (wrong == Wrong::Once) {
+                ++d.once, ++all.once;
+            } else {
+                ++d.contradicted, ++all.contradicted;
+            }
             ++wrongByField[differs];
-            ++wrongByDamage[static_cast<std::size_t>(kind)];
             if (std::getenv("DAMAGE_SHOW") != nullptr) {
-                std::printf("--- %s, %s: %s\n%s\n", fixture.filename().string().c_str(),
-                            kDamageNames[static_cast<int>(kind)], differs.c_str(), copy.c_str());
+                std::printf("--- %s, %s: %s (%s)\n%s\n", fixture.filename().string().c_str(),
+                            kDamageNames[static_cast<int>(kind)], differs.c_str(),
+                            wrong == Wrong::Once ? "written once" : "contradicted", copy.c_str());
             }
         }
     }
-    std::printf("damaged copies: %d (seed %u, %d per fixture)\n", total, seed, copies);
-    std::printf("  flagged:          %d\n  same books:       %d\n  silently wrong:   %d (%.2f %%)\n", flagged,
-                unchanged, wrong, total > 0 ? 100.0 * wrong / total : 0.0);
-    for (std::size_t k = 0; k < byDamage.size(); ++k) {
-        std::printf("    %-16s %4d of %4d\n", kDamageNames[k], wrongByDamage[k], byDamage[k]);
-    }
-    for (const auto& [field, n] : wrongByField) std::printf("    by field: %-18s %d\n", field.c_str(), n);
-    // Values the record writes once, with nothing else in it to hold them against: a damaged
-    // copy of one is a record that says something else, not one that contradicts itself.
-    const std::set<std::string> once{"agency",        "commission", "name",   "passenger type",
-                                     "ticket number", "locator",    "flight", "class"};
-    int wrongOnce = 0;
-    for (const auto& [field, n] : wrongByField) wrongOnce += once.contains(field) ? n : 0;
-    std::printf("  silently wrong in a value written once (%s): %d\n",
-                "agency remark, commission line, name, type, ticket number, locator, flight, class", wrongOnce);
-    std::printf("  silently wrong in a value the record holds against another: %d (%.2f %%)\n", wrong - wrongOnce,
-                total > 0 ? 100.0 * (wrong - wrongOnce) / total : 0.0);
+    std::printf("fixtures that post as they are: %d (%d flagged as they are, left out); seed %u, %d copies each\n",
+                fixturesPosting, fixturesFlagged, seed, copies);
+    std::printf("%-17s %7s %8s %11s %8s %12s %13s\n", "damage", "copies", "flagged", "(same yet)", "same",
+                "wrong: once", "contradicted");
+    const auto row = [](const char* name, const Tally& t) {
+        std::printf("%-17s %7d %8d %11d %8d %12d %13d\n", name, t.copies, t.flagged, t.flaggedSameSoFar, t.same, t.once,
+                    t.contradicted);
+    };
+    for (std::size_t k = 0; k < byDamage.size(); ++k) row(kDamageNames[k], byDamage[k]);
+    row("all", all);
+    for (const auto& [field, n] : wrongByField) std::printf("    wrong by field: %-18s %d\n", field.c_str(), n);
+    std::printf("silently wrong: %d (%.2f %%), of which written once %d, contradicted %d (%.2f %%)\n",
+                all.once + all.contradicted, all.copies > 0 ? 100.0 * (all.once + all.contradicted) / all.copies : 0.0,
+                all.once, all.contradicted, all.copies > 0 ? 100.0 * all.contradicted / all.copies : 0.0);
     return 0;
 }

@@ -102,12 +102,48 @@ long double roundingOf(std::string_view amount) {
     return unit + 1e-9L;
 }
 
+// A fare and its total are in one currency and written to its decimals: a total that shows
+// fewer (a line cut inside it) is held to the finer of the two.
+long double roundingOf(std::string_view total, std::string_view part) {
+    return std::min(roundingOf(total), roundingOf(text::trim(part)));
+}
+
 std::size_t lastLine(const AirFile& file, std::string_view tag) {
     std::size_t found = 0;
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
         if (file.line(n).starts_with(tag)) found = n;
     }
     return found;
+}
+
+std::optional<long double> amountIfAny(std::string_view text) {
+    const std::string t = trimmed(text);
+    if (t.empty()) return std::nullopt;
+    try {
+        return text::toExtended(t);
+    } catch (const text::ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+bool figure(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+// An amount the fare line's rules cut by its columns starts where its column does: a figure
+// just before it is a number the columns cut through, the line having lost or gained a column
+// on the way, and the rules would read the rest of it.
+void checkAmountColumns(const AirFile& file, const ParsedTicket& t, std::size_t fareLine) {
+    for (const char* field : {"AirFare", "AirGrandTOT"}) {
+        const Where w = whereOf(t, field);
+        if (w.line != fareLine || w.from < 2) continue;
+        const std::string_view line = file.line(fareLine);
+        if (w.from - 1 <= line.size() && figure(line[w.from - 2]) && w.from <= line.size() &&
+            figure(line[w.from - 1])) {
+            throw ImplausibleTicket(
+                std::string(field) + ": the amount at " + w.columns() + " begins inside a number ('" +
+                    shown(file.decode(cutView(line, w.from - 1, w.to))) + "'): the fare line's columns have moved",
+                w);
+        }
+    }
 }
 
 // A sale's total is its fare (or the fare's equivalent) and the taxes its tax line lists; an
@@ -121,8 +157,22 @@ void checkSaleFare(const AirFile& file, const ParsedTicket& t) {
     const ListedTaxes taxes = listed ? newTaxes(file, fareLine + 1) : ListedTaxes{};
     const long double total = amountOf(t.AirGrandTOT, "AirGrandTOT");
     const long double base = amountOf(t.AirFare, "AirFare");
-    const long double rounding = roundingOf(t.AirGrandTOT);
+    const long double rounding = roundingOf(t.AirGrandTOT, t.AirFare);
     const Where where{fareLine};
+    checkAmountColumns(file, t, fareLine);
+    // The agency's layout writes the total twice, each after its currency: the two agree.
+    const std::string_view fare = file.line(fareLine);
+    const std::string_view in = cutView(fare, layout::kTotalCurrency);
+    if (currencyCode(in) && in == cutView(fare, layout::kForeignTotalCurrency)) {
+        const auto first = amountIfAny(file.decode(cutView(fare, layout::kTotal)));
+        const auto second = amountIfAny(file.decode(cutView(fare, layout::kForeignTotal)));
+        if (first && second && std::fabs(*first - *second) > rounding) {
+            throw ImplausibleTicket("total: the fare line writes its total twice, " +
+                                        trimmed(file.decode(cutView(fare, layout::kTotal))) + " and " +
+                                        trimmed(file.decode(cutView(fare, layout::kForeignTotal))),
+                                    layout::kTotal.at(fareLine));
+        }
+    }
     if (t.AirTktStatus == "EX") {
         // An exchange's fare is what it collects less its new taxes, and only its tax line tells
         // those from the old ones: without it, the taxes would be booked as fare.
@@ -163,16 +213,6 @@ void checkSaleFare(const AirFile& file, const ParsedTicket& t) {
     }
 }
 
-std::optional<long double> amountIfAny(std::string_view text) {
-    const std::string t = trimmed(text);
-    if (t.empty()) return std::nullopt;
-    try {
-        return text::toExtended(t);
-    } catch (const text::ConversionError&) {
-        return std::nullopt;
-    }
-}
-
 // The refund line's parts add up where the record gives them: the fare refunded is the fare
 // paid less the fare used, and the total is the fare refunded and the taxes, less the fee.
 void checkRefund(const AirFile& file, const ParsedTicket& t) {
@@ -188,7 +228,7 @@ void checkRefund(const AirFile& file, const ParsedTicket& t) {
     const auto taxes = amountIfAny(t.AirTaxRefund);
     const auto fee = amountIfAny(t.Aircanx);
     const auto total = amountIfAny(t.AirGrandTOT);
-    const long double rounding = roundingOf(trimmed(t.AirGrandTOT));
+    const long double rounding = roundingOf(trimmed(t.AirGrandTOT), t.AirFarerefund);
     if (paid && used && refunded && std::fabs(*paid - *used - *refunded) > rounding) {
         throw ImplausibleTicket("refund: the fare refunded " + trimmed(t.AirFarerefund) + " is not the fare paid " +
                                     trimmed(t.AirFare) + " less the fare used " + trimmed(t.AirFareused),
@@ -497,6 +537,7 @@ void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t) {
         checkCarrier(file, t);
     } else {
         checkDate(t, "AirEventDate", t.AirEventDate);
+        checkCarrier(file, t);  // the agency's void names its airline; a reservation system's does not
     }
 }
 

@@ -233,12 +233,26 @@ void checkTaxLine(const AirFile& file, std::size_t n, std::size_t fareLineNumber
                "the tax line is cut short: it must end with ';', found " +
                    found(file, n, end == std::string_view::npos ? 1 : end + 1, end + 1));
     }
+    std::string_view newIn;  // the currency of the first new tax
     for (std::size_t start = first; start < end;) {
         const std::size_t close = line.find(';', start + 1);
         const std::string_view item = line.substr(start + 1, close - start - 1);
         if (!item.empty()) {
             if (const std::string fault = taxItemFault(item); !fault.empty()) {
                 flagAt(n, start + 2, close, "the tax item '" + shown(file, item) + "': " + fault);
+            }
+            // The new taxes are collected now, in the one currency of the payment; only taxes
+            // paid before ("O") may be in another.
+            if (item[0] == ' ' && item[1] != 'O' && item[1] != 'Q') {
+                const std::string_view in = item.substr(1, 3);
+                if (newIn.empty()) {
+                    newIn = in;
+                } else if (in != newIn) {
+                    flagAt(n, start + 2, start + 4,
+                           "the tax item '" + shown(file, item) + "' is in " + shown(file, in) +
+                               ", the new taxes before it in " + shown(file, newIn) +
+                               ": a line's new taxes are in one currency");
+                }
             }
             // Taxes are in a currency of their fare line (its fare's or its total's), when the
             // line names its total's (an exchange's total may stand alone).
