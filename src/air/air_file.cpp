@@ -2,6 +2,7 @@
 #include "air/air_file.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/files.hpp"
@@ -13,6 +14,13 @@ namespace {
 
 char upper(char c) { return text::asciiUpper(c); }
 
+bool containsIgnoreCase(std::string_view s, std::string_view what) {
+    for (std::size_t i = 0; i + what.size() <= s.size(); ++i) {
+        if (text::asciiEqualIgnoringCase(s.substr(i, what.size()), what)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // A reservation office may write its records in UTF-8, with or without a byte-order mark. The
@@ -22,7 +30,7 @@ std::string AirFile::inCodePage(std::string bytes) {
     static constexpr std::string_view kMark = "\xEF\xBB\xBF";
     const bool marked = std::string_view(bytes).starts_with(kMark);
     if (marked) bytes.erase(0, kMark.size());
-    if (codePage_->passThrough()) return bytes;
+    if (codePage_->passThrough() || text::isAscii(bytes)) return bytes;
     if (!text::isUtf8BeyondAscii(bytes)) {
         const bool beyondAscii =
             std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -53,11 +61,22 @@ AirFile::AirFile(std::string bytes, const text::CodePage& codePage) : codePage_(
     // Rebuild the text with "\n" after every line, and point the line views into it.
     whole_.reserve(bytes.size() + 1);
     std::vector<std::pair<std::size_t, std::size_t>> spans;
+    const char* data = bytes.data();
+    const std::size_t size = bytes.size();
+    // The next line feed is found once and kept until the lines pass it, so a file of carriage
+    // returns alone is still scanned once.
+    std::size_t lineFeed = 0;
+    bool lineFeedFound = false;
     std::size_t i = 0;
-    while (i < bytes.size()) {
-        // A plain loop: find_first_of with a set looks each byte up in the set, one call apiece.
-        std::size_t stop = i;
-        while (stop < bytes.size() && bytes[stop] != '\n' && bytes[stop] != '\r') ++stop;
+    while (i < size) {
+        if (!lineFeedFound || lineFeed < i) {
+            const void* lf = std::memchr(data + i, '\n', size - i);
+            lineFeed = lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+            lineFeedFound = true;
+        }
+        const void* cr = std::memchr(data + i, '\r', lineFeed - i);
+        const std::size_t stop =
+            cr == nullptr ? lineFeed : static_cast<std::size_t>(static_cast<const char*>(cr) - data);
         spans.emplace_back(whole_.size(), stop - i);
         whole_.append(bytes, i, stop - i);
         whole_ += '\n';
@@ -92,24 +111,12 @@ AirFile AirFile::load(const std::string& path, const text::CodePage& codePage, s
     }
 }
 
-std::string_view AirFile::line(std::size_t n) const noexcept {
-    if (n == 0 || n > lines_.size()) return {};
-    return lines_[n - 1];
-}
-
 std::string AirFile::cut(std::size_t n, std::size_t a, std::size_t b) const {
     return codePage_->decode(cutView(line(n), a, b));
 }
 
 std::string_view AirFile::view(const layout::Field& f, std::size_t n) const {
     return cutView(line(f.lineOf(n)), f.from, f.to);
-}
-
-std::string_view cutView(std::string_view line, std::size_t a, std::size_t b) noexcept {
-    if (a == 0) a = 1;
-    if (b < a || a > line.size()) return {};
-    if (b > line.size()) b = line.size();
-    return line.substr(a - 1, b - a + 1);
 }
 
 std::size_t findFrom(std::string_view line, std::string_view needle, std::size_t from) noexcept {
@@ -152,7 +159,10 @@ std::string removeAllIgnoreCase(std::string_view s, std::string_view what) {
 
 std::string stripCommissionMarks(std::string line) {
     for (const std::string_view mark : {"*M*", "*C*", "*F*", ";P", "P", ";P1", "FM"}) {
-        line = std::string(text::trim(removeAllIgnoreCase(line, mark)));
+        // Most marks are not there: a pass that finds none leaves the text as it is.
+        if (containsIgnoreCase(line, mark)) line = removeAllIgnoreCase(line, mark);
+        const std::string_view kept = text::trim(line);
+        if (kept.size() != line.size()) line = std::string(kept);
     }
     return line;
 }

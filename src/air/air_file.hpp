@@ -38,8 +38,11 @@ public:
                         std::uintmax_t maxBytes = kDefaultMaxFileBytes);
 
     std::size_t lineCount() const noexcept { return lines_.size(); }
-    // Line n (1-based) as bytes; empty for a line the file does not have.
-    std::string_view line(std::size_t n) const noexcept;
+    // Line n (1-based) as bytes; empty for a line the file does not have. Inline: the checks
+    // ask for lines by number thousands of times a second.
+    std::string_view line(std::size_t n) const noexcept {
+        return n == 0 || n > lines_.size() ? std::string_view{} : lines_[n - 1];
+    }
     // The whole text: every line followed by a line break.
     const std::string& whole() const noexcept { return whole_; }
     // Positions a to b of line n, decoded; what lies beyond the end is left out.
@@ -63,7 +66,12 @@ private:
 };
 
 // Cutting rules shared by every reader; positions are 1-based, as in the file layouts.
-std::string_view cutView(std::string_view line, std::size_t a, std::size_t b) noexcept;
+inline std::string_view cutView(std::string_view line, std::size_t a, std::size_t b) noexcept {
+    if (a == 0) a = 1;
+    if (b < a || a > line.size()) return {};
+    if (b > line.size()) b = line.size();
+    return line.substr(a - 1, b - a + 1);
+}
 // A field's columns of a line already in hand.
 inline std::string_view cutView(std::string_view line, const layout::Field& f) noexcept {
     return cutView(line, f.from, f.to);

@@ -35,10 +35,8 @@ public:
                 flag(std::nullopt, ImplausibleTicket("incomplete file: no end line (ENDX)"));
             }
             // A reader stops here; the cut goes on, so that the parse command shows what the record holds.
-            try {
-                checkRecordCurrency(file_, out_.kind, gateCurrency(c_.reader, c_.books), c_.books);
-            } catch (const ImplausibleTicket& e) {
-                flag(std::nullopt, e);
+            if (const auto e = recordCurrencyFlag(file_, out_.kind, gateCurrency(c_.reader, c_.books), c_.books)) {
+                flag(std::nullopt, *e);
             }
             try {
                 checkStructure(file_, out_.kind);
@@ -50,11 +48,11 @@ public:
         } catch (const text::ConversionError& e) {
             // The field's text came from a place in the record: say which, for the operator who
             // must find it and post the ticket by hand.
-            const auto cut = t_.cutFrom.find(e.field());
-            out_.error = e.where().empty() && cut != t_.cutFrom.end() && cut->second.line != 0
-                             ? std::make_exception_ptr(e.at(cut->second.text()))
+            const Where* cut = t_.cutFrom.find(e.field());
+            out_.error = e.where().empty() && cut != nullptr && cut->line != 0
+                             ? std::make_exception_ptr(e.at(cut->text()))
                              : std::current_exception();
-            if (cut != t_.cutFrom.end()) out_.errorAt = cut->second;
+            if (cut != nullptr) out_.errorAt = *cut;
             out_.errorField = e.field();
             if (!out_.stop) out_.stop = Stop{stage_, out_.tickets.size(), out_.error};
             if (stage_ != StopAt::Ticket) out_.header = t_;

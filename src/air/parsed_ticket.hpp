@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "air/layout.hpp"
 #include "air/where.hpp"
@@ -12,6 +14,33 @@
 namespace varnok::air {
 
 inline constexpr int kSlotCount = 9;
+
+// Where each value was cut from, by field name. A ticket holds a score of them and is copied
+// for every ticket a record lists, so they sit in one small vector rather than a tree. The
+// names are the program's own literals and the layout's, which live as long as the program.
+class CutNotes {
+public:
+    void note(std::string_view field, Where where) {
+        for (auto& [name, w] : notes_) {
+            if (name.data() == field.data() || name == field) {
+                w = where;
+                return;
+            }
+        }
+        if (notes_.empty()) notes_.reserve(24);  // a sale's cut notes a score of fields
+        notes_.emplace_back(field, where);
+    }
+    // Where `field` was cut from, or nothing when no cut noted it.
+    const Where* find(std::string_view field) const {
+        for (const auto& [name, w] : notes_) {
+            if (name == field) return &w;
+        }
+        return nullptr;
+    }
+
+private:
+    std::vector<std::pair<std::string_view, Where>> notes_;
+};
 inline constexpr int kRoutePoints = 12;
 
 struct ParsedTicket {
@@ -53,12 +82,12 @@ struct ParsedTicket {
 
     // Where in the record each value a conversion may fail on was cut from, by field name
     // ("AirFare": line 12, columns 7-15): a failure names the line the operator must look at.
-    std::map<std::string, Where> cutFrom;
-    void noteCut(const char* field, std::size_t line, std::size_t from, std::size_t to) {
-        cutFrom[field] = Where{line, from, to};
+    CutNotes cutFrom;
+    void noteCut(std::string_view field, std::size_t line, std::size_t from, std::size_t to) {
+        cutFrom.note(field, Where{line, from, to});
     }
     // A field of the layout, cut from line n when it is one found by scanning.
-    void noteCut(const layout::Field& f, std::size_t n = 0) { cutFrom[std::string(f.name)] = f.at(n); }
+    void noteCut(const layout::Field& f, std::size_t n = 0) { cutFrom.note(f.name, f.at(n)); }
 
     // "235-1234567890": how the trace, the log and the operator name the ticket.
     std::string carrierTicket() const { return Aircarriercod + "-" + Airtktno; }
@@ -74,7 +103,14 @@ struct TicketSlots {
     std::array<std::size_t, kSlotCount> ticketLine{};  // the T- line each ticket was cut from
     int counterpax = 1, countertkts = 1, counterft = 1, counterfo = 1;
 
-    void clear() { *this = TicketSlots{}; }
+    // In place: the strings keep their buffers for the next file's names.
+    void clear() {
+        for (auto* list : {&airxnames, &airxtkts, &aircarriercode, &airxfo, &airxft, &airxpaxage}) {
+            for (auto& slot : *list) slot.clear();
+        }
+        ticketLine.fill(0);
+        counterpax = countertkts = counterft = counterfo = 1;
+    }
 };
 
 }  // namespace varnok::air

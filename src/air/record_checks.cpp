@@ -39,8 +39,8 @@ std::string shown(std::string_view s) { return text::printable(s); }
 
 // Where the ticket's field was cut from, when the cut noted it.
 Where whereOf(const ParsedTicket& t, const char* field) {
-    const auto it = t.cutFrom.find(field);
-    return it == t.cutFrom.end() ? Where{} : it->second;
+    const Where* where = t.cutFrom.find(field);
+    return where == nullptr ? Where{} : *where;
 }
 
 // The currency of the total on a sale's fare line: beside a local fare at 30-32, after an
@@ -117,7 +117,7 @@ std::size_t lastLine(const AirFile& file, std::string_view tag) {
 }
 
 std::optional<long double> amountIfAny(std::string_view text) {
-    const std::string t = trimmed(text);
+    const std::string_view t = text::trim(text);
     if (t.empty()) return std::nullopt;
     try {
         return text::toExtended(t);
@@ -280,30 +280,31 @@ void checkCarrier(const AirFile& file, const ParsedTicket& t) {
 
 }  // namespace
 
-void checkRecordCurrency(const AirFile& file, FileKind kind, std::string_view currency, const Books& books) {
+std::optional<ImplausibleTicket> recordCurrencyFlag(const AirFile& file, FileKind kind, std::string_view currency,
+                                                    const Books& books) {
     if (kind == FileKind::Sale) {
         const std::size_t fareLine = firstLine(file, "K-");
-        if (fareLine == 0) return;
+        if (fareLine == 0) return std::nullopt;
         const std::string_view fare = file.line(fareLine);
         const auto totalIn = totalCurrency(fare);
         if (!currency.empty() && totalIn && *totalIn != currency) {
             const layout::Field& at = cutView(fare, layout::kTotalCurrency) == *totalIn ? layout::kTotalCurrency
                                                                                         : layout::kForeignTotalCurrency;
-            flag("currency: the total is in " + *totalIn + ", the books are kept in " + std::string(currency) +
-                     " (fare line '" + shown(file.decode(fare)) + "')",
-                 at.at(fareLine));
+            return ImplausibleTicket("currency: the total is in " + *totalIn + ", the books are kept in " +
+                                         std::string(currency) + " (fare line '" + shown(file.decode(fare)) + "')",
+                                     at.at(fareLine));
         }
         // A fare and total both in a currency other than the books': the fare line's rules cut a
         // foreign fare's equivalent in the books' currency, which such a line does not have.
         const std::string_view fareIn = cutView(fare, layout::kFareCurrency);
         if (fareIn != books.currency && currencyCode(fareIn) && cutView(fare, layout::kTotalCurrency) == fareIn) {
-            flag("currency: the fare line is wholly in " + std::string(fareIn) + ", with no " + books.currency +
-                     " equivalent",
-                 layout::kFareCurrency.at(fareLine));
+            return ImplausibleTicket("currency: the fare line is wholly in " + std::string(fareIn) + ", with no " +
+                                         books.currency + " equivalent",
+                                     layout::kFareCurrency.at(fareLine));
         }
-        return;
+        return std::nullopt;
     }
-    if (kind != FileKind::Refund || currency.empty()) return;
+    if (kind != FileKind::Refund || currency.empty()) return std::nullopt;
     const std::size_t rf = firstLine(file, "RF");
     if (rf != 0) {
         // "RFDF;05MAR26;I;LYD500.000;..." from the reservation system, "RFDLYD;RF12DEC26;;..." in
@@ -316,11 +317,12 @@ void checkRecordCurrency(const AirFile& file, FileKind kind, std::string_view cu
                                : currencyCode(agency) ? std::string(agency)
                                                       : std::string(currency);
         if (in != currency) {
-            flag("currency: the refund is in " + (in.empty() ? std::string("no currency") : in) +
-                     ", the books are kept in " + std::string(currency),
-                 at.at(rf));
+            return ImplausibleTicket("currency: the refund is in " + (in.empty() ? std::string("no currency") : in) +
+                                         ", the books are kept in " + std::string(currency),
+                                     at.at(rf));
         }
     }
+    return std::nullopt;
 }
 
 std::string paxAgeOf(std::string_view nameLine) {
@@ -513,12 +515,12 @@ void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t) {
         {"AirFlightNo", &t.AirFlightNo}, {"AirtktClass", &t.AirtktClass},
         {"AirAgentID", &t.AirAgentID},   {"AirPNRIssueSign", &t.AirPNRIssueSign}};
     for (const auto& [name, value] : texts) {
-        if (shown(*value) != *value) {
+        if (!text::isPrintable(*value)) {
             flag(std::string("control character in ") + name + ": '" + shown(*value) + "'", whereOf(t, name));
         }
     }
     for (const auto& point : t.AirRouts) {
-        if (shown(point) != point) flag("control character in AirRouts: '" + shown(point) + "'");
+        if (!text::isPrintable(point)) flag("control character in AirRouts: '" + shown(point) + "'");
     }
     checkWidths(t);
     if (kind == FileKind::Sale) {

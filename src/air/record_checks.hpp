@@ -52,8 +52,11 @@ private:
 
 // The gate, part one, before the record is cut: the currency of a sale's total or a refund
 // must be the books' own. An empty `currency` checks only that the fare line can be cut at
-// all (the manual reader keeps the currency it reads). Throws ImplausibleTicket.
-void checkRecordCurrency(const AirFile& file, FileKind kind, std::string_view currency, const Books& books = Books{});
+// all (the manual reader keeps the currency it reads). Gives the flag, or nothing: a record in
+// another currency is common (an agency's records in its other offices' currencies), so it is
+// told without the cost of an exception.
+std::optional<ImplausibleTicket> recordCurrencyFlag(const AirFile& file, FileKind kind, std::string_view currency,
+                                                    const Books& books = Books{});
 
 // The gate, part two: throws ImplausibleTicket naming the first check the ticket in hand fails.
 void checkPlausible(const AirFile& file, FileKind kind, const ParsedTicket& t);

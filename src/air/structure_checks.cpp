@@ -2,7 +2,6 @@
 #include "air/structure_checks.hpp"
 
 #include <algorithm>
-#include <vector>
 
 #include "air/record_checks.hpp"
 #include "text/ascii.hpp"
@@ -42,8 +41,8 @@ std::string found(const AirFile& file, std::size_t n, std::size_t a, std::size_t
 // Month and day of a YYMMDD date that can be a date.
 bool isDate(std::string_view yymmdd) {
     if (yymmdd.size() != 6 || !all(yymmdd, 1, 6, isDigit)) return false;
-    const int month = text::toInteger(yymmdd.substr(2, 2));
-    const int day = text::toInteger(yymmdd.substr(4, 2));
+    const int month = (yymmdd[2] - '0') * 10 + (yymmdd[3] - '0');
+    const int day = (yymmdd[4] - '0') * 10 + (yymmdd[5] - '0');
     return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
@@ -53,9 +52,10 @@ void expect(const AirFile& file, const layout::Field& f, std::size_t n = 0) {
     using layout::Kind;
     const std::size_t at = f.lineOf(n);
     const std::string_view line = file.line(at);
-    const std::string name(f.name);
+    const std::string_view name = f.name;
     const auto fault = [&](const std::string& wanted) {
-        flagAt(at, f.from, f.to, name + ": " + wanted + " expected, found " + found(file, at, f.from, f.to));
+        flagAt(at, f.from, f.to,
+               std::string(name) + ": " + wanted + " expected, found " + found(file, at, f.from, f.to));
     };
     switch (f.kind) {
         case Kind::Digits:
@@ -77,7 +77,7 @@ void expect(const AirFile& file, const layout::Field& f, std::size_t n = 0) {
             if (!all(line, f.from, f.to, isDigit)) fault("digits");
             if (!isDate(cutView(line, f.from, f.to))) {
                 flagAt(at, f.from, f.to,
-                       name + ": '" + shown(file, cutView(line, f.from, f.to)) + "' is no date (YYMMDD)");
+                       std::string(name) + ": '" + shown(file, cutView(line, f.from, f.to)) + "' is no date (YYMMDD)");
             }
             break;
         case Kind::Amount:
@@ -395,24 +395,23 @@ void checkRefundLine(const AirFile& file, std::size_t n) {
 // post another name. Where the record lists its tickets (T-), each has its one passenger line;
 // and no passenger line repeats another's name.
 void checkRefundNames(const AirFile& file) {
-    std::vector<std::size_t> names;
-    std::size_t tickets = 0, lastTicket = 0;
+    const std::size_t from = layout::kPassengerName.from;
+    std::size_t names = 0, lastName = 0, tickets = 0, lastTicket = 0;
     for (std::size_t n = 5; n <= file.lineCount(); ++n) {
         if (file.hasTag(n, "T-")) ++tickets, lastTicket = n;
         if (!file.hasTag(n, "I-")) continue;
-        const std::string name = passengerName(file, n);
-        for (const std::size_t m : names) {
-            if (!name.empty() && passengerName(file, m) == name) {
-                const std::size_t from = layout::kPassengerName.from;
-                flagAt(n, from, from + fieldUpTo(file.line(n), from, ";;", from).size() - 1,
+        const std::string_view name = fieldUpTo(file.line(n), from, ";;", from);
+        for (std::size_t m = 5; m < n && !name.empty(); ++m) {
+            if (file.hasTag(m, "I-") && fieldUpTo(file.line(m), from, ";;", from) == name) {
+                flagAt(n, from, from + name.size() - 1,
                        "the passenger " + shown(file, name) + " is listed twice (line " + std::to_string(m) + ")");
             }
         }
-        names.push_back(n);
+        ++names, lastName = n;
     }
-    if (tickets != 0 && names.size() != tickets) {
-        flagAt(names.size() > tickets ? names.back() : lastTicket, 1, 2,
-               "the refund lists " + std::to_string(names.size()) + " passengers and " + std::to_string(tickets) +
+    if (tickets != 0 && names != tickets) {
+        flagAt(names > tickets ? lastName : lastTicket, 1, 2,
+               "the refund lists " + std::to_string(names) + " passengers and " + std::to_string(tickets) +
                    " tickets: one passenger line for each ticket expected");
     }
 }

@@ -4,34 +4,9 @@
 #include <charconv>
 #include <cstdio>
 
+#include "text/ascii.hpp"
+
 namespace varnok::app {
-namespace {
-
-// The length of the valid UTF-8 sequence at `s[i]`, or 0.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    if (b < 0x80) return 1;
-    if (b >= 0xC2 && b <= 0xDF)
-        n = 2;
-    else if (b >= 0xE0 && b <= 0xEF)
-        n = 3;
-    else if (b >= 0xF0 && b <= 0xF4)
-        n = 4;
-    else
-        return 0;
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    }
-    const auto b1 = static_cast<unsigned char>(s[i + 1]);
-    if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 > 0x9F) || (b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 > 0x8F)) {
-        return 0;  // overlong, surrogate or beyond U+10FFFF
-    }
-    return n;
-}
-
-}  // namespace
 
 void JsonLine::separate() {
     if (afterKey_) {
@@ -71,8 +46,11 @@ JsonLine& JsonLine::endArray() {
 }
 
 JsonLine& JsonLine::key(std::string_view name) {
-    value(name);
-    out_ += ':';
+    // Keys are this program's own names, which never need escaping: they go over as they are.
+    separate();
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
     afterKey_ = true;
     return *this;
 }
@@ -96,7 +74,7 @@ JsonLine& JsonLine::value(std::string_view text) {
         const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x80) {
-            const std::size_t n = utf8Length(text, i);
+            const std::size_t n = text::utf8CharacterLength(text.substr(i));
             if (n == 0) {
                 out_ += "\xEF\xBF\xBD";
                 ++i;

@@ -10,10 +10,12 @@ namespace varnok::app {
 
 class JsonLine {
 public:
+    JsonLine() { out_.reserve(4096); }  // a parsed record's line is a few kilobytes
     JsonLine& beginObject();
     JsonLine& endObject();
     JsonLine& beginArray();
     JsonLine& endArray();
+    // One of this program's own names (never one from a record: it is written unescaped).
     JsonLine& key(std::string_view name);
     // Text as a JSON string; bytes that are no UTF-8 become U+FFFD.
     JsonLine& value(std::string_view text);
@@ -30,7 +32,7 @@ public:
 private:
     void separate();
     std::string out_;
-    std::vector<bool> firstInLevel_;
+    std::vector<unsigned char> firstInLevel_;  // not vector<bool>: it is touched at every value
     bool afterKey_ = false;
 };
 

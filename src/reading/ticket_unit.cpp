@@ -23,9 +23,9 @@ Failure describeFailure(const std::exception& e, const air::ParsedTicket* ticket
         f.where = conversion->where();
         if (f.where.empty() && ticket != nullptr) {
             // A value posting could not use: where the cut took it from.
-            const auto cut = ticket->cutFrom.find(f.field);
-            if (cut != ticket->cutFrom.end() && cut->second.line != 0) {
-                f.where = cut->second.text();
+            const air::Where* cut = ticket->cutFrom.find(f.field);
+            if (cut != nullptr && cut->line != 0) {
+                f.where = cut->text();
                 f.error = f.where + ": " + f.error;
             }
         }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +91,37 @@ inline std::string printable(std::string_view s) {
         }
     }
     return out;
+}
+
+// True when printable() would give `s` back as it is.
+inline bool isPrintable(std::string_view s) noexcept {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto u = static_cast<unsigned char>(s[i]);
+        if (u < 0x80) {
+            if (u < 0x20 || u == 0x7f) return false;
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8CharacterLength(s.substr(i));
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+// True when every byte is below 0x80, eight at a time: most records are plain ASCII, and this
+// is asked of every record before anything else.
+inline bool isAscii(std::string_view s) noexcept {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; i < s.size(); ++i) {
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    }
+    return true;
 }
 
 // A text reduced to printable ASCII, every other character a '?': what any column in any code

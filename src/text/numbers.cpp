@@ -4,9 +4,11 @@
 #include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "text/conversion_error.hpp"
 
@@ -73,6 +75,26 @@ long double toExtended(std::string_view original) {
         if (expDigits == 0) fail(original, "number");
     }
     if (i != s.size()) fail(original, "number");
+    // Most amounts are a few digits with a point: their value is the digits as a whole number
+    // divided by a power of ten, both exact in a long double, and the division rounds once, as
+    // strtold does, so the result is the same value without the copy and the general parse.
+    if (digits <= 19 && s.find_first_of("eE") == std::string_view::npos) {
+        std::uint64_t whole = 0;
+        std::size_t decimals = 0;
+        bool afterPoint = false;
+        for (const char c : s) {
+            if (c == '.') {
+                afterPoint = true;
+            } else if (isDigit(c)) {
+                whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+                decimals += afterPoint ? 1 : 0;
+            }
+        }
+        long double scale = 1;
+        for (std::size_t k = 0; k < decimals; ++k) scale *= 10;
+        const long double v = static_cast<long double>(whole) / scale;
+        return s.front() == '-' ? -v : v;
+    }
     const std::string copy(s);
     const long double v = std::strtold(copy.c_str(), nullptr);
     if (!std::isfinite(v)) fail(original, "number");
@@ -81,7 +103,45 @@ long double toExtended(std::string_view original) {
 
 double toReal(std::string_view s) { return static_cast<double>(toExtended(s)); }
 
+namespace {
+
+// An amount a few decimals long, written straight from its digits: nearly every value the
+// readers compute is one (a total less its fare, a sum of taxes), and printf's exact decimal
+// expansion of a long double costs more than the rest of a ticket's cut. Nothing when the value
+// is not within a hundred-thousandth of a unit of its fifteenth digit of such an amount: its
+// rounding to fifteen digits is then printf's to decide.
+std::optional<std::string> formatShortAmount(long double value) {
+    const long double magnitude = std::fabs(value);
+    if (magnitude < 1e-4L || magnitude >= 1e13L) return std::nullopt;
+    long double scale = 1;
+    for (int decimals = 0; decimals <= 6; ++decimals, scale *= 10) {
+        const long double scaled = magnitude * scale;
+        const long double whole = std::nearbyint(scaled);
+        if (whole >= 1e15L || std::fabs(scaled - whole) > whole * 1e-17L) continue;
+        auto digits = static_cast<std::uint64_t>(whole);
+        std::uint64_t unit = 1;
+        for (int k = 0; k < decimals; ++k) unit *= 10;
+        std::string out = value < 0 ? "-" : "";
+        out += std::to_string(digits / unit);
+        if (decimals == 0) return out;
+        std::string fraction = std::to_string(digits % unit);
+        fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), '0');
+        while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+        if (!fraction.empty()) out += "." + fraction;
+        return out;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string formatGeneral(long double value) {
+    if (value == 0 || !std::isfinite(value)) return "0";
+    if (auto shortAmount = formatShortAmount(value)) return *shortAmount;
+    return formatGeneralByPrintf(value);
+}
+
+std::string formatGeneralByPrintf(long double value) {
     if (value == 0 || !std::isfinite(value)) return "0";
     // Fifteen significant digits in scientific form, then laid out the way the old runtime
     // does: fixed point unless the exponent is 15 or more, or the value is below 0.00001.

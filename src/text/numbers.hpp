@@ -18,6 +18,9 @@ double toReal(std::string_view s);
 
 // General number format: shortest text, at most 15 significant digits, no trailing zeros.
 std::string formatGeneral(long double value);
+// The same layout through printf's exact expansion, for every value: what formatGeneral's short
+// way for amounts is held to.
+std::string formatGeneralByPrintf(long double value);
 
 // Pattern "0.000": rounded to four decimals, then to three, both to nearest with ties to even.
 std::string formatAmount(long double value);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
 #include "text/conversion_error.hpp"
 
 using namespace varnok::text;
@@ -37,6 +41,23 @@ TEST(Numbers, ToRealReadsDecimalTexts) {
     }
 }
 
+// Amounts are read without the C library's general parse; the value must be the very one it
+// gives, to the last bit, or a posting's rounding could move by a unit.
+TEST(Numbers, AmountsReadAsTheCLibraryReadsThem) {
+    std::mt19937_64 random(2026);
+    for (int i = 0; i < 200000; ++i) {
+        const int whole = static_cast<int>(random() % 12);
+        const int decimals = static_cast<int>(random() % 9);
+        std::string written = random() % 5 == 0 ? "-" : "";
+        for (int k = 0; k < whole; ++k) written += static_cast<char>('0' + random() % 10);
+        if (decimals > 0 || whole == 0) written += '.';
+        for (int k = 0; k < decimals || (whole == 0 && k == 0); ++k) written += static_cast<char>('0' + random() % 10);
+        const long double expected = std::strtold(written.c_str(), nullptr);
+        const long double got = toExtended("  " + written + " ");
+        ASSERT_EQ(std::memcmp(&expected, &got, 10), 0) << written;
+    }
+}
+
 TEST(Numbers, GeneralFormatIsShortestWithFifteenDigits) {
     struct Case {
         long double value;
@@ -50,6 +71,39 @@ TEST(Numbers, GeneralFormatIsShortestWithFifteenDigits) {
     }
     // Computed from texts as posting does: the difference of two cut amounts.
     EXPECT_EQ(formatGeneral(toExtended("1315.000") - toExtended("1100.000")), "215");
+}
+
+// The short way for amounts writes what printf's exact expansion writes, for the values the
+// readers compute: differences and sums of amounts as the records write them, and others.
+TEST(Numbers, GeneralFormatOfComputedAmountsIsPrintfs) {
+    std::mt19937_64 random(7);
+    const auto amount = [&random] {
+        const int decimals = static_cast<int>(random() % 4);
+        long double v = static_cast<long double>(random() % 10000000);
+        for (int k = 0; k < decimals; ++k) v /= 10;
+        return v;
+    };
+    for (int i = 0; i < 300000; ++i) {
+        long double v = 0;
+        switch (i % 4) {
+            case 0:
+                v = amount() - amount();
+                break;
+            case 1:
+                v = amount() - (amount() + amount() + amount() + amount());
+                break;
+            case 2:
+                v = amount() / static_cast<long double>(1 + random() % 97);  // no short amount at all
+                break;
+            default:
+                v = toExtended(std::to_string(random() % 100000) + "." + std::to_string(random() % 1000)) -
+                    toExtended(std::to_string(random() % 1000) + "." + std::to_string(random() % 100));
+        }
+        ASSERT_EQ(formatGeneral(v), formatGeneralByPrintf(v)) << static_cast<double>(v);
+    }
+    for (const long double v : {0.0001L, 0.00001L, 1e13L, 9999999999999.5L, -0.5L, 1e-6L, 123456789012345.0L}) {
+        EXPECT_EQ(formatGeneral(v), formatGeneralByPrintf(v));
+    }
 }
 
 TEST(Numbers, AmountPatternRoundsTwiceWithTiesToEven) {
