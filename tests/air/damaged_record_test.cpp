@@ -222,6 +222,11 @@ TEST(HonestRecord, WhatRealRecordsDoPosts) {
         {"sale_blank_lines_between_groups.AIR", "TIP-BEN-", "300.000", "342.000", "12"},
         {"sale_lf_only.AIR", "TIP-BEN-", "300.000", "342.000", "12"},
         {"sale_endx_without_line_break.AIR", "TIP-BEN-", "300.000", "342.000", "12"},
+        // a codeshare twin (X-) and its operating carrier (Y-), a segment shifted by a four-letter
+        // airport, a child written MSTR(CHD)(text), an infant only on its SSR line, a long tax line
+        {"sale_codeshare_shifted_segment.AIR", "TIP-IST-SAW-TIP-", "1000.000", "1100.000", "0"},
+        // a refund in whole numbers, with an FO line without its dash
+        {"refund_whole_numbers_fo.AIR", "", "500", "560", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);

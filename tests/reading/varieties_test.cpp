@@ -63,6 +63,10 @@ const std::vector<Variety> kVarieties = {
     {"sale_blank_lines_between_groups.AIR", nullptr, {{"docno", "2000000012"}, {"paxname", "SALEM/HIND MRS"}}},
     {"sale_lf_only.AIR", nullptr, {{"docno", "2000000012"}, {"fcrvendprice", "300"}}},
     {"sale_endx_without_line_break.AIR", nullptr, {{"docno", "2000000012"}, {"fcrvendprice", "300"}}},
+    {"sale_codeshare_shifted_segment.AIR",
+     nullptr,
+     {{"docno", "1234567805"}, {"paxage", "CHD"}, {"description", "TIP-IST-SAW-TIP"}}},
+    {"refund_whole_numbers_fo.AIR", nullptr, {{"docno", "1234567891"}, {"status", "RF"}, {"fcrvendprice", "-500"}}},
 };
 
 }  // namespace
