@@ -252,6 +252,8 @@ bool checkLeaseAndKeys(Engine& engine) {
                                     " through " + holder->text("node") + " until " + holder->text("until_")
                               : std::string("free"))
                       << "\n";
+            if (const auto shortLease = leaseShorterThanCycle(engine.conf.leaseSeconds))
+                spdlog::warn("{}", *shortLease);
         }
         const auto wsrep = db::Query(engine.MyConnection1,
                                      "select VARIABLE_VALUE as w from information_schema.GLOBAL_VARIABLES where "

@@ -97,6 +97,15 @@ void logStart(const Engine& engine, const std::filesystem::path& profileDir, con
 
 }  // namespace
 
+std::optional<std::string> leaseShorterThanCycle(double leaseSeconds) {
+    const double cycle = std::chrono::duration<double>(kTimer1Interval).count();
+    if (leaseSeconds >= cycle) return std::nullopt;
+    return fmt::format(
+        "lease_seconds = {} is shorter than the reading cycle ({} s): an idle reader's lease lapses between two "
+        "cycles, and another reader may take the database then; set it to {} or more (the default is 120)",
+        leaseSeconds, cycle, static_cast<int>(3 * cycle + 1));
+}
+
 int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& profileDir, const std::string& mode) {
     using Clock = std::chrono::steady_clock;
     platform::StopRequests requests(kStopGraceSeconds);
@@ -119,6 +128,7 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
 
     logStart(engine, profileDir, mode);
     spdlog::info("reading every {} ms{}", kTimer1Interval.count(), watching ? ", and as soon as a file appears" : "");
+    if (const auto shortLease = leaseShorterThanCycle(engine.conf.leaseSeconds)) spdlog::warn("{}", *shortLease);
     HealthLine health;
     StatusReport report;
     // Running from here on, with or without the database: an outage at start is waited out

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/polling_cycle.hpp"
@@ -10,6 +11,9 @@
 namespace varnok::app {
 
 inline constexpr std::chrono::milliseconds kTimer1Interval{9500};
+// What to say when the lease lasts less than a cycle: between two cycles of an idle reader it
+// lapses, and another reader may take the database without a word. Nothing when it is long enough.
+std::optional<std::string> leaseShorterThanCycle(double leaseSeconds);
 // How long a stop signal waits for the cycle in progress before the process ends regardless.
 inline constexpr unsigned kStopGraceSeconds = 7;
 

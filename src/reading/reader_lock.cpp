@@ -109,6 +109,7 @@ ReaderLock::Attempt ReaderLock::attempt() {
             spdlog::warn("the lease of {} (the {} reader, through {}) {}; this reader takes it over", row->text("host"),
                          row->text("kind"), row->text("node"),
                          live ? "is held by a connection the server has let go" : "has expired");
+            if (!live && row->text("node") == row->text("here")) endHoldersConnection(*row);
         }
     }
     db::Query take(connection_, std::string("REPLACE INTO ") + kLeaseTable +
@@ -126,6 +127,35 @@ ReaderLock::Attempt ReaderLock::attempt() {
     renewedAt_ = std::chrono::steady_clock::now();
     a.held = true;
     return a;
+}
+
+void ReaderLock::endHoldersConnection(const db::Row& lease) {
+    // A holder frozen inside a ticket (a machine that lost its power, a process stopped) keeps
+    // that ticket's row locks for as long as the server keeps its connection: hours, by the
+    // server's wait_timeout. Its lease has expired, so nothing of that ticket may commit any
+    // more; ending the connection rolls it back now instead of holding this reader's first
+    // ticket on the same rows. On a cluster a connection lives on its own node, and a conflict
+    // there is settled when the holder commits, so only one through this server is ended.
+    const std::int64_t id = lease.int64("connection_id");
+    if (id <= 0) return;
+    db::Query seen(connection_, "SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE ID = :id");
+    seen.setInt64("id", id);
+    const auto n = seen.open();
+    if (!n || n->integer("n") == 0) return;
+    try {
+        // The id is a number read back from the server, never a text from outside.
+        connection_.execute("KILL CONNECTION " + std::to_string(id));
+        spdlog::warn(
+            "ended connection {} of the reader whose lease expired ({}), so that the ticket it left "
+            "unfinished is rolled back and holds no rows",
+            id, lease.text("host"));
+    } catch (const db::Error& e) {
+        spdlog::warn(
+            "could not end connection {} of the reader whose lease expired ({}): {}; until the server lets "
+            "it go, the rows of the ticket it left unfinished stay locked. The account {} may end it with "
+            "the CONNECTION ADMIN privilege (or when both readers use the same account)",
+            id, lease.text("host"), e.serverMessage(), lease.text("who_am_i"));
+    }
 }
 
 std::optional<std::string> ReaderLock::ensure(std::string_view kind) {

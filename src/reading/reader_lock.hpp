@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "db/connection.hpp"
+#include "db/query.hpp"
 
 namespace varnok::reading {
 
@@ -61,6 +62,8 @@ private:
         std::string who;
     };
     Attempt attempt();
+    // Ends the connection of a holder whose lease expired, when it is on this server.
+    void endHoldersConnection(const db::Row& lease);
     bool renew();
     void takeAgainAfterReconnect();
 

@@ -114,8 +114,9 @@ TicketUnit::Ended TicketUnit::post(posting::TicketPosting& posting) {
         // An excluded carrier ends the read: its number goes with this ticket's rows.
         if (lastOfFile_ || excluded) s_.number.consumeIn();
         // The lease renewed in the same transaction, last: a reader that lost it rolls all of
-        // this back, and its row stays locked for the commit alone, so a reader frozen in the
-        // middle of a ticket does not hold a taker back.
+        // this back, and the lease's row stays locked for the commit alone, so a reader frozen in
+        // the middle of a ticket does not keep a taker from the lease. The rows it wrote so far
+        // stay locked until its connection goes, which the taker ends (ReaderLock).
         if (s_.fence) s_.fence();
         tx.commit();
         if (lastOfFile_ || excluded) s_.number.settled();

@@ -63,6 +63,12 @@ TEST(Cli, CheckPrintsTheSettingsLoadedFromTheDatabase) {
     // The profile folder can also come from the environment.
     EXPECT_EQ(runCommand("VARNOK_PROFILE_DIR=" + profile.path().string() + " " + kBin + " check", out), 0) << out;
     EXPECT_NE(out.find("lease:             free"), std::string::npos) << out;
+    EXPECT_EQ(out.find("shorter than the reading cycle"), std::string::npos) << out;
+    // A lease shorter than a cycle would lapse between two cycles of an idle reader.
+    profile.write("reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(TestDatabase::port()) +
+                                     "\n[reader]\nlease_seconds = 4\n");
+    EXPECT_EQ(runCommand(kBin + " check --profile-dir " + profile.path().string(), out), 0) << out;
+    EXPECT_NE(out.find("lease_seconds = 4 is shorter than the reading cycle (9.5 s)"), std::string::npos) << out;
 
     // Without the lease table the reader would read nothing: check says so, and what to run.
     database.sql("DROP TABLE varnok_reader_lease;");

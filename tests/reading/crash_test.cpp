@@ -679,3 +679,43 @@ TEST_F(CrashTest, AFrozenReadersLeaseIsTakenOverOnceItExpiresAndNeverBefore) {
         EXPECT_TRUE(holder.wait(seconds(10)));
     }
 }
+
+// A holder frozen inside a ticket on one server (a workstation that lost its power) keeps that
+// ticket's rows locked while its connection stands. Once its lease has expired, the reader that
+// takes the lease ends that connection, and posts the ticket itself at once instead of waiting on
+// the rows until the server lets the dead connection go.
+TEST_F(CrashTest, AHolderFrozenInsideATicketIsEndedByItsTakerWhichPostsTheTicket) {
+    start("settle_seconds = 0\nautomatic_mode = \"A1\"\nforeign_mode = \"F7\"\nlease_seconds = 4\n");
+    const auto holder = caughtInTheSecondTicket("--headless");
+    holder->signal(SIGSTOP);
+    // The trigger stays until the end: dropping it would wait on the frozen holder's open
+    // transaction, as any change to a table it wrote does.
+    const auto holderConnection =
+        row(std::string("select connection_id from ") + reading::kLeaseTable)->text("connection_id");
+    ASSERT_TRUE(waitFor([&] {
+        return count(std::string(reading::kLeaseTable) + " where expires_at < NOW(3) - INTERVAL 0.3 SECOND") == 1;
+    }));
+
+    // The taker is another machine's reader: its own single-instance lock.
+    testsupport::TempDir elsewhere;
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand("env XDG_RUNTIME_DIR=" + elsewhere.path().string() + " " + kBin +
+                                          " once --profile-dir " + profile.path().string(),
+                                      out),
+              0)
+        << out;
+    EXPECT_NE(out.find("ended connection " + holderConnection), std::string::npos) << out;
+    EXPECT_EQ(count("information_schema.PROCESSLIST where ID = " + holderConnection), 0);
+    EXPECT_EQ(count("foreigntrans where docno = '2000000002'"), 1);
+    EXPECT_EQ(count("airfileseqsn where airfileid = 1"), 1);
+
+    // Woken, the frozen reader finds its connection gone and its ticket rolled back, and posts
+    // nothing twice.
+    holder->signal(SIGCONT);
+    std::this_thread::sleep_for(seconds(1));
+    holder->signal(SIGTERM);
+    EXPECT_TRUE(holder->wait(seconds(10)));
+    conn.execute("DROP TRIGGER slow");
+    wholeFamily().expectAllPostedOnce();
+    expectSequence(1);
+}
