@@ -248,11 +248,18 @@ void TMainForm::showWaitingMessages() {
 bool TMainForm::trayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void TMainForm::quit() {
+    quitting_ = true;
     TrayIcon->hide();
     QApplication::quit();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // Qt asks every window to close before it quits, and a window that refuses cancels the quit:
+    // at the operator's Terminate this one closes.
+    if (quitting_) {
+        event->accept();
+        return;
+    }
     // The reader must keep reading: closing only hides (or, without a tray, minimises) it.
     event->ignore();
     model_->FormCloseQuery();
@@ -268,6 +275,11 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    // Shift+Ins is the window's Terminate even in an edit box, whose own would paste.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::ShiftModifier) return true;
+    }
     if ((watched == Edit1 || watched == Edit3) && event->type() == QEvent::MouseButtonDblClick) {
         model_->Edit1DblClick();
         return true;

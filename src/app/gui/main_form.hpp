@@ -73,6 +73,7 @@ private:
     std::array<QWidget*, window::kControlCount> widgets_{};
     QTimer* messageTimer_ = nullptr;  // shows waiting messages from the event loop
     std::unique_ptr<window::WindowModel> model_;
+    bool quitting_ = false;  // the operator ended the program: the window may close now
 };
 
 // The application's tray icon, drawn rather than shipped.

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include "app/company_settings_loader.hpp"
 #include "app/unlock_code.hpp"
@@ -110,6 +111,25 @@ TEST_F(MainFormTest, CloseNeverEndsTheProgramAndAltF4IsSwallowed) {
     EXPECT_FALSE(form->isVisible());
     form->N11->trigger();
     EXPECT_TRUE(form->isVisible());
+}
+
+// Shift+Ins ends the program, from the window or from an edit box (where it would paste): the
+// close handler that keeps the window in the tray lets that quit through, and the tray icon goes.
+TEST_F(MainFormTest, ShiftInsEndsTheProgramEvenFromAnEditBox) {
+    for (QWidget* focus : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->Edit3)}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        form->showWindow(true);
+        form->TrayIcon->show();
+        focus->setFocus();
+        QTimer::singleShot(0, focus, [focus] { QTest::keyClick(focus, Qt::Key_Insert, Qt::ShiftModifier); });
+        QTimer neverCame;  // a quit that never came ends the loop all the same, and fails
+        neverCame.setSingleShot(true);
+        QObject::connect(&neverCame, &QTimer::timeout, [] { QApplication::exit(1); });
+        neverCame.start(5000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(form->TrayIcon->isVisible());
+        EXPECT_FALSE(form->isVisible());
+    }
 }
 
 TEST_F(MainFormTest, OnlyATrayLeftClickPopsTheMenuUp) {
