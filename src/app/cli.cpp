@@ -227,30 +227,15 @@ bool checkSubAgentFolders(Engine& engine) {
 bool checkLeaseAndKeys(Engine& engine) {
     bool ok = true;
     try {
-        db::Query lease(engine.MyConnection1,
-                        "select count(*) as n from information_schema.TABLES where TABLE_SCHEMA = DATABASE() and "
-                        "TABLE_NAME = :name");
-        lease.setText("name", reading::kLeaseTable);
-        if (lease.open()->integer("n") == 0) {
-            spdlog::error(
-                "the reader's lease table {} is missing in database {}: the reader reads nothing without it; "
-                "create it with sql/reader-lease.sql (mariadb {} < /usr/share/varnok-reader/sql/"
-                "reader-lease.sql, or the file beside varnok-reader.exe)",
-                reading::kLeaseTable, engine.MyConnection1.settings().database,
-                engine.MyConnection1.settings().database);
+        if (!reading::ReaderLock::tableIsThere(engine.MyConnection1)) {
+            spdlog::error("{}", reading::ReaderLock::missingTableAdvice(engine.MyConnection1.settings().database));
             ok = false;
         } else {
-            const auto holder =
-                db::Query(engine.MyConnection1, std::string("select host, kind, node, DATE_FORMAT(expires_at, "
-                                                            "'%Y-%m-%d %H:%i:%s') as until_, expires_at > NOW(3) "
-                                                            "as live from ") +
-                                                    reading::kLeaseTable)
-                    .open();
+            const auto holder = reading::ReaderLock::holder(engine.MyConnection1);
             std::cout << "lease:             "
-                      << (holder && holder->integer("live") == 1
-                              ? "held by the " + holder->text("kind") + " reader on " + holder->text("host") +
-                                    " through " + holder->text("node") + " until " + holder->text("until_")
-                              : std::string("free"))
+                      << (holder && holder->live ? "held by the " + holder->kind + " reader on " + holder->host +
+                                                       " through " + holder->node + " until " + holder->until
+                                                 : std::string("free"))
                       << "\n";
             if (const auto shortLease = leaseShorterThanCycle(engine.conf.leaseSeconds))
                 spdlog::warn("{}", *shortLease);

@@ -15,11 +15,9 @@ namespace {
 
 // A table that is not there is the administrator's to create: an outage that says how, never a
 // fault of the file in hand.
-[[noreturn]] void missingTable(const db::Error& e) {
-    throw db::Error::outage(std::string("the reader's lease table ") + kLeaseTable + " is missing in this database (" +
-                            e.serverMessage() +
-                            "): create it with sql/reader-lease.sql (in /usr/share/varnok-reader/sql/, or beside "
-                            "varnok-reader.exe); see README, \"Beyond one server\"");
+[[noreturn]] void missingTable(db::Connection& connection, const db::Error& e) {
+    throw db::Error::outage(ReaderLock::missingTableAdvice(connection.settings().database) + " (" + e.serverMessage() +
+                            ")");
 }
 
 constexpr unsigned kNoSuchTable = 1146;
@@ -28,6 +26,33 @@ constexpr unsigned kCertificationFailed = 1213;  // a deadlock, or a Galera conf
 constexpr int kAttempts = 5;
 
 }  // namespace
+
+std::string ReaderLock::missingTableAdvice(const std::string& database) {
+    return std::string("the reader's lease table ") + kLeaseTable + " is missing in database " + database +
+           ": the reader reads nothing without it; create it with sql/reader-lease.sql (mariadb " + database +
+           " < /usr/share/varnok-reader/sql/reader-lease.sql, or the file beside varnok-reader.exe); see README, "
+           "\"Beyond one server\"";
+}
+
+bool ReaderLock::tableIsThere(db::Connection& connection) {
+    db::Query q(connection,
+                "select count(*) as n from information_schema.TABLES where TABLE_SCHEMA = DATABASE() and "
+                "TABLE_NAME = :name");
+    q.setText("name", kLeaseTable);
+    const auto row = q.open();
+    return row && row->integer("n") > 0;
+}
+
+std::optional<ReaderLock::Holder> ReaderLock::holder(db::Connection& connection) {
+    db::Query q(connection, std::string("select host, kind, node, DATE_FORMAT(expires_at, '%Y-%m-%d %H:%i:%s') as "
+                                        "until_, expires_at > NOW(3) as live from ") +
+                                kLeaseTable + " where name = :name");
+    q.setText("name", kLeaseRow);
+    const auto row = q.open();
+    if (!row) return std::nullopt;
+    return Holder{row->text("host"), row->text("kind"), row->text("node"), row->text("until_"),
+                  row->integer("live") == 1};
+}
 
 ReaderLock::ReaderLock(db::Connection& connection)
     : connection_(connection),
@@ -203,7 +228,7 @@ std::optional<std::string> ReaderLock::ensure(std::string_view kind) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     } catch (const db::Error& e) {
-        if (e.code() == kNoSuchTable) missingTable(e);
+        if (e.code() == kNoSuchTable) missingTable(connection_, e);
         throw;
     }
 }
@@ -212,7 +237,7 @@ void ReaderLock::fence() {
     try {
         if (renew()) return;
     } catch (const db::Error& e) {
-        if (e.code() == kNoSuchTable) missingTable(e);
+        if (e.code() == kNoSuchTable) missingTable(connection_, e);
         throw;
     }
     held_ = false;

@@ -21,6 +21,7 @@
 namespace varnok::reading {
 
 inline constexpr const char* kLeaseTable = "varnok_reader_lease";
+inline constexpr const char* kLeaseRow = "reader";  // one row per database, whatever the reader's kind
 
 class ReaderLock {
 public:
@@ -50,8 +51,21 @@ public:
     // How long a lease lasts without renewal (reader.conf lease_seconds).
     unsigned leaseSeconds = 120;
 
+    // Who holds the lease, as its row says.
+    struct Holder {
+        std::string host, kind, node;
+        std::string until;  // "2026-12-13 10:42:07"
+        bool live = false;  // not yet expired
+    };
+    // Whether the lease's table is in the connection's database: without it nothing is read.
+    static bool tableIsThere(db::Connection& connection);
+    // The lease's row, or nothing when no reader has taken it (or the last one gave it up).
+    static std::optional<Holder> holder(db::Connection& connection);
+    // What to tell the administrator when the table is missing in `database`: what to run.
+    static std::string missingTableAdvice(const std::string& database);
+
     // The lease's row: one per database, whatever the reader's kind.
-    std::string name() const { return "reader"; }
+    std::string name() const { return kLeaseRow; }
     // This process's token in the row.
     const std::string& token() const noexcept { return token_; }
 
