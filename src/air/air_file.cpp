@@ -31,12 +31,9 @@ std::string AirFile::inCodePage(std::string bytes) {
     const bool marked = std::string_view(bytes).starts_with(kMark);
     if (marked) bytes.erase(0, kMark.size());
     if (codePage_->passThrough() || text::isAscii(bytes)) return bytes;
+    // Not plain ASCII from here on: a record that is no UTF-8 is in the code page already.
     if (!text::isUtf8BeyondAscii(bytes)) {
-        const bool beyondAscii =
-            std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-        if (marked && beyondAscii) {
-            textProblem_ = "the record is marked as UTF-8 but is not valid UTF-8";
-        }
+        if (marked) textProblem_ = "the record is marked as UTF-8 but is not valid UTF-8";
         return bytes;
     }
     std::string out;

@@ -86,8 +86,11 @@ struct ParsedTicket {
     void noteCut(std::string_view field, std::size_t line, std::size_t from, std::size_t to) {
         cutFrom.note(field, Where{line, from, to});
     }
-    // A field of the layout, cut from line n when it is one found by scanning.
-    void noteCut(const layout::Field& f, std::size_t n = 0) { cutFrom.note(f.name, f.at(n)); }
+    // A field of the layout, cut from line n when it is one found by scanning; with `as`, noted
+    // under that name (a value made of the field, such as the issue date of the D- line's third).
+    void noteCut(const layout::Field& f, std::size_t n = 0, std::string_view as = {}) {
+        cutFrom.note(as.empty() ? f.name : as, f.at(n));
+    }
 
     // "235-1234567890": how the trace, the log and the operator name the ticket.
     std::string carrierTicket() const { return Aircarriercod + "-" + Airtktno; }

@@ -305,7 +305,7 @@ std::optional<ImplausibleTicket> recordCurrencyFlag(const AirFile& file, FileKin
         return std::nullopt;
     }
     if (kind != FileKind::Refund || currency.empty()) return std::nullopt;
-    const std::size_t rf = firstLine(file, "RF");
+    const std::size_t rf = lastLine(file, "RF");  // the refund line the cut reads
     if (rf != 0) {
         // "RFDF;05MAR26;I;LYD500.000;..." from the reservation system, "RFDLYD;RF12DEC26;;..." in
         // the agency's own layout: the amounts start at 19 in both.

@@ -68,7 +68,7 @@ std::size_t scanRefundLines(const AirFile& file, ParsedTicket& t, bool scanIssui
             signed_ = true;
         } else if (line.starts_with(layout::kRecordDate.tag)) {
             t.AirRefundDate = dateOf(file, layout::kRecordDate, n);
-            t.noteCut("AirRefundDate", n, layout::kRecordDate.from, layout::kRecordDate.to);
+            t.noteCut(layout::kRecordDate, n, "AirRefundDate");
             t.AirRefundYear = file.decode(cutView(file.view(layout::kRecordDate, n), 1, 2));
         }
     }
@@ -136,7 +136,7 @@ void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const
     t.AirFare = "0.000";
     t.AirGrandTOT = "0.000";
     t.AirEventMonth = Convert_Month_To_Digit(file.view(layout::kEventMonth));
-    t.noteCut("AirEventDate", 2, layout::kEventDayMonth.from, layout::kEventDayMonth.to);
+    t.noteCut(layout::kEventDayMonth, 0, "AirEventDate");
     t.AirEventDate = file.cut(layout::kEventDay) + "/" + t.AirEventMonth + "/20" +
                      (t.AirRefundYear.empty() ? twoDigitYear(today) : t.AirRefundYear);
     t.AirPNR = file.cut(layout::kDocumentLocator);
@@ -175,7 +175,7 @@ void parseVoid(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const t
     t.AirGrandTOT = "0.000";
     t.AirEventMonth = Convert_Month_To_Digit(file.view(layout::kEventMonth));
     // A void is of the day it is read; the year of the last refund read could be last year's.
-    t.noteCut("AirEventDate", 2, layout::kEventDayMonth.from, layout::kEventDayMonth.to);
+    t.noteCut(layout::kEventDayMonth, 0, "AirEventDate");
     t.AirEventDate = file.cut(layout::kEventDay) + "/" + t.AirEventMonth + "/20" + twoDigitYear(today);
     // The agency's layout has the issuing agent's C- line there. A reservation system's void
     // (record type MA) has its passengers and tickets from line 5 on, and the agent's sign only

@@ -158,7 +158,7 @@ namespace {
 // The issue date, the origin and the first flight.
 void cutDates(const AirFile& file, ParsedTicket& t, std::vector<std::string>& messages) {
     t.AirIssueDate = dateOf(file, layout::kRecordDate, layout::kSaleDatesLine);
-    t.noteCut("AirIssueDate", layout::kSaleDatesLine, layout::kRecordDate.from, layout::kRecordDate.to);
+    t.noteCut(layout::kRecordDate, layout::kSaleDatesLine, "AirIssueDate");
     if (file.lineCount() < layout::kItineraryLine) {
         messages.push_back("MissingLine error raised, with message : the AIR file has no line 9 (itinerary origin)");
     } else {
@@ -174,7 +174,7 @@ void cutDates(const AirFile& file, ParsedTicket& t, std::vector<std::string>& me
         day + "/" + t.AirEventMonth + "/20" + file.cut(layout::kFlightYear, layout::kSaleDatesLine);
     t.AirEventDate = flightDate(day, t.AirEventMonth, ruleText, t.AirIssueDate);
     const layout::Field flown = layout::kFlightDate.later(by);
-    t.noteCut("AirEventDate", f, flown.from, flown.to);
+    t.noteCut(flown, f, "AirEventDate");
     t.noteCut(flown, f);
     t.AirFlightNo = file.cut(layout::kFlightNumber, f);
     t.AirtktClass = file.cut(layout::kBookingClass, f);

@@ -119,10 +119,7 @@ ReaderLock::Attempt ReaderLock::attempt() {
         // connection the server has let go holds nothing.
         bool alive = live;
         if (live && !mine && row->text("node") == row->text("here") && row->text("db_user") == row->text("who_am_i")) {
-            db::Query seen(connection_, "SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE ID = :id");
-            seen.setText("id", row->text("connection_id"));
-            const auto n = seen.open();
-            alive = n && n->integer("n") > 0;
+            alive = connectionStands(row->int64("connection_id"));
             a.holderAlive = alive;
         }
         if (!mine && alive) {
@@ -154,6 +151,13 @@ ReaderLock::Attempt ReaderLock::attempt() {
     return a;
 }
 
+bool ReaderLock::connectionStands(std::int64_t id) {
+    db::Query seen(connection_, "SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE ID = :id");
+    seen.setInt64("id", id);
+    const auto n = seen.open();
+    return n && n->integer("n") > 0;
+}
+
 void ReaderLock::endHoldersConnection(const db::Row& lease) {
     // A holder frozen inside a ticket (a machine that lost its power, a process stopped) keeps
     // that ticket's row locks for as long as the server keeps its connection: hours, by the
@@ -162,11 +166,7 @@ void ReaderLock::endHoldersConnection(const db::Row& lease) {
     // ticket on the same rows. On a cluster a connection lives on its own node, and a conflict
     // there is settled when the holder commits, so only one through this server is ended.
     const std::int64_t id = lease.int64("connection_id");
-    if (id <= 0) return;
-    db::Query seen(connection_, "SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE ID = :id");
-    seen.setInt64("id", id);
-    const auto n = seen.open();
-    if (!n || n->integer("n") == 0) return;
+    if (id <= 0 || !connectionStands(id)) return;
     try {
         // The id is a number read back from the server, never a text from outside.
         connection_.execute("KILL CONNECTION " + std::to_string(id));

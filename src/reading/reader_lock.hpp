@@ -16,7 +16,10 @@
 #include <string_view>
 
 #include "db/connection.hpp"
-#include "db/query.hpp"
+
+namespace varnok::db {
+class Row;
+}  // namespace varnok::db
 
 namespace varnok::reading {
 
@@ -76,6 +79,8 @@ private:
         std::string who;
     };
     Attempt attempt();
+    // Whether the server this reader is connected to still has connection `id`.
+    bool connectionStands(std::int64_t id);
     // Ends the connection of a holder whose lease expired, when it is on this server.
     void endHoldersConnection(const db::Row& lease);
     bool renew();

@@ -166,21 +166,14 @@ std::string CodePage::encodeMarking(std::string_view utf8, std::string& unheld) 
 }
 
 bool isUtf8BeyondAscii(std::string_view bytes) {
+    // The shortest form only, no surrogates, nothing past U+10FFFF: what an encoder writes, and
+    // what utf8CharacterLength takes for a character.
     bool beyond = false;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t start = i;
-        char32_t cp = 0;
-        if (!nextCodePoint(bytes, i, cp)) return false;
-        // The shortest form only, no surrogates, nothing past U+10FFFF: what an encoder writes.
-        const std::size_t length = i - start;
-        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
-        beyond = true;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = utf8CharacterLength(bytes.substr(i));
+        if (length == 0) return false;
+        beyond = beyond || length > 1;
+        i += length;
     }
     return beyond;
 }
