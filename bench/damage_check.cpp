@@ -116,15 +116,15 @@ std::map<std::string, std::string> posted(const air::ParsedTicket& t) {
                                          {"name", t.AirPaxName},
                                          {"passenger type", t.AirPaxAge},
                                          {"locator", t.AirPNR},
-                                         {"fare", t.AirFare},
-                                         {"total", t.AirGrandTOT},
-                                         {"tax YR", t.AirYR},
-                                         {"tax YQ", t.AirYQ},
-                                         {"tax LY", t.AirLY},
-                                         {"tax WV", t.AirWV},
-                                         {"tax CP", t.AirCP},
-                                         {"tax XT", t.Airxt},
-                                         {"exchange tax", t.AirExTax},
+                                         {"fare", t.AirFare.written()},
+                                         {"total", t.AirGrandTOT.written()},
+                                         {"tax YR", t.AirYR.written()},
+                                         {"tax YQ", t.AirYQ.written()},
+                                         {"tax LY", t.AirLY.written()},
+                                         {"tax WV", t.AirWV.written()},
+                                         {"tax CP", t.AirCP.written()},
+                                         {"tax XT", t.Airxt.written()},
+                                         {"exchange tax", t.AirExTax.written()},
                                          {"issue date", t.AirIssueDate},
                                          {"flight date", t.AirFlightDate},
                                          {"event date", t.AirEventDate},
@@ -132,14 +132,14 @@ std::map<std::string, std::string> posted(const air::ParsedTicket& t) {
                                          {"flight", t.AirFlightNo},
                                          {"class", t.AirtktClass},
                                          {"sign", t.AirPNRIssueSign + "/" + t.Airusersign},
-                                         {"commission", t.AirFMComm + "/" + t.AirFMFixAmount},
+                                         {"commission", t.AirFMComm.written() + "/" + t.AirFMFixAmount.written()},
                                          {"agency", t.AirAgentID},
                                          {"exchanged ticket", t.airfo1},
                                          {"ticket type", t.AirIssueType},
-                                         {"fare used", t.AirFareused},
-                                         {"fare refunded", t.AirFarerefund},
-                                         {"cancellation fee", t.Aircanx},
-                                         {"taxes refunded", t.AirTaxRefund}};
+                                         {"fare used", t.AirFareused.written()},
+                                         {"fare refunded", t.AirFarerefund.written()},
+                                         {"cancellation fee", t.Aircanx.written()},
+                                         {"taxes refunded", t.AirTaxRefund.written()}};
     std::string route;
     for (const auto& p : t.AirRouts) route += p + "-";
     f["route"] = route;
@@ -171,12 +171,9 @@ const std::set<std::string> kOnce{"agency",      "commission", "name",        "p
                                   "ticket type"};
 const std::set<std::string> kTaxSplit{"tax YR", "tax YQ", "tax LY", "tax WV", "tax CP", "tax XT"};
 
-long double amount(const std::string& s) {
-    try {
-        return text::toExtended(s);
-    } catch (const std::exception&) {
-        return 0;
-    }
+long double amount(const air::Amount& a) {
+    const auto& money = a.converted();
+    return money ? money->value() : 0;
 }
 
 // The taxes of a ticket however they are split between the codes.

@@ -75,8 +75,7 @@ std::string passengerName(const AirFile& file, std::size_t n);
 // Where a T- line's ticket number stands: ten digits, or thirteen characters when a '-' follows them.
 const layout::Field& ticketNumberOf(const AirFile& file, std::size_t n);
 
-// Conversions that name the field in their error: "'12.5x' is not a valid amount (AirFare)".
-long double amountOf(std::string_view text, const char* field);
+// A conversion that names the field in its error: "'12x' is not a valid number (AirAgentID)".
 int wholeNumberOf(std::string_view text, const char* field);
 
 }  // namespace varnok::air

@@ -49,9 +49,7 @@ public:
             // The field's text came from a place in the record: say which, for the operator who
             // must find it and post the ticket by hand.
             const Where* cut = t_.cutFrom.find(e.field());
-            out_.error = e.where().empty() && cut != nullptr && cut->line != 0
-                             ? std::make_exception_ptr(e.at(cut->text()))
-                             : std::current_exception();
+            out_.error = std::make_exception_ptr(t_.placed(e));
             if (cut != nullptr) out_.errorAt = *cut;
             out_.errorField = e.field();
             if (!out_.stop) out_.stop = Stop{stage_, out_.tickets.size(), out_.error};

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "air/layout.hpp"
+#include "air/money.hpp"
 #include "air/where.hpp"
+#include "text/conversion_error.hpp"
+#include "text/dates.hpp"
 
 namespace varnok::air {
 
@@ -61,15 +64,17 @@ struct ParsedTicket {
     std::array<std::string, kRoutePoints> AirR{};
     std::string AirRouteSE;
 
-    // Amounts, as texts.
-    std::string AirFare, AirGrandTOT, AirTOTAX, AirYR, AirYQ, AirLY, AirWV, AirCP, Airxt, AirExTax;
-    std::string AirFareused, AirFarerefund, Aircanx, AirTaxRefund;
+    // Amounts, each converted where it was cut; its text is kept for showing.
+    Amount AirFare, AirGrandTOT, AirTOTAX, AirYR, AirYQ, AirLY, AirWV, AirCP, Airxt, AirExTax;
+    Amount AirFareused, AirFarerefund, Aircanx, AirTaxRefund;
     double GenFeeEX = 0, GenFeeRF = 0, GenFeeNW = 0;
     // Temptax[0] is Temptax1: the LYD taxes of an exchange.
-    std::array<std::string, kSlotCount> Temptax{};
+    std::array<Amount, kSlotCount> Temptax{};
 
-    // The file's commission line: a percentage, or a fixed amount ("0" for none).
-    std::string AirFMComm, AirFMFixAmount = "0";
+    // The file's commission line: a percentage (empty without a line), or a fixed amount
+    // (written "0" for none).
+    Rate AirFMComm;
+    Amount AirFMFixAmount = "0";
 
     // Agency that sold the ticket, as the record names it.
     std::string AirAgentID, AirAgentName, AirAgentAccno;
@@ -80,8 +85,8 @@ struct ParsedTicket {
     // Other values posting reads.
     std::string AirRemarks, AIRPNRCURR;
 
-    // Where in the record each value a conversion may fail on was cut from, by field name
-    // ("AirFare": line 12, columns 7-15): a failure names the line the operator must look at.
+    // Where in the record each value was cut from, by field name ("AirFare": line 12, columns
+    // 7-15): the checks and a failed conversion name the line the operator must look at.
     CutNotes cutFrom;
     void noteCut(std::string_view field, std::size_t line, std::size_t from, std::size_t to) {
         cutFrom.note(field, Where{line, from, to});
@@ -91,6 +96,14 @@ struct ParsedTicket {
     void noteCut(const layout::Field& f, std::size_t n = 0, std::string_view as = {}) {
         cutFrom.note(as.empty() ? f.name : as, f.at(n));
     }
+
+    // The airline's code as a number, and a date of the ticket's (DD/MM/YYYY) as a date: a text
+    // that is none fails naming the field and where the record has it.
+    int carrier() const;
+    text::Date date(std::string_view value, const char* field) const;
+    // A failed conversion of one of the ticket's values, placed where the value was cut from
+    // (as it was when it names a place already, or the value was not cut).
+    text::ConversionError placed(const text::ConversionError& e) const;
 
     // "235-1234567890": how the trace, the log and the operator name the ticket.
     std::string carrierTicket() const { return Aircarriercod + "-" + Airtktno; }

@@ -47,11 +47,25 @@ void noteTicketCut(ParsedTicket& t, const TicketSlots& slots, std::size_t i) {
     t.noteCut(t.Airtktno.size() > 10 ? layout::kConjunctionNumber : layout::kTicketNumber, slots.ticketLine[i]);
 }
 
-long double amountOf(std::string_view value, const char* field) {
+text::ConversionError ParsedTicket::placed(const text::ConversionError& e) const {
+    if (!e.where().empty()) return e;
+    const Where* cut = cutFrom.find(e.field());
+    return cut != nullptr && cut->line != 0 ? e.at(cut->text()) : e;
+}
+
+int ParsedTicket::carrier() const {
     try {
-        return text::toExtended(value);
+        return wholeNumberOf(Aircarriercod, "Aircarriercod");
+    } catch (const text::ConversionError& e) {
+        throw placed(e);
+    }
+}
+
+text::Date ParsedTicket::date(std::string_view value, const char* field) const {
+    try {
+        return text::parseDate(value);
     } catch (const text::ConversionError&) {
-        throw text::ConversionError("'" + std::string(value) + "' is not a valid amount", std::string(value), field);
+        throw placed(text::ConversionError("'" + std::string(value) + "' is not a valid date", std::string(value), field));
     }
 }
 

@@ -116,6 +116,12 @@ std::size_t lastLine(const AirFile& file, std::string_view tag) {
     return found;
 }
 
+// The value of a ticket's amount, where its text is one.
+std::optional<long double> valueIfAny(const Amount& amount) {
+    if (const auto& money = amount.converted()) return money->value();
+    return std::nullopt;
+}
+
 std::optional<long double> amountIfAny(std::string_view text) {
     const std::string_view t = text::trim(text);
     if (t.empty()) return std::nullopt;
@@ -155,9 +161,9 @@ void checkSaleFare(const AirFile& file, const ParsedTicket& t) {
     const std::string_view taxLine = file.line(fareLine + 1);
     const bool listed = taxLine.starts_with("KFT") || taxLine.starts_with("KST") || taxLine.starts_with("KNT");
     const ListedTaxes taxes = listed ? newTaxes(file, fareLine + 1) : ListedTaxes{};
-    const long double total = amountOf(t.AirGrandTOT, "AirGrandTOT");
-    const long double base = amountOf(t.AirFare, "AirFare");
-    const long double rounding = roundingOf(t.AirGrandTOT, t.AirFare);
+    const long double total = t.AirGrandTOT.get("AirGrandTOT").value();
+    const long double base = t.AirFare.get("AirFare").value();
+    const long double rounding = roundingOf(t.AirGrandTOT.written(), t.AirFare.written());
     const Where where{fareLine};
     checkAmountColumns(file, t, fareLine);
     // The agency's layout writes the total twice, each after its currency: the two agree.
@@ -183,7 +189,7 @@ void checkSaleFare(const AirFile& file, const ParsedTicket& t) {
                 where);
         }
         if (total < taxes.sum - rounding) {
-            throw ImplausibleTicket("exchange: the fare line collects " + t.AirGrandTOT + ", less than the new taxes " +
+            throw ImplausibleTicket("exchange: the fare line collects " + t.AirGrandTOT.written() + ", less than the new taxes " +
                                         text::formatAmount(taxes.sum) + " of line " + std::to_string(fareLine + 1),
                                     where);
         }
@@ -191,7 +197,7 @@ void checkSaleFare(const AirFile& file, const ParsedTicket& t) {
     }
     if (t.AirTktStatus != "NW") return;
     if (taxes.items > 0 && std::fabs(total - base - taxes.sum) > rounding) {
-        throw ImplausibleTicket("total: the fare line's total " + t.AirGrandTOT + " is not the fare " + t.AirFare +
+        throw ImplausibleTicket("total: the fare line's total " + t.AirGrandTOT.written() + " is not the fare " + t.AirFare.written() +
                                     " plus the taxes of line " + std::to_string(fareLine + 1) + " (" +
                                     text::formatAmount(taxes.sum) + "), which make " +
                                     text::formatAmount(base + taxes.sum),
@@ -200,13 +206,13 @@ void checkSaleFare(const AirFile& file, const ParsedTicket& t) {
     // Taxes the line does not list are booked as XT, the rest of the total; a total that falls
     // short of the fare would book a negative XT.
     if (total - base < -rounding) {
-        throw ImplausibleTicket("total: " + t.AirGrandTOT + " is less than the fare " + t.AirFare, where);
+        throw ImplausibleTicket("total: " + t.AirGrandTOT.written() + " is less than the fare " + t.AirFare.written(), where);
     }
     // Taxes always come with their tax line after the fare line: without it (or with one that
     // lists nothing) they could not be split, and a tax line lost or cut on the way would book
     // every tax as XT.
     if (taxes.items == 0 && total - base > rounding) {
-        throw ImplausibleTicket("taxes: the total " + t.AirGrandTOT + " is more than the fare " + t.AirFare + ", and " +
+        throw ImplausibleTicket("taxes: the total " + t.AirGrandTOT.written() + " is more than the fare " + t.AirFare.written() + ", and " +
                                     (listed ? "the tax line (line " + std::to_string(fareLine + 1) + ") lists none"
                                             : std::string("no tax line follows the fare line")),
                                 where);
@@ -216,22 +222,22 @@ void checkSaleFare(const AirFile& file, const ParsedTicket& t) {
 // The refund line's parts add up where the record gives them: the fare refunded is the fare
 // paid less the fare used, and the total is the fare refunded and the taxes, less the fee.
 void checkRefund(const AirFile& file, const ParsedTicket& t) {
-    if (trimmed(t.AirGrandTOT).empty()) flag("refund without refunded total");
-    if (t.AirFMComm.find_first_of("Aa/") != std::string::npos) {
-        flag("commission: '" + shown(t.AirFMComm) + "' is an amount, not understood on a refund");
+    if (trimmed(t.AirGrandTOT.written()).empty()) flag("refund without refunded total");
+    if (t.AirFMComm.written().find_first_of("Aa/") != std::string::npos) {
+        flag("commission: '" + shown(t.AirFMComm.written()) + "' is an amount, not understood on a refund");
     }
     const std::size_t refundLine = lastLine(file, "RF");
     const Where where{refundLine};
-    const auto paid = amountIfAny(t.AirFare);
-    const auto used = amountIfAny(t.AirFareused);
-    const auto refunded = amountIfAny(t.AirFarerefund);
-    const auto taxes = amountIfAny(t.AirTaxRefund);
-    const auto fee = amountIfAny(t.Aircanx);
-    const auto total = amountIfAny(t.AirGrandTOT);
-    const long double rounding = roundingOf(trimmed(t.AirGrandTOT), t.AirFarerefund);
+    const auto paid = valueIfAny(t.AirFare);
+    const auto used = valueIfAny(t.AirFareused);
+    const auto refunded = valueIfAny(t.AirFarerefund);
+    const auto taxes = valueIfAny(t.AirTaxRefund);
+    const auto fee = valueIfAny(t.Aircanx);
+    const auto total = valueIfAny(t.AirGrandTOT);
+    const long double rounding = roundingOf(trimmed(t.AirGrandTOT.written()), t.AirFarerefund.written());
     if (paid && used && refunded && std::fabs(*paid - *used - *refunded) > rounding) {
-        throw ImplausibleTicket("refund: the fare refunded " + trimmed(t.AirFarerefund) + " is not the fare paid " +
-                                    trimmed(t.AirFare) + " less the fare used " + trimmed(t.AirFareused),
+        throw ImplausibleTicket("refund: the fare refunded " + trimmed(t.AirFarerefund.written()) + " is not the fare paid " +
+                                    trimmed(t.AirFare.written()) + " less the fare used " + trimmed(t.AirFareused.written()),
                                 where);
     }
     // The taxes refunded come with their tax line (KRF), which splits them by code: without it
@@ -240,7 +246,7 @@ void checkRefund(const AirFile& file, const ParsedTicket& t) {
     const bool hasTaxLine = taxLine != 0 && file.line(taxLine).starts_with("KRF");
     if (refundLine != 0 && taxes && *taxes > rounding && !hasTaxLine) {
         throw ImplausibleTicket(
-            "refund: the refund line gives taxes of " + trimmed(t.AirTaxRefund) + ", and no tax line (KRF) follows it",
+            "refund: the refund line gives taxes of " + trimmed(t.AirTaxRefund.written()) + ", and no tax line (KRF) follows it",
             where);
     }
     if (hasTaxLine && taxes) {
@@ -248,14 +254,14 @@ void checkRefund(const AirFile& file, const ParsedTicket& t) {
         if (listed.sum > *taxes + rounding) {
             throw ImplausibleTicket("refund: the taxes of line " + std::to_string(taxLine) + " (" +
                                         text::formatAmount(listed.sum) + ") are more than the taxes refunded " +
-                                        trimmed(t.AirTaxRefund),
+                                        trimmed(t.AirTaxRefund.written()),
                                     where);
         }
     }
     if (refunded && taxes && total && std::fabs(*refunded + *taxes - fee.value_or(0) - *total) > rounding) {
-        throw ImplausibleTicket("refund: the total " + trimmed(t.AirGrandTOT) + " is not the fare refunded " +
-                                    trimmed(t.AirFarerefund) + " and the taxes " + trimmed(t.AirTaxRefund) +
-                                    " less the fee " + (fee ? trimmed(t.Aircanx) : std::string("0")) + ", which make " +
+        throw ImplausibleTicket("refund: the total " + trimmed(t.AirGrandTOT.written()) + " is not the fare refunded " +
+                                    trimmed(t.AirFarerefund.written()) + " and the taxes " + trimmed(t.AirTaxRefund.written()) +
+                                    " less the fee " + (fee ? trimmed(t.Aircanx.written()) : std::string("0")) + ", which make " +
                                     text::formatAmount(*refunded + *taxes - fee.value_or(0)),
                                 where);
     }

@@ -55,8 +55,9 @@ std::size_t scanRefundLines(const AirFile& file, ParsedTicket& t, bool scanIssui
             // Up to the first ";" as on a sale: of "FM*M*5;P1" the whole line would leave "51"
             // once ";P" is gone, and the refund would carry a commission of 51 per cent.
             const std::string_view upToSemicolon = line.substr(0, line.find(';'));
-            t.AirFMComm = stripCommissionMarks(file.decode(upToSemicolon));
-            t.noteCut("AirFMComm", n, 1, upToSemicolon.size());
+            const Where where{n, 1, upToSemicolon.size()};
+            t.AirFMComm = Rate(stripCommissionMarks(file.decode(upToSemicolon)), where);
+            t.cutFrom.note("AirFMComm", where);
         } else if (line.starts_with(layout::kRefundedNumber.tag)) {
             t.Aircarriercod = file.cut(layout::kRefundedAirline, n);
             const std::size_t from = layout::kRefundedNumber.from;
@@ -85,8 +86,9 @@ std::size_t scanRefundLines(const AirFile& file, ParsedTicket& t, bool scanIssui
 // between the ";" of the refund line.
 void cutRefundLine(const AirFile& file, std::size_t n, ParsedTicket& t, std::string_view r) {
     const auto cut = [&](const char* field, std::size_t from, std::size_t to) {
-        t.noteCut(field, n, from, to == 0 ? r.size() : to);
-        return between(file, r, from, to);
+        const Where where{n, from, to == 0 ? r.size() : to};
+        t.cutFrom.note(field, where);
+        return Amount(between(file, r, from, to), where);
     };
     const std::size_t a = findFrom(r, ";", layout::kRefundAmountsFrom);
     t.AirFare = cut("AirFare", layout::kRefundAmountsFrom, a == 0 ? 0 : a - 1);
@@ -104,7 +106,7 @@ void cutRefundLine(const AirFile& file, std::size_t n, ParsedTicket& t, std::str
     if (x == 0) {
         // Nothing refunded: no taxes and no total to book ("RFDL;05MAR26;I;LYD500.000;500.000;;;;").
         t.AirTaxRefund = "0.000";
-        t.AirGrandTOT.clear();
+        t.AirGrandTOT = "";
     } else {
         const std::size_t e = findFrom(r, ";", x + 1);
         t.AirTaxRefund = cut("AirTaxRefund", x + 2, e == 0 ? 0 : e - 1);
@@ -145,15 +147,14 @@ void parseRefund(const AirFile& file, ParsedTicket& t, TicketSlots& slots, const
     cutRefundLine(file, refundLine, t, file.line(refundLine));
 
     const std::string_view taxLine = file.line(refundTaxLine(file, refundLine));
-    auto tax = [&](std::string_view code) { return file.decode(amountBeforeTaxCode(taxLine, code)); };
+    auto tax = [&](std::string_view code) { return Amount(file.decode(amountBeforeTaxCode(taxLine, code))); };
     t.AirYR = tax("YR ");
     t.AirCP = tax("CP ");
     t.AirYQ = tax("YQ ");
     t.AirLY = tax(books.homeCountry + " ");  // the home country's own tax, as on a sale
     t.AirWV = tax("WV ");
-    t.Airxt = text::formatGeneral(amountOf(t.AirTaxRefund, "AirTaxRefund") -
-                                  (amountOf(t.AirLY, "AirLY") + amountOf(t.AirYQ, "AirYQ") +
-                                   amountOf(t.AirYR, "AirYR") + amountOf(t.AirWV, "AirWV")));
+    t.Airxt = generalAmount(t.AirTaxRefund.get("AirTaxRefund") - (t.AirLY.get("AirLY") + t.AirYQ.get("AirYQ") +
+                                                                  t.AirYR.get("AirYR") + t.AirWV.get("AirWV")));
     t.AirR.fill("");
     t.AirRouteSE.clear();
 }

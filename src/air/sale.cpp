@@ -109,29 +109,40 @@ std::string trimmedCut(const AirFile& file, const layout::Field& f, std::size_t 
     return std::string(text::trim(file.cut(f, n)));
 }
 
-// An amount of the fare line, trimmed, with where it came from noted.
-std::string amountCut(const AirFile& file, ParsedTicket& t, const layout::Field& f, std::size_t n) {
+// An amount of the fare line as its columns hold it, with where it came from noted. It is
+// converted once the fare line is read, its ';' fillers gone.
+struct FareCut {
+    std::string text;
+    Where where;
+};
+FareCut amountCut(const AirFile& file, ParsedTicket& t, const layout::Field& f, std::size_t n) {
     t.noteCut(f, n);
-    return trimmedCut(file, f, n);
+    return {trimmedCut(file, f, n), f.at(n)};
+}
+
+Amount fareAmount(FareCut cut) {
+    std::erase(cut.text, ';');
+    return Amount(std::string(text::trim(cut.text)), cut.where);
 }
 
 // The manual reader also takes the booking's currency from the fare line, and for an
 // exchange in the books' currency the total from further right.
-void readManualFareLine(const AirFile& file, std::size_t n, ParsedTicket& t, const Books& books) {
+void readManualFareLine(const AirFile& file, std::size_t n, ParsedTicket& t, FareCut& fare, FareCut& total,
+                        const Books& books) {
     const std::string_view currency = file.view(layout::kFareCurrency, n);
     const std::string_view local = books.currency;
     if (currency == local || t.AirTktStatus2 == "EX") {
         t.AIRPNRCURR = trimmedCut(file, layout::kTotalCurrency, n);
-        t.AirFare = amountCut(file, t, layout::kFare, n);
-        t.AirGrandTOT = amountCut(file, t, layout::kTotal, n);
+        fare = amountCut(file, t, layout::kFare, n);
+        total = amountCut(file, t, layout::kTotal, n);
     } else {
         t.AIRPNRCURR = trimmedCut(file, layout::kForeignTotalCurrency, n);
-        t.AirFare = amountCut(file, t, layout::kEquivalentFare, n);
-        t.AirGrandTOT = amountCut(file, t, layout::kForeignTotal, n);
+        fare = amountCut(file, t, layout::kEquivalentFare, n);
+        total = amountCut(file, t, layout::kForeignTotal, n);
     }
     if (currency == local && t.AirTktStatus2 == "EX") {
         t.AIRPNRCURR = trimmedCut(file, layout::kForeignTotalCurrency, n);
-        t.AirGrandTOT = amountCut(file, t, layout::kForeignTotal, n);
+        total = amountCut(file, t, layout::kForeignTotal, n);
     }
 }
 
@@ -201,6 +212,8 @@ std::size_t cutSegmentsAndFare(const AirFile& file, ParsedTicket& t, TicketSlots
     std::size_t segments = 0;
     std::string lastArrival;
     std::size_t fareLine = 0;
+    FareCut fare{t.AirFare.written(), t.AirFare.where()};
+    FareCut total{t.AirGrandTOT.written(), t.AirGrandTOT.where()};
     for (std::size_t n = layout::kItineraryLine; n <= file.lineCount(); ++n) {
         const std::string_view line = file.line(n);
         if (line.starts_with(layout::kDeparture.tag)) {
@@ -213,29 +226,25 @@ std::size_t cutSegmentsAndFare(const AirFile& file, ParsedTicket& t, TicketSlots
             t.AirDomesticorInter = file.cut(layout::kCountry, n);
             t.AirIssueType = t.AirDomesticorInter == books.homeCountry ? kDomestic : kInternational;
         } else if (line.starts_with(layout::kFare.tag) && manual != nullptr) {
-            readManualFareLine(file, n, t, books);
+            readManualFareLine(file, n, t, fare, total, books);
             fareLine = n;
         } else if (line.starts_with(layout::kFare.tag)) {
             const std::string_view currency = file.view(layout::kFareCurrency, n);
             if (currency == local || t.AirTktStatus2 == "EX") {
-                t.AirFare = amountCut(file, t, layout::kFare, n);
-                t.AirGrandTOT = amountCut(file, t, layout::kTotal, n);
-                if (currency != local && t.AirGrandTOT == ";;;;;;;;;;;") {
-                    t.AirGrandTOT = amountCut(file, t, layout::kForeignTotal, n);
-                }
+                fare = amountCut(file, t, layout::kFare, n);
+                total = amountCut(file, t, layout::kTotal, n);
+                if (currency != local && total.text == ";;;;;;;;;;;") total = amountCut(file, t, layout::kForeignTotal, n);
             } else {
-                t.AirFare = amountCut(file, t, layout::kEquivalentFare, n);
-                t.AirGrandTOT = amountCut(file, t, layout::kForeignTotal, n);
+                fare = amountCut(file, t, layout::kEquivalentFare, n);
+                total = amountCut(file, t, layout::kForeignTotal, n);
             }
             fareLine = n;
         } else if (exchangedTicket(line)) {
             t.AirTktStatus2 = "EX";
         }
     }
-    std::erase(t.AirFare, ';');
-    std::erase(t.AirGrandTOT, ';');
-    t.AirFare = std::string(text::trim(t.AirFare));
-    t.AirGrandTOT = std::string(text::trim(t.AirGrandTOT));
+    t.AirFare = fareAmount(std::move(fare));
+    t.AirGrandTOT = fareAmount(std::move(total));
     t.AirRouts[std::min<std::size_t>(segments, kRoutePoints - 1)] = lastArrival;
 
     return fareLine;
@@ -244,25 +253,24 @@ std::size_t cutSegmentsAndFare(const AirFile& file, ParsedTicket& t, TicketSlots
 // The taxes on the line after the fare line.
 void cutTaxes(const AirFile& file, std::size_t taxLineNumber, ParsedTicket& t, std::string_view taxLine,
               const Books& books) {
-    auto tax = [&](std::string_view code) { return file.decode(amountBeforeTaxCode(taxLine, code)); };
-    for (const auto& [field, code] : {std::pair{"AirCP", std::string("CP ")}, std::pair{"AirYR", std::string("YR ")},
-                                      std::pair{"AirYQ", std::string("YQ ")}, std::pair{"AirWV", std::string("WV ")},
-                                      std::pair{"AirLY", books.homeCountry + " "}}) {
+    const auto tax = [&](const char* field, const std::string& code) {
         const auto p = taxLine.find(code);
-        if (p != std::string_view::npos) t.noteCut(field, taxLineNumber, p >= 9 ? p - 8 : 1, p);
-    }
-    t.AirCP = tax("CP ");
-    t.AirYR = tax("YR ");
-    t.AirYQ = tax("YQ ");
+        if (p == std::string_view::npos) return Amount(amountBeforeTaxCode(taxLine, code));
+        const Where where{taxLineNumber, p >= 9 ? p - 8 : 1, p};
+        t.cutFrom.note(field, where);
+        return Amount(file.decode(amountBeforeTaxCode(taxLine, code)), where);
+    };
+    t.AirCP = tax("AirCP", "CP ");
+    t.AirYR = tax("AirYR", "YR ");
+    t.AirYQ = tax("AirYQ", "YQ ");
     // "The LY tax" is the home country's own tax, coded as its country ("KW " for Kuwait); it
     // keeps its column, named libya, whatever the country.
-    t.AirLY = tax(books.homeCountry + " ");
-    t.AirWV = tax("WV ");
-    const long double total = amountOf(t.AirGrandTOT, "AirGrandTOT") - amountOf(t.AirFare, "AirFare");
-    t.AirTOTAX = text::formatGeneral(total);
-    t.Airxt = text::formatGeneral(amountOf(t.AirTOTAX, "AirTOTAX") -
-                                  (amountOf(t.AirWV, "AirWV") + amountOf(t.AirYR, "AirYR") +
-                                   amountOf(t.AirYQ, "AirYQ") + amountOf(t.AirLY, "AirLY")));
+    t.AirLY = tax("AirLY", books.homeCountry + " ");
+    t.AirWV = tax("AirWV", "WV ");
+    const Money taxes = t.AirGrandTOT.get("AirGrandTOT") - t.AirFare.get("AirFare");
+    t.AirTOTAX = generalAmount(taxes);
+    t.Airxt = generalAmount(taxes - (t.AirWV.get("AirWV") + t.AirYR.get("AirYR") + t.AirYQ.get("AirYQ") +
+                                     t.AirLY.get("AirLY")));
 }
 
 // What an exchange collects: the taxes of the reissue in the books' currency, and the fare
@@ -282,9 +290,10 @@ void cutExchangeTaxes(const AirFile& file, std::size_t taxLineNumber, ParsedTick
             amount = "0.000";
             continue;
         }
-        amount = std::string(text::trim(file.decode(cutView(taxLine, q + 5, q + 12))));
-        t.noteCut("Temptax", taxLineNumber, q + 5, q + 12);
-        (void)amountOf(amount, "Temptax");  // now, while the place it was cut from is the one noted
+        const Where where{taxLineNumber, q + 5, q + 12};
+        t.cutFrom.note("Temptax", where);
+        amount = Amount(std::string(text::trim(file.decode(cutView(taxLine, q + 5, q + 12)))), where);
+        (void)amount.get("Temptax");  // as the rules read it: the first tax that is no amount stops the cut
         from = q + 8;
     }
     // The home country's tax marked "O" (paid on the original ticket) is not due again.
@@ -296,14 +305,13 @@ void cutExchangeTaxes(const AirFile& file, std::size_t taxLineNumber, ParsedTick
     } else {
         t.AirLY = findFrom(taxLine, homeTax, p + 6) != 0 ? "1.000" : "0.000";
     }
-    long double sum = 0;
-    for (const auto& amount : t.Temptax) sum += amountOf(amount, "Temptax");
-    t.AirExTax = text::formatAmount(sum);
-    t.AirExTax = text::formatAmount(amountOf(t.AirExTax, "AirExTax") - amountOf(t.AirCP, "AirCP"));
-    t.Airxt = text::formatAmount(amountOf(t.AirExTax, "AirExTax") - amountOf(t.AirLY, "AirLY"));
-    t.AirFare = text::formatAmount(amountOf(t.AirGrandTOT, "AirGrandTOT") - amountOf(t.AirExTax, "AirExTax") -
-                                   amountOf(t.AirCP, "AirCP"));
-    if (amountOf(t.AirGrandTOT, "AirGrandTOT") == 1 && t.AirExTax == "0.000") {
+    Money sum;
+    for (const auto& amount : t.Temptax) sum += amount.get("Temptax");
+    const Money cp = t.AirCP.get("AirCP");
+    t.AirExTax = fixedAmount(fixedAmount(sum).get("AirExTax") - cp);
+    t.Airxt = fixedAmount(t.AirExTax.get("AirExTax") - t.AirLY.get("AirLY"));
+    t.AirFare = fixedAmount(t.AirGrandTOT.get("AirGrandTOT") - t.AirExTax.get("AirExTax") - cp);
+    if (t.AirGrandTOT.get("AirGrandTOT") == Money::units(1) && t.AirExTax.get("AirExTax").isZero()) {
         t.AirExTax = "1.000";
         t.AirFare = "0.000";
         t.AirGrandTOT = "1.000";
@@ -330,14 +338,15 @@ void cutPassengerLines(const AirFile& file, ParsedTicket& t, TicketSlots& slots,
             takeTicketLine(file, n, slots);
         } else if (line.starts_with("FM")) {
             const std::string rest = stripCommissionMarks(file.decode(upTo(line, ';')));
-            t.noteCut("AirFMComm", n, 1, upTo(line, ';').size());
-            t.noteCut("AirFMFixAmount", n, 1, upTo(line, ';').size());
+            const Where where{n, 1, upTo(line, ';').size()};
+            t.cutFrom.note("AirFMComm", where);
+            t.cutFrom.note("AirFMFixAmount", where);
             if (containsA(rest)) {
-                t.AirFMFixAmount = std::string(text::trim(removeAllIgnoreCase(rest, "A")));
+                t.AirFMFixAmount = Amount(std::string(text::trim(removeAllIgnoreCase(rest, "A"))), where);
                 t.AirFMComm = "0";
             } else {
                 t.AirFMFixAmount = "0";
-                t.AirFMComm = rest;
+                t.AirFMComm = Rate(rest, where);
             }
         } else if (startsWithIgnoreCase(line, "RIZFT")) {
             std::string remark = file.decode(upTo(line, ';'));

@@ -20,9 +20,11 @@ struct PostingPlan {
     std::string GenTr;  // the travel-request number
 
     // Commission: the file's own line as read (or as the commission completes it), the rates
-    // and the texts posting books.
-    std::string AirFMComm, AirFMFixAmount;
-    std::string AirAgentComm = "0", AirOfficeComm = "0", AirDomesticcomm = "0", AirGrandTotalWOComm;
+    // posting books and the agent's due without the commission (none until it is worked out).
+    air::Rate AirFMComm;
+    air::Amount AirFMFixAmount;
+    air::Rate AirAgentComm = "0", AirOfficeComm = "0", AirDomesticcomm = "0";
+    air::Amount AirGrandTotalWOComm;
     double XXZZSpecialcomm = 0, XXZZSpecialdomcomm = 0, XXZZAgentcomm = 0, XXZZOfficecomm = 0, XXZZDomestic = 0,
            XXZZDomAgentComm = 0, XXZZComm = 0;
 
@@ -31,7 +33,8 @@ struct PostingPlan {
     std::array<std::string, air::kRoutePoints> AirR{};
 
     // What posting defaults when the record left it empty.
-    std::string AirPaxAge, Aircanx;
+    std::string AirPaxAge;
+    air::Amount Aircanx;
 
     // The plan of a ticket before anything is settled: the record's own values, and the
     // account an earlier plan left (see CarryOver).

@@ -4,7 +4,6 @@
 #include "air/extraction.hpp"
 #include "db/query.hpp"
 #include "posting/ticket_rows.hpp"
-#include "text/numbers.hpp"
 
 namespace varnok::posting {
 
@@ -37,7 +36,7 @@ CommissionFigures Commission::compute(int airlineid, int AgentID, const air::Par
     f.XXZZSpecialcomm = special.international;
     f.XXZZSpecialdomcomm = special.domestic;
 
-    if (t.AirFMFixAmount != "0") {
+    if (t.AirFMFixAmount.written() != "0") {
         f.XXZZComm = f.XXZZSpecialcomm = f.XXZZOfficecomm = f.XXZZAgentcomm = f.XXZZDomestic = f.XXZZSpecialdomcomm = 0;
     }
     if (f.XXZZSpecialcomm != 0) f.XXZZAgentcomm = f.XXZZSpecialcomm;
@@ -57,38 +56,38 @@ CommissionFigures Commission::compute(int airlineid, int AgentID, const air::Par
     }
 
     const bool domestic = t.AirDomesticorInter == state_.books.homeCountry;
-    f.AirAgentComm = text::formatGeneral(f.XXZZAgentcomm);
+    f.AirAgentComm = air::generalRate(f.XXZZAgentcomm);
     if (!domestic) {
-        f.AirOfficeComm = text::formatGeneral(f.XXZZOfficecomm);
+        f.AirOfficeComm = air::generalRate(f.XXZZOfficecomm);
     } else {
-        f.AirOfficeComm = text::formatGeneral(f.XXZZDomestic);
+        f.AirOfficeComm = air::generalRate(f.XXZZDomestic);
         f.XXZZAgentcomm = f.XXZZDomAgentComm;
-        f.AirAgentComm = text::formatGeneral(f.XXZZDomAgentComm);
+        f.AirAgentComm = air::generalRate(f.XXZZDomAgentComm);
     }
-    f.AirDomesticcomm = text::formatGeneral(f.XXZZDomestic);
+    f.AirDomesticcomm = air::generalRate(f.XXZZDomestic);
 
     long double total = 0, fare = 0;
     try {
-        total = air::amountOf(t.AirGrandTOT, "AirGrandTOT");
-        fare = air::amountOf(t.AirFare, "AirFare");
+        total = t.AirGrandTOT.get("AirGrandTOT").value();
+        fare = t.AirFare.get("AirFare").value();
     } catch (const std::exception&) {
         // The percentages stand, the amount without commission stays as it was; then the error.
         f.failure = std::current_exception();
         return f;
     }
-    f.AirGrandTotalWOComm = text::formatAmount(total - fare * static_cast<long double>(f.XXZZAgentcomm) / 100);
+    f.AirGrandTotalWOComm = air::fixedAmount(total - fare * static_cast<long double>(f.XXZZAgentcomm) / 100);
 
     if (t.AirTktStatus == "EX") {
-        f.AirOfficeComm = text::formatGeneral(domestic ? f.XXZZDomestic : f.XXZZComm);
-        f.AirAgentComm = "0";
-        f.AirGrandTotalWOComm = text::formatAmount(total);
+        f.AirOfficeComm = air::generalRate(domestic ? f.XXZZDomestic : f.XXZZComm);
+        f.AirAgentComm = air::Rate::of(0, "0");
+        f.AirGrandTotalWOComm = air::fixedAmount(total);
     }
     if (t.AirTktStatus == "RF") {
         f.AirOfficeComm = "0";
         if (!t.AirFMComm.empty()) {
             f.AirAgentComm = t.AirFMComm;
         } else {
-            f.AirFMComm = text::formatGeneral(static_cast<long double>(f.XXZZAgentcomm) + f.XXZZOfficecomm);
+            f.AirFMComm = air::generalRate(static_cast<long double>(f.XXZZAgentcomm) + f.XXZZOfficecomm);
         }
     }
     return f;
@@ -111,7 +110,7 @@ void applyCommission(core::PostingPlan& plan, const CommissionFigures& f) {
 }
 
 void Commission::Commission_Calc(const air::ParsedTicket& t, core::PostingPlan& plan) {
-    const int carrier = air::wholeNumberOf(t.Aircarriercod, "Aircarriercod");
+    const int carrier = t.carrier();
     const int agent = air::wholeNumberOf(plan.AirAgentID, "AirAgentID");
     plan.XXZZComm = plan.XXZZOfficecomm = plan.XXZZAgentcomm = plan.XXZZDomestic = plan.XXZZDomAgentComm =
         plan.XXZZSpecialcomm = plan.XXZZSpecialdomcomm = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "air/money.hpp"
 #include "core/reader_state.hpp"
 #include "db/connection.hpp"
 
@@ -15,9 +16,9 @@ namespace varnok::posting {
 struct CommissionFigures {
     double XXZZComm = 0, XXZZOfficecomm = 0, XXZZAgentcomm = 0, XXZZDomestic = 0, XXZZDomAgentComm = 0,
            XXZZSpecialcomm = 0, XXZZSpecialdomcomm = 0;
-    std::string AirAgentComm, AirOfficeComm, AirDomesticcomm;
-    std::optional<std::string> AirGrandTotalWOComm;  // none when the total or fare is no amount
-    std::optional<std::string> AirFMComm;            // a refund without a commission line gets one
+    air::Rate AirAgentComm, AirOfficeComm, AirDomesticcomm;
+    std::optional<air::Amount> AirGrandTotalWOComm;  // none when the total or fare is no amount
+    std::optional<air::Rate> AirFMComm;              // a refund without a commission line gets one
     std::exception_ptr failure;                      // raised by applyCommission, after the rest
 };
 

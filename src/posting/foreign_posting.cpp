@@ -36,20 +36,20 @@ void ForeignPosting::writeRows() {
         if (inactive.account) plan.AirAgentGenAccNo = *inactive.account;
         clientAccount_ = s.GenInactiveGLAccNo;
     }
-    const auto& airline = vendorRow(state_, connection_, wholeOf(t.Aircarriercod, "Aircarriercod"));
+    const auto& airline = vendorRow(state_, connection_, t.carrier());
     p.VendorGLAccno = airline ? airline->glaccno : "0";
 
     if (foreignRowBefore(connection_, t.Aircarriercod, t.Airtktno, t.AirTktStatus)) return;
     reached_ = t.AirTktStatus + " = " + t.carrierTicket();
 
-    if (t.AirTktStatus == "VO" && t.AirFare == "0.000") {
+    if (t.AirTktStatus == "VO" && t.AirFare.written() == "0.000") {
         insertRow(true, false);
         return;
     }
     if (plan.AirPaxAge.empty()) plan.AirPaxAge = "ADT";
-    if (plan.AirPaxAge == "INF") plan.AirAgentComm = "0.000";
+    if (plan.AirPaxAge == "INF") plan.AirAgentComm = air::Rate::of(0, "0.000");
     if (t.AirTktStatus == "EX" && plan.AirtktPorElectronic == air::kElectronic) {
-        plan.AirAgentComm = "0.000";
+        plan.AirAgentComm = air::Rate::of(0, "0.000");
         if (!t.airfo1.empty()) {
             if (t.AirPaxName.empty()) {
                 zeroCommissionTexts(plan);
@@ -60,7 +60,7 @@ void ForeignPosting::writeRows() {
                 zeroCommissionTexts(plan);
             }
             wrote_ = voidSale(connection_, t.Aircarriercod, t.Airtktno, p.VendorGLAccno, false) > 0;
-            plan.AirAgentComm = "0.000";
+            plan.AirAgentComm = air::Rate::of(0, "0.000");
         }
     }
     if (t.AirTktStatus == "RF") {
@@ -78,7 +78,7 @@ void ForeignPosting::writeRows() {
             tell(kWrongInputMessage);
             return;
         }
-        if (commissionOffHome(t.AirRouts, wholeOf(t.Aircarriercod, "Aircarriercod"), state_.books.localAirports)) {
+        if (commissionOffHome(t.AirRouts, t.carrier(), state_.books.localAirports)) {
             zeroCommissionTexts(plan);
         }
         insertRow(false, false);
@@ -93,14 +93,14 @@ void ForeignPosting::insertRow(bool isVoid, bool isRefund) {
     const std::string client = isRefund && !s.GenRFAccount.empty() ? s.GenRFAccountGL : clientAccount_;
     ForeigntransRow r;
     r.tr = wholeOf(plan.GenTr, "GenTr");
-    r.xdate = dateOf(isVoid ? t.AirEventDate : t.AirIssueDate, isVoid ? "AirEventDate" : "AirIssueDate");
+    r.xdate = t.date(isVoid ? t.AirEventDate : t.AirIssueDate, isVoid ? "AirEventDate" : "AirIssueDate");
     r.vendglaccno = wholeOf(p.VendorGLAccno, "VendorGLAccno");
     r.clientglaccno = wholeOf(client, "ClientGLAccNo");
     r.docno = t.Airtktno;
     r.status = isRefund ? std::string("RF") : t.AirTktStatus;
     r.paxage = plan.AirPaxAge;
     r.Paxname = t.AirPaxName;
-    r.xfrom = dateOf(isVoid ? t.AirEventDate : t.AirFlightDate, isVoid ? "AirEventDate" : "AirFlightDate");
+    r.xfrom = t.date(isVoid ? t.AirEventDate : t.AirFlightDate, isVoid ? "AirEventDate" : "AirFlightDate");
     r.xto = r.xfrom.addDays(364);
     r.remarks = t.AirRemarks;
     r.xcurr = state_.books.currency;
@@ -117,30 +117,30 @@ void ForeignPosting::insertRow(bool isVoid, bool isRefund) {
     r.seqsn.reset();
     r.fmcomm.reset();
     if (!isVoid) {
-        const long double A = amountOf(plan.AirAgentComm, "AirAgentComm");
-        const long double O = amountOf(plan.AirOfficeComm, "AirOfficeComm");
-        const long double G = amountOf(t.AirGrandTOT, "AirGrandTOT");
+        const long double A = valueOf(plan.AirAgentComm, "AirAgentComm");
+        const long double O = valueOf(plan.AirOfficeComm, "AirOfficeComm");
+        const long double G = valueOf(t.AirGrandTOT, "AirGrandTOT");
         r.fccompcvalue = static_cast<double>(A + O);
         r.fcagentdvalue = static_cast<double>(A);
         r.vdiscount = static_cast<double>(A + O);
         // A sale without an FM line has no commission percentage: 0, as the full posting takes
         // it, rather than a conversion error that would leave the ticket out of the books.
-        r.fmcomm = plan.AirFMComm.empty() ? 0.0 : static_cast<double>(amountOf(plan.AirFMComm, "AirFMComm"));
+        r.fmcomm = plan.AirFMComm.empty() ? 0.0 : static_cast<double>(valueOf(plan.AirFMComm, "AirFMComm"));
         if (isRefund) {
-            const long double Fr = amountOf(t.AirFarerefund, "AirFarerefund");
+            const long double Fr = valueOf(t.AirFarerefund, "AirFarerefund");
             r.fcrvendprice = static_cast<double>(-Fr);
-            r.fccompcamount = static_cast<double>(amountOf(plan.AirFMFixAmount, "AirFMFixAmount"));
+            r.fccompcamount = static_cast<double>(valueOf(plan.AirFMFixAmount, "AirFMFixAmount"));
             r.fcagentdamount = static_cast<double>(A * Fr / 100);
             r.clientdue = static_cast<double>(G + Fr * A / 100);
-            r.vendtax = static_cast<double>(-amountOf(t.AirTaxRefund, "AirTaxRefund"));
+            r.vendtax = static_cast<double>(-valueOf(t.AirTaxRefund, "AirTaxRefund"));
             r.vdisvalue = static_cast<double>(-Fr * (A + O) / 100);
         } else {
-            const long double F = amountOf(t.AirFare, "AirFare");
+            const long double F = valueOf(t.AirFare, "AirFare");
             r.fcrvendprice = static_cast<double>(F);
             r.fccompcamount = t.GenFeeNW + t.GenFeeEX;
             r.fcagentdamount = static_cast<double>(A * F / 100);
             r.clientdue = static_cast<double>(G + t.GenFeeNW - F * A / 100);
-            r.vendtax = static_cast<double>(amountOf(t.AirTOTAX, "AirTOTAX"));
+            r.vendtax = static_cast<double>(valueOf(t.AirTOTAX, "AirTOTAX"));
             r.vdisvalue = static_cast<double>(F * (A + O) / 100);
         }
     }

@@ -27,15 +27,6 @@ std::string removeDoubleDashes(std::string s) {
 
 }  // namespace
 
-text::Date dateOf(std::string_view value, const char* field) {
-    try {
-        return text::parseDate(value);
-    } catch (const text::ConversionError&) {
-        throw text::ConversionError("'" + std::string(value) + "' is not a valid date", std::string(value), field);
-    }
-}
-
-std::string airlineText(std::string_view carrier) { return std::to_string(wholeOf(carrier, "Aircarriercod")); }
 
 std::string ticketCurrency(const air::ParsedTicket& t, const air::Books& books) {
     return t.AIRPNRCURR.size() >= 3 ? t.AIRPNRCURR : books.currency;
@@ -95,17 +86,17 @@ void Posting::writeRows() {
     air::ParsedTicket& t = state_.ticket;
     core::PostingValues& p = state_.posting;
 
-    if (t.AirTktStatus == "VO" && t.AirFare == "0.000" && voidBranch()) return;
+    if (t.AirTktStatus == "VO" && t.AirFare.written() == "0.000" && voidBranch()) return;
     if (plan.AirPaxAge.empty()) plan.AirPaxAge = "ADT";
     if (plan.AirPaxAge == "INF") {
         p.GenAgentComm = 0;
-        plan.AirAgentComm = "0.000";
+        plan.AirAgentComm = air::Rate::of(0, "0.000");
     }
     const bool electronicExchange = t.AirTktStatus == "EX" && plan.AirtktPorElectronic == air::kElectronic;
     if (electronicExchange) {
         p.GenOfficeComm = 0;
         p.GenAgentComm = 0;
-        plan.AirAgentComm = "0.000";
+        plan.AirAgentComm = air::Rate::of(0, "0.000");
     }
     if (electronicExchange && !t.airfo1.empty()) {
         exchange();
@@ -121,7 +112,7 @@ bool Posting::prologue() {
     air::ParsedTicket& t = state_.ticket;
     core::PostingValues& p = state_.posting;
     const core::CompanySettings& s = state_.settings;
-    if (plan.AirFMComm.empty()) plan.AirFMComm = "0";
+    if (plan.AirFMComm.empty()) plan.AirFMComm = air::Rate::of(0, "0");
     if (t.AirTktStatus.empty()) {
         zeroCommissionTexts(plan);
         tell(kWrongStatusMessage);
@@ -131,8 +122,8 @@ bool Posting::prologue() {
 
     if (plan.AirIssueType == air::kDomestic) {
         p.AirIssueTypeIndex = 1;
-        plan.AirOfficeComm = text::formatGeneral(static_cast<long double>(plan.XXZZDomestic) - plan.XXZZDomAgentComm);
-        plan.AirAgentComm = text::formatGeneral(plan.XXZZDomAgentComm);
+        plan.AirOfficeComm = air::generalRate(static_cast<long double>(plan.XXZZDomestic) - plan.XXZZDomAgentComm);
+        plan.AirAgentComm = air::generalRate(plan.XXZZDomAgentComm);
     }
 
     bool inactive = false;
@@ -155,7 +146,7 @@ bool Posting::prologue() {
         if (const auto rf = agencyRowByText(state_, connection_, s.GenRFAccount)) p.RFAgencyName = rf->Agency;
     }
 
-    const auto& airline = vendorRow(state_, connection_, wholeOf(t.Aircarriercod, "Aircarriercod"));
+    const auto& airline = vendorRow(state_, connection_, t.carrier());
     p.VendorGLAccno = airline ? airline->glaccno : "0";
 
     p.RouteText = routeText(t.AirRouts);
@@ -166,11 +157,11 @@ Posting::Amounts Posting::amounts() const {
     const core::PostingPlan& plan = state_.plan;
     const air::ParsedTicket& t = state_.ticket;
     Amounts a;
-    a.F = amountOf(t.AirFare, "AirFare");
-    a.G = amountOf(t.AirGrandTOT, "AirGrandTOT");
-    a.W = amountOf(plan.AirGrandTotalWOComm, "AirGrandTotalWOComm");
-    a.A = amountOf(plan.AirAgentComm, "AirAgentComm");
-    a.O = amountOf(plan.AirOfficeComm, "AirOfficeComm");
+    a.F = valueOf(t.AirFare, "AirFare");
+    a.G = valueOf(t.AirGrandTOT, "AirGrandTOT");
+    a.W = valueOf(plan.AirGrandTotalWOComm, "AirGrandTotalWOComm");
+    a.A = valueOf(plan.AirAgentComm, "AirAgentComm");
+    a.O = valueOf(plan.AirOfficeComm, "AirOfficeComm");
     a.NWFee = t.GenFeeNW;
     a.EXFee = t.GenFeeEX;
     return a;
@@ -242,11 +233,11 @@ void Posting::voidPostedSale(const std::string& sn) {
                     "DocNo= :X2 and airlineid= :x3");
     agent.setText("X1", "VO");
     agent.setText("X2", t.Airtktno);
-    agent.setText("x3", airlineText(t.Aircarriercod));
+    agent.setText("x3", std::to_string(t.carrier()));
     agent.execute();
     voidVendorLines(connection_, wholeOf(p.VendorGLAccno, "VendorGLAccno"), t.Airtktno, "NW", true);
     // The cashier's line goes to zero unless a receipt was already written on it.
-    const int airline = wholeOf(t.Aircarriercod, "Aircarriercod");
+    const int airline = t.carrier();
     db::Query receipt(connection_, "Select receiptno, status from cashier where airlineid= :x1 and docno= :x2");
     receipt.setInteger("x1", airline);
     receipt.setText("x2", t.Airtktno);
@@ -267,9 +258,9 @@ void Posting::voidUnpostedTicket() {
     trace_.Register_Step_in_Trace_File("الغاء تذكرة", t.carrierTicket(), "", plan.AirAgentID, "", p.SeqSn);
     wrote_ = true;
     CashierLine cash;
-    cash.xdate = dateOf(t.AirEventDate, "AirEventDate");
+    cash.xdate = t.date(t.AirEventDate, "AirEventDate");
     cash.custid = 0;
-    cash.airlineid = wholeOf(t.Aircarriercod, "Aircarriercod");
+    cash.airlineid = t.carrier();
     cash.usn = 0;
     cash.SeqSn = p.SeqSn;
     cash.docno = t.Airtktno;

@@ -14,14 +14,14 @@ ForeigntransRow Posting::saleRow(const Amounts& a) const {
     const core::PostingValues& p = state_.posting;
     ForeigntransRow r;
     r.tr = wholeOf(plan.GenTr, "GenTr");
-    r.xdate = dateOf(t.AirIssueDate, "AirIssueDate");
+    r.xdate = t.date(t.AirIssueDate, "AirIssueDate");
     r.vendglaccno = wholeOf(p.VendorGLAccno, "VendorGLAccno");
     r.clientglaccno = wholeOf(p.ClientGLAccNo, "ClientGLAccNo");
     r.docno = t.Airtktno;
     r.status = t.AirTktStatus;
     r.paxage = plan.AirPaxAge;
     r.Paxname = t.AirPaxName;
-    r.xfrom = dateOf(t.AirFlightDate, "AirFlightDate");
+    r.xfrom = t.date(t.AirFlightDate, "AirFlightDate");
     r.xto = r.xfrom.addDays(364);
     r.remarks = t.AirRemarks;
     r.xcurr = ticketCurrency(t, state_.books);
@@ -35,12 +35,12 @@ ForeigntransRow Posting::saleRow(const Amounts& a) const {
     r.description = p.RouteText;
     r.usersign = t.AirPNRIssueSign;
     r.refno = t.AirPNR;
-    r.vendtax = static_cast<double>(amountOf(t.AirTOTAX, "AirTOTAX"));
+    r.vendtax = static_cast<double>(valueOf(t.AirTOTAX, "AirTOTAX"));
     r.vdiscount = static_cast<double>(a.A + a.O);
     r.vdisvalue = static_cast<double>(a.F * (a.A + a.O) / 100);
     r.carrier = t.Aircarriercod;
     r.officeid = plan.GenOfficeID;
-    r.fmcomm = static_cast<double>(amountOf(plan.AirFMComm, "AirFMComm"));
+    r.fmcomm = static_cast<double>(valueOf(plan.AirFMComm, "AirFMComm"));
     r.seqsn = p.SeqSn;
     return r;
 }
@@ -53,7 +53,7 @@ VendorstatmentRow Posting::saleVendorLine(const Amounts& a, const ForeigntransRo
     VendorstatmentRow v;
     v.vendorid = r.vendglaccno;
     v.Agentid = r.clientglaccno;
-    v.airlineid = wholeOf(t.Aircarriercod, "Aircarriercod");
+    v.airlineid = t.carrier();
     v.XDate = r.xdate;
     v.Docno = t.Airtktno;
     v.status = status;
@@ -93,7 +93,7 @@ AgentmoveRow Posting::agentLine(const ForeigntransRow& r, int usn, const char* s
     m.Status = status;
     m.Paxage = plan.AirPaxAge;
     m.paxname = t.AirPaxName;
-    m.airlineid = airlineText(t.Aircarriercod);
+    m.airlineid = std::to_string(t.carrier());
     m.tr = plan.GenTr;
     m.usn = usn;
     m.seqsn = state_.posting.SeqSn;
@@ -107,7 +107,7 @@ CashierLine Posting::saleCashierLine(const ForeigntransRow& r, int usn, const ch
     CashierLine cash;
     cash.xdate = r.xdate;
     cash.custid = wholeOf(plan.AirAgentID, "AirAgentID");
-    cash.airlineid = wholeOf(t.Aircarriercod, "Aircarriercod");
+    cash.airlineid = t.carrier();
     cash.usn = usn;
     cash.SeqSn = p.SeqSn;
     cash.docno = t.Airtktno;
@@ -141,11 +141,11 @@ void Posting::newTicket() {
         zeroCommissionTexts(plan);
         return;
     }
-    const int carrier = wholeOf(t.Aircarriercod, "Aircarriercod");
+    const int carrier = t.carrier();
     if (commissionOffHome(t.AirRouts, carrier, state_.books.localAirports)) {
         zeroCommissionTexts(plan);
         // Nobody gets a commission here, so none may be kept from the agent's due either.
-        plan.AirGrandTotalWOComm = text::formatAmount(amountOf(t.AirGrandTOT, "AirGrandTOT"));
+        plan.AirGrandTotalWOComm = air::fixedAmount(t.AirGrandTOT.get("AirGrandTOT"));
     }
 
     const Amounts a = amounts();
@@ -153,11 +153,11 @@ void Posting::newTicket() {
     const int usn = postSaleRow(r);
 
     ForetaxRow tax = taxRow(usn, "NW");
-    tax.wv = static_cast<double>(amountOf(t.AirWV, "AirWV"));
-    tax.yr = static_cast<double>(amountOf(t.AirYR, "AirYR"));
-    tax.yq = static_cast<double>(amountOf(t.AirYQ, "AirYQ"));
-    tax.libya = static_cast<double>(amountOf(t.AirLY, "AirLY"));
-    tax.xt = static_cast<double>(amountOf(t.Airxt, "Airxt"));
+    tax.wv = static_cast<double>(valueOf(t.AirWV, "AirWV"));
+    tax.yr = static_cast<double>(valueOf(t.AirYR, "AirYR"));
+    tax.yq = static_cast<double>(valueOf(t.AirYQ, "AirYQ"));
+    tax.libya = static_cast<double>(valueOf(t.AirLY, "AirLY"));
+    tax.xt = static_cast<double>(valueOf(t.Airxt, "Airxt"));
     tax.fare = static_cast<double>(a.F);
     writeForetax(connection_, tax);
 
@@ -214,7 +214,7 @@ void Posting::exchange() {
     ForeigntransRow r = saleRow(a);
     r.xcurr = state_.books.currency;
     r.clientdue = static_cast<double>(a.W + a.EXFee + a.NWFee);
-    r.vendtax = static_cast<double>(amountOf(t.AirExTax, "AirExTax") + amountOf(t.AirCP, "AirCP"));
+    r.vendtax = static_cast<double>(valueOf(t.AirExTax, "AirExTax") + valueOf(t.AirCP, "AirCP"));
     r.exchangetkt = t.airfo1;
     const int usn = postSaleRow(r);
     trace_.Register_Step_in_Trace_File("تبديل تذكرة", t.carrierTicket(), t.airfo1, plan.AirAgentID, std::to_string(usn),
@@ -239,10 +239,10 @@ void Posting::exchange() {
     writeAgentmove(connection_, m);
 
     ForetaxRow tax = taxRow(usn, "EX");
-    tax.libya = static_cast<double>(amountOf(t.AirLY, "AirLY"));
-    tax.xt = static_cast<double>(amountOf(t.Airxt, "Airxt"));
+    tax.libya = static_cast<double>(valueOf(t.AirLY, "AirLY"));
+    tax.xt = static_cast<double>(valueOf(t.Airxt, "Airxt"));
     tax.cp = 0.0;
-    tax.penalty = static_cast<double>(amountOf(t.AirCP, "AirCP"));
+    tax.penalty = static_cast<double>(valueOf(t.AirCP, "AirCP"));
     tax.fare = static_cast<double>(a.F);
     writeForetax(connection_, tax);
 
@@ -250,7 +250,7 @@ void Posting::exchange() {
     recordTravelRequest("Exchange Ticket");
     p.GenOfficeComm = 0;
     p.GenAgentComm = 0;
-    plan.AirAgentComm = "0.000";
+    plan.AirAgentComm = air::Rate::of(0, "0.000");
 }
 
 void Posting::refund() {
@@ -274,15 +274,15 @@ void Posting::refund() {
     const auto owner = agency.open();
     RefundFigures f;
     f.refundAgentId = owner ? owner->text("agencyid") : "";
-    if (plan.Aircanx.empty()) plan.Aircanx = "0.000";
+    if (plan.Aircanx.empty()) plan.Aircanx = air::fixedAmount(air::Money{});
 
     f.toRefundAgency = !state_.settings.GenRFAccount.empty();
     f.a = amounts();
-    f.Fr = amountOf(t.AirFarerefund, "AirFarerefund");
-    f.Cx = amountOf(plan.Aircanx, "Aircanx");
-    f.Tr = amountOf(t.AirTaxRefund, "AirTaxRefund");
+    f.Fr = valueOf(t.AirFarerefund, "AirFarerefund");
+    f.Cx = valueOf(plan.Aircanx, "Aircanx");
+    f.Tr = valueOf(t.AirTaxRefund, "AirTaxRefund");
     f.commission = f.Fr * (f.a.A + f.a.O) / 100;
-    f.carrier = wholeOf(t.Aircarriercod, "Aircarriercod");
+    f.carrier = t.carrier();
 
     const ForeigntransRow r = refundRow(f);
     const int usn = postSaleRow(r);
@@ -295,7 +295,7 @@ void Posting::refund() {
     recordTravelRequest("Refund Ticket");
     p.GenOfficeComm = 0;
     p.GenAgentComm = 0;
-    plan.AirAgentComm = "0.000";
+    plan.AirAgentComm = air::Rate::of(0, "0.000");
 }
 
 ForeigntransRow Posting::refundRow(const RefundFigures& f) const {
@@ -305,7 +305,7 @@ ForeigntransRow Posting::refundRow(const RefundFigures& f) const {
     const core::CompanySettings& s = state_.settings;
     ForeigntransRow r;
     r.tr = wholeOf(plan.GenTr, "GenTr");
-    r.xdate = dateOf(t.AirIssueDate, "AirIssueDate");
+    r.xdate = t.date(t.AirIssueDate, "AirIssueDate");
     r.vendglaccno = wholeOf(p.VendorGLAccno, "VendorGLAccno");
     r.clientglaccno =
         f.toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(plan.AirAgentAccno, "AirAgentAccno");
@@ -313,7 +313,7 @@ ForeigntransRow Posting::refundRow(const RefundFigures& f) const {
     r.status = t.AirTktStatus;
     r.paxage = plan.AirPaxAge;
     r.Paxname = t.AirPaxName;
-    r.xfrom = dateOf(t.AirFlightDate, "AirFlightDate");
+    r.xfrom = t.date(t.AirFlightDate, "AirFlightDate");
     r.xto = r.xfrom.addDays(364);
     r.remarks = t.AirRemarks;
     r.xcurr = state_.books.currency;
@@ -331,7 +331,7 @@ ForeigntransRow Posting::refundRow(const RefundFigures& f) const {
     r.carrier = t.Aircarriercod;
     r.saleaddamount = static_cast<double>(f.a.NWFee + f.a.EXFee);
     r.officeid = plan.GenOfficeID;
-    r.fmcomm = static_cast<double>(amountOf(plan.AirFMComm, "AirFMComm"));
+    r.fmcomm = static_cast<double>(valueOf(plan.AirFMComm, "AirFMComm"));
     r.seqsn = p.SeqSn;
     return r;
 }
@@ -339,10 +339,10 @@ ForeigntransRow Posting::refundRow(const RefundFigures& f) const {
 void Posting::writeRefundTax(const RefundFigures& f, int usn) {
     const air::ParsedTicket& t = state_.ticket;
     ForetaxRow tax = taxRow(usn, "RF");
-    tax.wv = static_cast<double>(amountOf(t.AirWV, "AirWV"));
-    tax.yr = static_cast<double>(amountOf(t.AirYR, "AirYR"));
-    tax.yq = static_cast<double>(amountOf(t.AirYQ, "AirYQ"));
-    tax.xt = static_cast<double>(amountOf(t.Airxt, "Airxt") + amountOf(t.AirLY, "AirLY"));
+    tax.wv = static_cast<double>(valueOf(t.AirWV, "AirWV"));
+    tax.yr = static_cast<double>(valueOf(t.AirYR, "AirYR"));
+    tax.yq = static_cast<double>(valueOf(t.AirYQ, "AirYQ"));
+    tax.xt = static_cast<double>(valueOf(t.Airxt, "Airxt") + valueOf(t.AirLY, "AirLY"));
     tax.cp = static_cast<double>(f.Cx);
     tax.penalty = 0.0;
     tax.fare = static_cast<double>(f.Fr);
@@ -356,7 +356,7 @@ void Posting::writeRefundLines(const RefundFigures& f, const ForeigntransRow& r,
     const core::PostingValues& p = state_.posting;
     const core::CompanySettings& s = state_.settings;
     const long double N = f.a.G - f.commission;
-    const text::Date refundDate = dateOf(t.AirRefundDate, "AirRefundDate");
+    const text::Date refundDate = t.date(t.AirRefundDate, "AirRefundDate");
     VendorstatmentRow v;
     v.vendorid = r.vendglaccno;
     v.Agentid =

@@ -10,7 +10,7 @@
 
 namespace varnok::posting {
 
-// The percentages and amounts of a posting, converted from the ticket's texts.
+// The percentages and amounts of a posting, from the ticket's figures.
 struct Posting::Amounts {
     long double F = 0, G = 0, W = 0, A = 0, O = 0;
     long double NWFee = 0, EXFee = 0;
@@ -27,15 +27,14 @@ struct Posting::RefundFigures {
 
 // A ticket turned away or booked without commission shows none.
 inline void zeroCommissionTexts(core::PostingPlan& plan) {
-    plan.AirAgentComm = "0";
-    plan.AirOfficeComm = "0";
+    plan.AirAgentComm = air::Rate::of(0, "0");
+    plan.AirOfficeComm = air::Rate::of(0, "0");
 }
 
-inline long double amountOf(std::string_view value, const char* field) { return air::amountOf(value, field); }
+// A figure's value, converted when it was cut or worked out; `field` names it if it is none.
+inline long double valueOf(const air::Amount& amount, const char* field) { return amount.get(field).value(); }
+inline long double valueOf(const air::Rate& rate, const char* field) { return rate.get(field); }
 inline int wholeOf(std::string_view value, const char* field) { return air::wholeNumberOf(value, field); }
-text::Date dateOf(std::string_view value, const char* field);
-// The airline code as a number written back as text: "077" becomes "77".
-std::string airlineText(std::string_view carrier);
 // "USD" when the booking's currency was read, else the books' currency.
 std::string ticketCurrency(const air::ParsedTicket& t, const air::Books& books);
 

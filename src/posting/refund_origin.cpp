@@ -44,7 +44,7 @@ void takeRefundOrigin(db::Connection& connection, const air::ParsedTicket& t, co
          "Concat(frx,tox1,tox2,tox3,tox4,tox5,tox6,tox7,tox8,tox9,tox10,tox11) as routex ",
          "From tkthistory where tktno= :x1 and airlineid= :x2"});
     history.setText("x1", t.Airtktno);
-    history.setInteger("x2", air::wholeNumberOf(t.Aircarriercod, "Aircarriercod"));
+    history.setInteger("x2", t.carrier());
     if (const auto row = history.open()) {
         plan.AirAgentID = row->text("agentid");
         plan.AirAgentAccno = row->text("clientglaccno");

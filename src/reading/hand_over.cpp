@@ -45,7 +45,7 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
             out.error += " (and the error could not be recorded: " + *recordError + ")";
         }
     } catch (const std::exception& e) {
-        const Failure failure = describeFailure(e, &s_.state.ticket);
+        const Failure failure = describeFailure(e);
         settleFailure(failure, out);
         if (!failure.infrastructure) recordFailure(failure, out);
     }

@@ -13,22 +13,15 @@
 
 namespace varnok::reading {
 
-Failure describeFailure(const std::exception& e, const air::ParsedTicket* ticket) {
+Failure describeFailure(const std::exception& e) {
     Failure f;
     // A message may quote the file's own bytes: a NUL would cut the record and the log line short.
     f.error = text::printable(e.what());
     if (const auto* conversion = dynamic_cast<const text::ConversionError*>(&e); conversion != nullptr) {
         f.field = conversion->field();
         f.detail = conversion->detail();
+        // A value of the record names where it was cut from in its error already.
         f.where = conversion->where();
-        if (f.where.empty() && ticket != nullptr) {
-            // A value posting could not use: where the cut took it from.
-            const air::Where* cut = ticket->cutFrom.find(f.field);
-            if (cut != nullptr && cut->line != 0) {
-                f.where = cut->text();
-                f.error = f.where + ": " + f.error;
-            }
-        }
     }
     if (const auto* flagged = dynamic_cast<const air::ImplausibleTicket*>(&e); flagged != nullptr) {
         f.where = flagged->where().text();
@@ -123,7 +116,7 @@ TicketUnit::Ended TicketUnit::post(posting::TicketPosting& posting) {
     } catch (const std::exception& e) {
         // Rolled back: the last posting in the books is still the one before.
         s_.serials.SeqSn = previous;
-        Failure failure = describeFailure(e, &posting.ticketInHand());
+        Failure failure = describeFailure(e);
         if (!rows_ || failure.infrastructure) throw;
         std::optional<std::string> recordError;
         try {

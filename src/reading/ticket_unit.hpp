@@ -72,8 +72,8 @@ struct Failure {
         return check.empty() ? error : check;
     }
 };
-// What `e` says, placed in the record by where the ticket's values were cut from, when given.
-Failure describeFailure(const std::exception& e, const air::ParsedTicket* ticket = nullptr);
+// What `e` says; a value of the record placed itself where it was cut from when it failed.
+Failure describeFailure(const std::exception& e);
 
 // A ticket's fault after its unit settled it: recorded, or (when even the record could not be
 // written) left for a later read.

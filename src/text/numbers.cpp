@@ -180,7 +180,7 @@ std::string formatGeneralByPrintf(long double value) {
     return out;
 }
 
-std::string formatAmount(long double value) {
+std::int64_t roundToThousandths(long double value) {
     const bool negative = value < 0;
     const long double magnitude = negative ? -value : value;
     const int oldMode = std::fegetround();
@@ -193,9 +193,15 @@ std::string formatAmount(long double value) {
     unsigned long long thousandths = tenThousandths / 10;
     const unsigned long long last = tenThousandths % 10;
     if (last > 5 || (last == 5 && (thousandths % 2) == 1)) ++thousandths;
+    const auto rounded = static_cast<std::int64_t>(thousandths);
+    return negative ? -rounded : rounded;
+}
+
+std::string formatAmount(long double value) {
+    const std::int64_t thousandths = roundToThousandths(value);
+    const auto magnitude = static_cast<unsigned long long>(thousandths < 0 ? -thousandths : thousandths);
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%s%llu.%03llu", (negative && thousandths != 0) ? "-" : "", thousandths / 1000,
-                  thousandths % 1000);
+    std::snprintf(buf, sizeof buf, "%s%llu.%03llu", thousandths < 0 ? "-" : "", magnitude / 1000, magnitude % 1000);
     return buf;
 }
 

@@ -24,6 +24,8 @@ std::string formatGeneralByPrintf(long double value);
 
 // Pattern "0.000": rounded to four decimals, then to three, both to nearest with ties to even.
 std::string formatAmount(long double value);
+// That rounding's result as a whole number of thousandths.
+std::int64_t roundToThousandths(long double value);
 
 // Digits padded with leading zeros to the number of "0" in `picture`; an empty picture
 // writes the plain number, and a number longer than the picture is written whole.

@@ -239,9 +239,9 @@ TEST(HonestRecord, WhatRealRecordsDoPosts) {
             if (t.AirTktStatus != "RF") {
                 EXPECT_EQ(route, c.route);
             }
-            EXPECT_EQ(t.AirFare, c.fare);
-            EXPECT_EQ(t.AirGrandTOT, c.total);
-            EXPECT_EQ(t.Airxt, c.xt);
+            EXPECT_EQ(t.AirFare.written(), c.fare);
+            EXPECT_EQ(t.AirGrandTOT.written(), c.total);
+            EXPECT_EQ(t.Airxt.written(), c.xt);
         }
     }
 }

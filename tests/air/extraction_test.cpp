@@ -84,8 +84,8 @@ TEST(SaleExtraction, CommissionLines) {
                           Case{"FM*M*20", "20", "0"}, Case{"FMPP7;X", "7", "0"}}) {
         TicketSlots slots;
         const auto t = parsed(sale({h("20", "DEC"), "K-FLYD100.000  ;              ;;120.000    ;;;", c.line}), slots);
-        EXPECT_EQ(t.AirFMComm, c.comm) << c.line;
-        EXPECT_EQ(t.AirFMFixAmount, c.fixed) << c.line;
+        EXPECT_EQ(t.AirFMComm.written(), c.comm) << c.line;
+        EXPECT_EQ(t.AirFMFixAmount.written(), c.fixed) << c.line;
     }
 }
 
@@ -103,7 +103,7 @@ TEST(SaleExtraction, ExchangeLyTaxFlag) {
             sale({h("20", "DEC"), "K-FLYD0.000    ;              ;;25.000     ;;;", c.taxLine, "FO148-2000000000TIP"}),
             slots);
         EXPECT_EQ(t.AirTktStatus, "EX");
-        EXPECT_EQ(t.AirLY, c.ly) << c.taxLine;
+        EXPECT_EQ(t.AirLY.written(), c.ly) << c.taxLine;
     }
 }
 
@@ -167,7 +167,7 @@ TEST(RefundExtraction, WithoutRefundLineOrXtTheFirstLinesStandIn) {
     // Line 1 becomes the refund line; without an "XT" mark nothing was refunded, and the
     // refund has no total (the reader flags it rather than booking a cut of line 1).
     EXPECT_NO_THROW(parseRefund(file, t, slots, text::Date{2026, 3, 6}));
-    EXPECT_EQ(t.AirGrandTOT, "");
+    EXPECT_EQ(t.AirGrandTOT.written(), "");
     EXPECT_EQ(t.Aircarriercod, "148");
     EXPECT_EQ(t.Airtktno, "200");
     EXPECT_EQ(t.AirEventDate, "05/03/2026");  // no refund year read yet: this year's

@@ -42,7 +42,7 @@ TEST(RecordText, AUtf8RecordIsCutAsTheSameRecordInTheBooksCodePage) {
         ASSERT_FALSE(p.stop) << firstFlag(p);
         ASSERT_EQ(p.tickets.size(), 1u);
         EXPECT_EQ(p.tickets[0].AirPaxName, reference.tickets[0].AirPaxName);
-        EXPECT_EQ(p.tickets[0].AirGrandTOT, reference.tickets[0].AirGrandTOT);
+        EXPECT_EQ(p.tickets[0].AirGrandTOT.written(), reference.tickets[0].AirGrandTOT.written());
         EXPECT_EQ(p.tickets[0].AirRouts, reference.tickets[0].AirRouts);
     }
 }

@@ -58,11 +58,11 @@ TEST_F(PostingTest, CommissionResultingValues) {
         settle();
         const auto& plan = state.plan;
         commission.Commission_Calc(t, state.plan);
-        EXPECT_EQ(plan.AirAgentComm, c.agentComm);
-        EXPECT_EQ(plan.AirOfficeComm, c.officeComm);
-        EXPECT_EQ(plan.AirGrandTotalWOComm, c.withoutComm);
-        EXPECT_EQ(plan.AirDomesticcomm, "6");
-        EXPECT_EQ(plan.AirFMComm, c.fmAfter);
+        EXPECT_EQ(plan.AirAgentComm.written(), c.agentComm);
+        EXPECT_EQ(plan.AirOfficeComm.written(), c.officeComm);
+        EXPECT_EQ(plan.AirGrandTotalWOComm.written(), c.withoutComm);
+        EXPECT_EQ(plan.AirDomesticcomm.written(), "6");
+        EXPECT_EQ(plan.AirFMComm.written(), c.fmAfter);
     }
 }
 
@@ -77,14 +77,14 @@ TEST_F(PostingTest, CommissionEdgeCases) {
     t.AirGrandTOT = "412.500";
     t.AirFare = "350.000";
     commissionOf("999", "100234");  // airline without a vendors row
-    EXPECT_EQ(plan.AirAgentComm, "0");
-    EXPECT_EQ(plan.AirOfficeComm, "0");
-    EXPECT_EQ(plan.AirGrandTotalWOComm, "412.500");
+    EXPECT_EQ(plan.AirAgentComm.written(), "0");
+    EXPECT_EQ(plan.AirOfficeComm.written(), "0");
+    EXPECT_EQ(plan.AirGrandTotalWOComm.written(), "412.500");
 
     // A special rate above the airline's rate leaves the office a negative share.
     commissionOf("235", "100236");
-    EXPECT_EQ(plan.AirAgentComm, "12");
-    EXPECT_EQ(plan.AirOfficeComm, "-3");
+    EXPECT_EQ(plan.AirAgentComm.written(), "12");
+    EXPECT_EQ(plan.AirOfficeComm.written(), "-3");
 
     // Rounded twice, ties to even: 95.0005 -> 95.000 and 95.0015 -> 95.002.
     database->sql("INSERT INTO vendors (code, officecomm, agentcomm) VALUES (501, 1, 1);");
@@ -92,14 +92,14 @@ TEST_F(PostingTest, CommissionEdgeCases) {
         t.AirGrandTOT = total;
         t.AirFare = "1.000";
         commissionOf("501", "100234");
-        EXPECT_EQ(plan.AirGrandTotalWOComm, expected) << total;
+        EXPECT_EQ(plan.AirGrandTotalWOComm.written(), expected) << total;
     }
 
     // A total that is no number leaves the earlier amount and the percentages set.
     t.AirGrandTOT = "12.5x";
     EXPECT_THROW(commissionOf("235", "100234"), text::ConversionError);
-    EXPECT_EQ(plan.AirAgentComm, "5");
-    EXPECT_EQ(plan.AirGrandTotalWOComm, "95.002");
+    EXPECT_EQ(plan.AirAgentComm.written(), "5");
+    EXPECT_EQ(plan.AirGrandTotalWOComm.written(), "95.002");
 }
 
 TEST_F(PostingTest, TravelRequestNumbers) {
