@@ -13,6 +13,7 @@
 #include "app/log_channel.hpp"
 #include "app/profile.hpp"
 #include "app/single_instance.hpp"
+#include "core/tables.hpp"
 #include "db/query.hpp"
 #include "platform/command_line.hpp"
 #include "platform/console.hpp"
@@ -248,13 +249,12 @@ bool checkLeaseAndKeys(Engine& engine) {
         if (!cluster) return ok;
         db::Query keys(engine.MyConnection1,
                        "select x.TABLE_NAME as name, x.ENGINE as engine from information_schema.TABLES x where "
-                       "x.TABLE_SCHEMA = DATABASE() and x.TABLE_NAME in ('agentmove', 'airfileseqforetrans', "
-                       "'airfileseqsn', 'airfilestkt', 'cashier', 'foredetails', 'foreigntrans', 'foretax', 'genusn', "
-                       "'persondetails', 'tktdetails', 'trace', 'traceop', 'trlist', 'trsn', 'vendorstatment', "
-                       ":lease) and (x.ENGINE <> 'InnoDB' or not exists (select 1 from "
-                       "information_schema.TABLE_CONSTRAINTS c where c.TABLE_SCHEMA = x.TABLE_SCHEMA and "
-                       "c.TABLE_NAME = x.TABLE_NAME and c.CONSTRAINT_TYPE = 'PRIMARY KEY')) order by 1");
-        keys.setText("lease", reading::kLeaseTable);
+                       "x.TABLE_SCHEMA = DATABASE() and find_in_set(x.TABLE_NAME, :tables) and (x.ENGINE <> 'InnoDB' "
+                       "or not exists (select 1 from information_schema.TABLE_CONSTRAINTS c where c.TABLE_SCHEMA = "
+                       "x.TABLE_SCHEMA and c.TABLE_NAME = x.TABLE_NAME and c.CONSTRAINT_TYPE = 'PRIMARY KEY')) order by 1");
+        std::string tables(reading::kLeaseTable);
+        for (const std::string_view table : core::tables::kWritten) tables += "," + std::string(table);
+        keys.setText("tables", tables);
         std::string names;
         for (const auto& row : keys.openAll()) names += (names.empty() ? "" : ", ") + row.text("name");
         if (!names.empty()) {

@@ -46,8 +46,8 @@ bool loadCompanySettings(db::Connection& main, db::Connection& second, core::Com
     s.GenFlag = "0";
 
     auto accountOf = [&main](const char* agencyId) {
-        db::Query q(main, "Select genaccno from agencies where agencyid= :x1");
-        q.setText("x1", agencyId);
+        db::Query q(main, "Select genaccno from agencies where agencyid= :agencyid");
+        q.setText("agencyid", agencyId);
         const auto agency = q.open();
         return agency ? agency->text("genaccno") : std::string();
     };

@@ -1,5 +1,6 @@
-// A statement with named parameters (":x1", matched without regard to letter case, a name
-// may repeat) run as a server prepared statement; values never enter the SQL text.
+// A statement with named parameters (":docno", named after their columns and matched without
+// regard to letter case; a name may repeat) run as a server prepared statement; values never
+// enter the SQL text.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,8 @@
 
 #include "air/extraction.hpp"
 #include "db/query.hpp"
-#include "posting/row_writer.hpp"
+#include "core/tables.hpp"
+#include "db/row_writer.hpp"
 #include "text/numbers.hpp"
 
 namespace varnok::posting {
@@ -16,7 +17,7 @@ constexpr int kDrawAttempts = 5;
 
 void CashierAndTravelRequests::insert_into_cashier(const CashierLine& c) {
     const int status = air::wholeNumberOf(c.status, "cashier status");
-    RowWriter w("cashier");
+    db::RowWriter w(core::tables::kCashier);
     w.date("xdate", c.xdate)
         .time("xtime", clock_.now().time)
         .integer("custid", c.custid)
@@ -52,18 +53,16 @@ void CashierAndTravelRequests::Insert_In_TRList(const text::Date& xdate, std::st
                                                 std::string_view xvendor, std::string_view xcustomer,
                                                 std::string_view xservcode, int SeqSn) {
     const int trno = air::wholeNumberOf(xtr, "GenTr");
-    db::Query q(connection_,
-                "insert into trlist(xdate,trno,servtype,usersign,vendor,customer,servcode, seqsn) values( "
-                ":x1, :x2, :x3, :x4, :x5, :x6, :x7, :x8)");
-    q.setDate("x1", xdate);
-    q.setInteger("x2", trno);
-    q.setText("x3", xservice);
-    q.setText("x4", xusrsign);
-    q.setText("x5", xvendor);
-    q.setText("x6", xcustomer);
-    q.setText("x7", xservcode);
-    q.setInteger("x8", SeqSn);
-    q.execute();
+    db::RowWriter(core::tables::kTrlist)
+        .date("xdate", xdate)
+        .integer("trno", trno)
+        .text("servtype", xservice)
+        .text("usersign", xusrsign)
+        .text("vendor", xvendor)
+        .text("customer", xcustomer)
+        .text("servcode", xservcode)
+        .integer("seqsn", SeqSn)
+        .insert(connection_);
 }
 
 std::string CashierAndTravelRequests::Get_TR() {
@@ -86,9 +85,7 @@ std::string CashierAndTravelRequests::Get_TR() {
 }
 
 void CashierAndTravelRequests::Update_TR(int Trsn) {
-    db::Query q(connection_, "INSERT INTO trsn (trsn) VALUES (:X1)");
-    q.setInteger("X1", Trsn);
-    q.execute();
+    db::RowWriter(core::tables::kTrsn).integer("trsn", Trsn).insert(connection_);
 }
 
 }  // namespace varnok::posting

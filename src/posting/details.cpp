@@ -1,37 +1,59 @@
 // tktdetails and persondetails rows.
 #include "posting/details.hpp"
 
-#include "db/query.hpp"
+#include "core/tables.hpp"
+#include "db/row_writer.hpp"
 
 namespace varnok::posting {
 
 void SavetktDetails(db::Connection& connection, const std::string& airlineid, const std::string& tktno,
                     const std::string& tkstatus, const air::SegmentCut& s) {
-    db::Query q(connection, {"insert into tktdetails (airlineid, tktno, tktstatus, fairport, transient, toairport, "
-                             "fcity,tocity,carrier,flightno,fclass,depdate,deptime, ",
-                             "arrivedate, arrivetime, bstatus, bstatus2, desc0, airplane, bagweight, desc1, "
-                             "bagcount,Ticketype, desc2, desc3,milage, milefrom, mileto ) ",
-                             " values(:x1,:x2,:x3,:x4,:x5,:x6,:x7,:x8,:x9,:x10,:x11,:x12,:x13,:x14,:x15,:x16,:x17,"
-                             ":x18,:x19,:x20,:x21,:x22,:x23,:x24,:x25,:x26,:x27,:x28)"});
-    const std::string values[] = {airlineid,  tktno,        tkstatus,     s.fairport, s.transient, s.toairport,
-                                  s.fcity,    s.tocity,     s.carrier,    s.flightno, s.fclass,    s.depdate,
-                                  s.deptime,  s.arrivedate, s.arrivetime, s.bstatus,  s.bstatus2,  s.desc0,
-                                  s.airplane, s.bagweight,  "",           "",         "",          "",
-                                  "",         "",           "",           ""};
-    for (std::size_t i = 0; i < std::size(values); ++i) q.setText("x" + std::to_string(i + 1), values[i]);
-    q.execute();
+    db::RowWriter w(core::tables::kTktdetails);
+    w.text("airlineid", airlineid)
+        .text("tktno", tktno)
+        .text("tktstatus", tkstatus)
+        .text("fairport", s.fairport)
+        .text("transient", s.transient)
+        .text("toairport", s.toairport)
+        .text("fcity", s.fcity)
+        .text("tocity", s.tocity)
+        .text("carrier", s.carrier)
+        .text("flightno", s.flightno)
+        .text("fclass", s.fclass)
+        .text("depdate", s.depdate)
+        .text("deptime", s.deptime)
+        .text("arrivedate", s.arrivedate)
+        .text("arrivetime", s.arrivetime)
+        .text("bstatus", s.bstatus)
+        .text("bstatus2", s.bstatus2)
+        .text("desc0", s.desc0)
+        .text("airplane", s.airplane)
+        .text("bagweight", s.bagweight);
+    // What the record has no place for is written empty, as it always was.
+    for (const char* blank : {"desc1", "bagcount", "Ticketype", "desc2", "desc3", "milage", "milefrom", "mileto"}) {
+        w.text(blank, "");
+    }
+    w.insert(connection);
 }
 
 void SavePersonDetails(db::Connection& connection, const PersonDetails& p) {
-    db::Query q(connection, {"insert into persondetails (xdate, airlineid, tktno, tktstatus, paxname, passportno, "
-                             "fulladdress, ",
-                             "email1, email2, email3, email4, tel1, mobile, routex, opsign) ",
-                             " values(:x1,:x2,:x3,:x4,:x5,:x6,:x7,:x8,:x9,:x10,:x11,:x12,:x13,:x14,:x15)"});
-    q.setDate("x1", p.xDatex);
-    const std::string values[] = {p.xairlineid, p.xtktno, p.xtkstatus, p.xpax,  p.xpassport, p.xaddress, p.xmail1,
-                                  p.xmail2,     p.xmail3, p.xmail4,    p.xtel1, p.xmobile,   p.xroute,   p.xsign};
-    for (std::size_t i = 0; i < std::size(values); ++i) q.setText("x" + std::to_string(i + 2), values[i]);
-    q.execute();
+    db::RowWriter(core::tables::kPersondetails)
+        .date("xdate", p.xDatex)
+        .text("airlineid", p.xairlineid)
+        .text("tktno", p.xtktno)
+        .text("tktstatus", p.xtkstatus)
+        .text("paxname", p.xpax)
+        .text("passportno", p.xpassport)
+        .text("fulladdress", p.xaddress)
+        .text("email1", p.xmail1)
+        .text("email2", p.xmail2)
+        .text("email3", p.xmail3)
+        .text("email4", p.xmail4)
+        .text("tel1", p.xtel1)
+        .text("mobile", p.xmobile)
+        .text("routex", p.xroute)
+        .text("opsign", p.xsign)
+        .insert(connection);
 }
 
 }  // namespace varnok::posting

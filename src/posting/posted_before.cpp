@@ -8,56 +8,56 @@ namespace {
 std::optional<db::Row> byStatus(db::Connection& c, std::string_view sql, std::string_view carrier,
                                 std::string_view docno, std::string_view status) {
     db::Query q(c, sql);
-    q.setText("X1", docno);
-    q.setText("x2", status);
-    q.setText("X3", carrier);
+    q.setText("docno", docno);
+    q.setText("status", status);
+    q.setText("carrier", carrier);
     return q.open();
 }
 
 }  // namespace
 
 std::optional<db::Row> voidedBefore(db::Connection& c, std::string_view carrier, std::string_view docno) {
-    return byStatus(c, "Select sn, docno, status From foreigntrans where docno= :X1 and status= :x2 and carrier= :X3",
+    return byStatus(c, "Select sn, docno, status From foreigntrans where docno= :docno and status= :status and carrier= :carrier",
                     carrier, docno, "VO");
 }
 
 std::optional<db::Row> soldOrExchanged(db::Connection& c, std::string_view carrier, std::string_view docno) {
     db::Query sale(c,
-                   "Select sn, docno, status From foreigntrans where docno= :X1 and (status= :x2 or status= :x4 ) and "
-                   "carrier= :X3");
-    sale.setText("X1", docno);
-    sale.setText("x2", "NW");
-    sale.setText("x4", "EX");
-    sale.setText("X3", carrier);
+                   "Select sn, docno, status From foreigntrans where docno= :docno and (status= :sold or status= :exchanged ) and "
+                   "carrier= :carrier");
+    sale.setText("docno", docno);
+    sale.setText("sold", "NW");
+    sale.setText("exchanged", "EX");
+    sale.setText("carrier", carrier);
     return sale.open();
 }
 
 std::vector<db::Row> soldOrVoided(db::Connection& c, std::string_view carrier, std::string_view docno) {
-    db::Query earlier(c, {"Select docno, status From foreigntrans where docno= :X1 and carrier= :X3 ",
+    db::Query earlier(c, {"Select docno, status From foreigntrans where docno= :docno and carrier= :carrier ",
                           "and (status= :voided or status= :sold)"});
-    earlier.setText("X1", docno);
-    earlier.setText("X3", carrier);
+    earlier.setText("docno", docno);
+    earlier.setText("carrier", carrier);
     earlier.setText("voided", "VO");
     earlier.setText("sold", "NW");
     return earlier.openAll();
 }
 
 std::optional<db::Row> exchangedBefore(db::Connection& c, std::string_view carrier, std::string_view docno) {
-    return byStatus(c, "Select DOCNO From foreigntrans where  carrier= :x3 and status= :x2 and docno= :X1  ", carrier,
+    return byStatus(c, "Select DOCNO From foreigntrans where  carrier= :carrier and status= :status and docno= :docno  ", carrier,
                     docno, "EX");
 }
 
 std::optional<db::Row> refundedBefore(db::Connection& c, std::string_view carrier, std::string_view docno) {
-    return byStatus(c, "Select carrier, docno, status From foreigntrans where  carrier= :x3 and status= :x2 and docno= :X1  ",
+    return byStatus(c, "Select carrier, docno, status From foreigntrans where  carrier= :carrier and status= :status and docno= :docno  ",
                     carrier, docno, "RF");
 }
 
 bool foreignRowBefore(db::Connection& c, std::string_view carrier, std::string_view docno, std::string_view status) {
     db::Query before(c, {"Select Docno from foreigntrans",
-                         "where srvscode=1 and carrier= :x1  and docno= :x2 and status= :x3"});
-    before.setText("x1", carrier);
-    before.setText("x2", docno);
-    before.setText("x3", status);
+                         "where srvscode=1 and carrier= :carrier  and docno= :docno and status= :status"});
+    before.setText("carrier", carrier);
+    before.setText("docno", docno);
+    before.setText("status", status);
     return before.open().has_value();
 }
 

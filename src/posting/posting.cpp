@@ -211,13 +211,13 @@ void Posting::zeroSaleRows() {
     const air::ParsedTicket& t = state_.ticket;
     wrote_ = voidSale(connection_, t.Aircarriercod, t.Airtktno, state_.posting.VendorGLAccno, true) > 0 || wrote_;
     db::Query q(connection_,
-                {"update foretax set  ", " fare= :x1, wv= :x1, yr= :x1, yq= :x1 , xt= :x1, libya= :x1, status= :x4 ",
-                 "where  airlineid= :x8 and status= :x6 and docno= :x5 "});
-    q.setReal("x1", 0);
-    q.setText("x4", "VO");
-    q.setText("x5", t.Airtktno);
-    q.setText("x6", "NW");
-    q.setText("x8", t.Aircarriercod);
+                {"update foretax set  ", " fare= :zero, wv= :zero, yr= :zero, yq= :zero , xt= :zero, libya= :zero, status= :voided ",
+                 "where  airlineid= :airlineid and status= :sold and docno= :docno "});
+    q.setReal("zero", 0);
+    q.setText("voided", "VO");
+    q.setText("docno", t.Airtktno);
+    q.setText("sold", "NW");
+    q.setText("airlineid", t.Aircarriercod);
     q.execute();
 }
 
@@ -229,24 +229,24 @@ void Posting::voidPostedSale(const std::string& sn) {
     wrote_ = true;
     zeroSaleRows();
     db::Query agent(connection_,
-                    "Update agentmove Set Status= :X1, prccomm=0, monycomm=0, debit=0, fare=0, grandtot=0 Where "
-                    "DocNo= :X2 and airlineid= :x3");
-    agent.setText("X1", "VO");
-    agent.setText("X2", t.Airtktno);
-    agent.setText("x3", std::to_string(t.carrier()));
+                    "Update agentmove Set Status= :status, prccomm=0, monycomm=0, debit=0, fare=0, grandtot=0 Where "
+                    "DocNo= :docno and airlineid= :airlineid");
+    agent.setText("status", "VO");
+    agent.setText("docno", t.Airtktno);
+    agent.setText("airlineid", std::to_string(t.carrier()));
     agent.execute();
     voidVendorLines(connection_, wholeOf(p.VendorGLAccno, "VendorGLAccno"), t.Airtktno, "NW", true);
     // The cashier's line goes to zero unless a receipt was already written on it.
     const int airline = t.carrier();
-    db::Query receipt(connection_, "Select receiptno, status from cashier where airlineid= :x1 and docno= :x2");
-    receipt.setInteger("x1", airline);
-    receipt.setText("x2", t.Airtktno);
+    db::Query receipt(connection_, "Select receiptno, status from cashier where airlineid= :airlineid and docno= :docno");
+    receipt.setInteger("airlineid", airline);
+    receipt.setText("docno", t.Airtktno);
     const auto line = receipt.open();
     if (!line || line->text("receiptno").empty()) {
         db::Query zero(connection_,
-                       "Update cashier Set total=0, grandtot=0, dueamount=0 where airlineid= :x1 and docno= :x2");
-        zero.setInteger("x1", airline);
-        zero.setText("x2", t.Airtktno);
+                       "Update cashier Set total=0, grandtot=0, dueamount=0 where airlineid= :airlineid and docno= :docno");
+        zero.setInteger("airlineid", airline);
+        zero.setText("docno", t.Airtktno);
         zero.execute();
     }
 }
@@ -275,10 +275,10 @@ void Posting::voidUnpostedTicket() {
     const int vendorAccount = wholeOf(p.VendorGLAccno, "VendorGLAccno");
     db::Query refundLine(
         connection_,
-        "Select Status from vendorstatment where srvstype=1 and vendorid= :x2 and docno= :x3 and status= :x1");
-    refundLine.setText("X1", "RF");
-    refundLine.setInteger("X2", vendorAccount);
-    refundLine.setText("X3", t.Airtktno);
+        "Select Status from vendorstatment where srvstype=1 and vendorid= :vendorid and docno= :docno and status= :status");
+    refundLine.setText("status", "RF");
+    refundLine.setInteger("vendorid", vendorAccount);
+    refundLine.setText("docno", t.Airtktno);
     // The refund's line when the ticket was refunded, else every line of the ticket.
     voidVendorLines(connection_, vendorAccount, t.Airtktno,
                     refundLine.open() ? std::optional<std::string>("RF") : std::nullopt, false);

@@ -269,8 +269,8 @@ void Posting::refund() {
         return;
     }
     p.RouteText = routeText(plan.AirR);
-    db::Query agency(connection_, "Select agencyid  From agencies where  genaccno= :x1");
-    agency.setText("X1", plan.AirAgentAccno);
+    db::Query agency(connection_, "Select agencyid  From agencies where  genaccno= :genaccno");
+    agency.setText("genaccno", plan.AirAgentAccno);
     const auto owner = agency.open();
     RefundFigures f;
     f.refundAgentId = owner ? owner->text("agencyid") : "";

@@ -21,16 +21,16 @@ std::optional<db::Row> saleInTheBooks(db::Connection& connection, const air::Par
                                       {"Select b.r1, b.r2, b.r3, b.r4, b.r5, b.r6, b.r7, b.r8, b.r9, b.r10, b.r11, b.r12, "
                                        "a.clientglaccno,a.description ,b.tktype ",
                                        " from foreigntrans a ", "inner join foredetails b on a.sn=b.usn",
-                                       "where a.srvscode= :x1 and a.carrier= :x2 and a.status= :x3 and a.docno= :x4 "})
+                                       "where a.srvscode= :srvscode and a.carrier= :carrier and a.status= :status and a.docno= :docno "})
                           : db::Query(connection,
                                       {"Select b.r1, b.r2, b.r3, b.r4, b.r5, b.r6, b.r7, b.r8, b.r9, b.r10, b.r11, b.r12, "
                                        "a.clientglaccno,a.description, b.tktype ",
                                        " from foreigntrans a ", "inner join foredetails b on a.sn=b.usn",
-                                       "where a.srvscode= :x1 and a.carrier= :x2 and  a.docno= :x4 "});
-    sales.setInteger("x1", 1);
-    sales.setText("x2", t.Aircarriercod);
-    if (onlyNewSales) sales.setText("x3", "NW");
-    sales.setText("x4", t.Airtktno);
+                                       "where a.srvscode= :srvscode and a.carrier= :carrier and  a.docno= :docno "});
+    sales.setInteger("srvscode", 1);
+    sales.setText("carrier", t.Aircarriercod);
+    if (onlyNewSales) sales.setText("status", "NW");
+    sales.setText("docno", t.Airtktno);
     return sales.open();
 }
 
@@ -42,9 +42,9 @@ void takeRefundOrigin(db::Connection& connection, const air::ParsedTicket& t, co
         connection,
         {"Select Agentid, tktype, frx,tox1,tox2,tox3,tox4,tox5,tox6,tox7,tox8,tox9,tox10,tox11, clientglaccno, ",
          "Concat(frx,tox1,tox2,tox3,tox4,tox5,tox6,tox7,tox8,tox9,tox10,tox11) as routex ",
-         "From tkthistory where tktno= :x1 and airlineid= :x2"});
-    history.setText("x1", t.Airtktno);
-    history.setInteger("x2", t.carrier());
+         "From tkthistory where tktno= :tktno and airlineid= :airlineid"});
+    history.setText("tktno", t.Airtktno);
+    history.setInteger("airlineid", t.carrier());
     if (const auto row = history.open()) {
         plan.AirAgentID = row->text("agentid");
         plan.AirAgentAccno = row->text("clientglaccno");
@@ -70,8 +70,8 @@ void takeRefundOrigin(db::Connection& connection, const air::ParsedTicket& t, co
 }
 
 void takeRefundAgency(core::ReaderState& state, db::Connection& connection, core::PostingPlan& plan) {
-    db::Query byAccount(connection, "Select agencyid, Agency, genaccno from agencies where  genaccno= :x2");
-    byAccount.setText("x2", plan.AirAgentAccno);
+    db::Query byAccount(connection, "Select agencyid, Agency, genaccno from agencies where  genaccno= :genaccno");
+    byAccount.setText("genaccno", plan.AirAgentAccno);
     if (const auto agency = byAccount.open()) {
         plan.AirAgentAccno = agency->text("genaccno");
         plan.AirAgentName = agency->text("Agency");

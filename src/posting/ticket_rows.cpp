@@ -81,8 +81,8 @@ const std::optional<core::SubagentRow>& subagentRow(core::ReaderState& state, db
                                                     std::string_view usersign) {
     auto& known = state.rows.subagents;
     if (const auto found = known.find(std::string(usersign)); found != known.end()) return found->second;
-    db::Query q(connection, "Select userid, usersign, rizft, agentpath from subagent where usersign= :x1");
-    q.setText("x1", usersign);
+    db::Query q(connection, "Select userid, usersign, rizft, agentpath from subagent where usersign= :usersign");
+    q.setText("usersign", usersign);
     const auto row = q.open();
     std::optional<core::SubagentRow> sub;
     if (row) sub = core::SubagentRow{row->text("rizft"), row->text("agentpath")};

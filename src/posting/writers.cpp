@@ -2,12 +2,13 @@
 #include "posting/writers.hpp"
 
 #include "db/query.hpp"
-#include "posting/row_writer.hpp"
+#include "core/tables.hpp"
+#include "db/row_writer.hpp"
 
 namespace varnok::posting {
 
 int writeForeigntrans(db::Connection& c, const ForeigntransRow& r) {
-    RowWriter w("foreigntrans");
+    db::RowWriter w(core::tables::kForeigntrans);
     w.integer("tr", r.tr)
         .date("xdate", r.xdate)
         .integer("vendglaccno", r.vendglaccno)
@@ -54,7 +55,7 @@ int writeForeigntrans(db::Connection& c, const ForeigntransRow& r) {
 }
 
 void writeForetax(db::Connection& c, const ForetaxRow& r) {
-    RowWriter w("foretax");
+    db::RowWriter w(core::tables::kForetax);
     w.integer("usn", r.usn)
         .text("airlineid", r.airlineid)
         .text("docno", r.docno)
@@ -72,7 +73,7 @@ void writeForetax(db::Connection& c, const ForetaxRow& r) {
 }
 
 void writeForedetails(db::Connection& c, const ForedetailsRow& r) {
-    RowWriter w("foredetails");
+    db::RowWriter w(core::tables::kForedetails);
     w.integer("usn", r.usn).text("airlineid", r.airlineid).text("docno", r.docno).text("Status", r.Status);
     for (std::size_t i = 0; i < r.r.size(); ++i) w.text("r" + std::to_string(i + 1), r.r[i]);
     w.integer("tktype", r.tktype)
@@ -84,7 +85,7 @@ void writeForedetails(db::Connection& c, const ForedetailsRow& r) {
 }
 
 void writeVendorstatment(db::Connection& c, const VendorstatmentRow& r) {
-    RowWriter w("vendorstatment");
+    db::RowWriter w(core::tables::kVendorstatment);
     w.integer("vendorid", r.vendorid)
         .integer("Agentid", r.Agentid)
         .integer("airlineid", r.airlineid)
@@ -107,7 +108,7 @@ void writeVendorstatment(db::Connection& c, const VendorstatmentRow& r) {
 }
 
 void writeAgentmove(db::Connection& c, const AgentmoveRow& r) {
-    RowWriter w("agentmove");
+    db::RowWriter w(core::tables::kAgentmove);
     w.integer("agentid", r.agentid)
         .text("GenAccno", r.GenAccno)
         .date("XDate", r.XDate)

@@ -4,7 +4,9 @@
 #include <set>
 
 #include "air/extraction.hpp"
+#include "core/tables.hpp"
 #include "db/query.hpp"
+#include "db/row_writer.hpp"
 #include "text/codepage.hpp"
 #include "text/numbers.hpp"
 
@@ -57,15 +59,13 @@ void FileSequence::consume(int number) {
     }
     if (kind_ == SequenceKind::Automatic) {
         // increase_Airfile1
-        db::Query q(connection_, "insert into airfileseqsn (xdate,airfileid) values (:x1, :x2) ");
-        q.setDate("x1", clock_.today());
-        q.setInteger("x2", number);
-        q.execute();
+        db::RowWriter(core::tables::kAirfileseqsn)
+            .date("xdate", clock_.today())
+            .integer("airfileid", number)
+            .insert(connection_);
     } else {
         // increase_Airfileforetrans
-        db::Query q(connection_, "insert into airfileseqforetrans (airfileid) values (:x2) ");
-        q.setInteger("x2", number);
-        q.execute();
+        db::RowWriter(core::tables::kAirfileseqforetrans).integer("airfileid", number).insert(connection_);
     }
     if (own) own->commit();
 }
@@ -104,14 +104,13 @@ std::vector<Registration> registrationsOf(db::Connection& connection, int number
 
 void Register_Airfile(db::Connection& connection, std::string_view crrid, std::string_view tktno,
                       std::string_view Fileno, std::string_view status, std::string_view xdate) {
-    db::Query q(connection,
-                "insert into airfilestkt (crrid, tktno, fileno,status, xdate) values (:x1, :x2, :x3,:x4, :x5) ");
-    q.setText("x1", crrid);
-    q.setText("x2", tktno);
-    q.setText("x3", Fileno);
-    q.setText("x4", status);
-    q.setText("x5", xdate);
-    q.execute();
+    db::RowWriter(core::tables::kAirfilestkt)
+        .text("crrid", crrid)
+        .text("tktno", tktno)
+        .text("fileno", Fileno)
+        .text("status", status)
+        .text("xdate", xdate)
+        .insert(connection);
 }
 
 }  // namespace varnok::reading

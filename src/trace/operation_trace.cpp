@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "db/query.hpp"
+#include "core/tables.hpp"
+#include "db/row_writer.hpp"
 #include "text/codepage.hpp"
 #include "text/numbers.hpp"
 
@@ -15,29 +16,24 @@ void OperationTrace::Register_Step_in_Trace_File(std::string_view Action, std::s
     // Convert first: a usn that is no whole number must fail before anything is written.
     const std::int32_t usnNumber = usn.empty() ? 0 : text::toInteger(usn);
     const text::DateTime now = clock_.now();
-    db::Query q(connection_, {"Insert into traceop (OpID, XDate, XTime, Operation, ",
-                              " Details, PC, more1,more2,GenCompID, usn, seqsn) Values(:X1,:X2,:X3,:X4, ",
-                              ":X5,:X6,:X7,:X8, :X9, :x10, :x11)"});
-    q.setText("X1", "");
-    q.setDate("X2", now.date);
-    q.setTime("X3", now.time);
-    q.setText("X4", text::utf8Prefix(Action, 45));
-    q.setText("X5", text::utf8Prefix(Detail, 45));
-    q.setText("X6", text::utf8Prefix(PC, 45));
-    q.setText("X7", text::utf8Prefix(more1, 25));
-    q.setText("X8", text::utf8Prefix(more2, 25));
-    q.setText("X9", std::to_string(settings_.GenCompID));
-    q.setInteger("x10", usnNumber);
-    q.setInteger("x11", seqsn);
-    q.execute();
+    db::RowWriter(core::tables::kTraceop)
+        .text("OpID", "")
+        .date("XDate", now.date)
+        .time("XTime", now.time)
+        .text("Operation", text::utf8Prefix(Action, 45))
+        .text("Details", text::utf8Prefix(Detail, 45))
+        .text("PC", text::utf8Prefix(PC, 45))
+        .text("more1", text::utf8Prefix(more1, 25))
+        .text("more2", text::utf8Prefix(more2, 25))
+        .text("GenCompID", std::to_string(settings_.GenCompID))
+        .integer("usn", usnNumber)
+        .integer("seqsn", seqsn)
+        .insert(connection_);
 }
 
 void OperationTrace::writeHeartbeat(db::Connection& connection, const core::Clock& clock) {
     const text::DateTime now = clock.now();
-    db::Query q(connection, "insert into trace (xdate, xtime) values (:x1, :x2) ");
-    q.setDate("X1", now.date);
-    q.setTime("X2", now.time);
-    q.execute();
+    db::RowWriter(core::tables::kTrace).date("xdate", now.date).time("xtime", now.time).insert(connection);
 }
 
 }  // namespace varnok::trace

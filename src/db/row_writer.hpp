@@ -12,11 +12,11 @@
 #include "db/connection.hpp"
 #include "db/query.hpp"
 
-namespace varnok::posting {
+namespace varnok::db {
 
 class RowWriter {
 public:
-    explicit RowWriter(std::string table) : table_(std::move(table)) {}
+    explicit RowWriter(std::string_view table) : table_(table) {}
 
     RowWriter& text(std::string_view column, std::string_view value) {
         return put(column, db::Value(std::string(value)));
@@ -53,4 +53,4 @@ private:
     std::vector<std::string> booleans_;
 };
 
-}  // namespace varnok::posting
+}  // namespace varnok::db

@@ -1,10 +1,10 @@
 // The generated INSERT of a RowWriter.
-#include "posting/row_writer.hpp"
+#include "db/row_writer.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace varnok::posting {
+namespace varnok::db {
 namespace {
 
 // Names go into the statement's text, so they must be plain names and nothing else.
@@ -39,4 +39,4 @@ std::uint64_t RowWriter::insert(db::Connection& connection) const {
     return q.insertId();
 }
 
-}  // namespace varnok::posting
+}  // namespace varnok::db
