@@ -1,6 +1,7 @@
 // What carries over from one read to the next, kept by the reader and passed into each read.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "air/parsed_ticket.hpp"
@@ -18,6 +19,9 @@ struct CarryOver {
     // A new ticket of an agency without an account of its own is booked to the account the
     // last agency name lookup (or an inactive agency's posting) gave.
     std::string AirAgentGenAccNo;
+    // The folder of the last sub-agent a read found (empty when it had none), which the window's
+    // Agent Path shows in place of the company's own once there is one.
+    std::optional<std::string> agentFolder;
 
     // The one update point: the ticket in hand as the read left it, and the account its
     // posting plan left.

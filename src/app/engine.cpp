@@ -55,15 +55,13 @@ Engine::Engine(core::OperatorChannel& channel, const core::Clock& clock)
       clock_(clock),
       trace_(MyConnection1, state.settings, clock),
       lookups_(state, MyConnection1, MyConnection2),
-      agentCopies_(std::make_unique<posting::AgentCopies>()),
+      agentCopies_(std::make_unique<reading::AgentCopies>()),
       commission_(state, MyConnection1),
       cashier_(state, MyConnection1, clock),
       posting_(state, MyConnection1, lookups_, cashier_, trace_, channel, clock),
       foreignPosting_(state, MyConnection1, lookups_, channel),
       airCodePage_(std::make_unique<text::CodePage>("CP1256")),
-      readerLock_(MyConnection1) {
-    lookups_.setCopies(agentCopies_.get());
-}
+      readerLock_(MyConnection1) {}
 
 reading::ReaderServices Engine::services() {
     return reading::ReaderServices{state,
@@ -80,7 +78,8 @@ reading::ReaderServices Engine::services() {
                                    conf.settleSeconds,
                                    conf.incompleteAfter,
                                    &readerLock_,
-                                   static_cast<std::uintmax_t>(conf.maxFileKb) * 1024};
+                                   static_cast<std::uintmax_t>(conf.maxFileKb) * 1024,
+                                   agentCopies_.get()};
 }
 
 reading::ForeignReader& Engine::foreignReader() {
@@ -295,8 +294,8 @@ StartupResult Engine::configure(const std::filesystem::path& profileDir) {
     result.profileApplied = true;
     profileApplied_ = true;
     if (keepsState()) {
-        agentCopies_ = std::make_unique<posting::AgentCopies>(agentCopiesPath());
-        lookups_.setCopies(agentCopies_.get());
+        // In place: the readers made before the profile hold this one.
+        *agentCopies_ = reading::AgentCopies(agentCopiesPath());
     }
     return result;
 }

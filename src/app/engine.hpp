@@ -80,7 +80,7 @@ public:
     posting::Posting& posting() noexcept { return posting_; }
     // The sub-agents' copies: kept in the state folder when this process keeps one (as a
     // service), else for as long as it runs.
-    posting::AgentCopies& agentCopies() noexcept { return *agentCopies_; }
+    reading::AgentCopies& agentCopies() noexcept { return *agentCopies_; }
     const text::CodePage& airCodePage() const noexcept { return *airCodePage_; }
 
     // Reads reader.conf again (SIGHUP): the reader options take effect at the next cycle, the
@@ -104,7 +104,7 @@ private:
     bool lookOnly_ = false;
     trace::OperationTrace trace_;
     posting::AgencyLookups lookups_;
-    std::unique_ptr<posting::AgentCopies> agentCopies_;
+    std::unique_ptr<reading::AgentCopies> agentCopies_;
     posting::Commission commission_;
     posting::CashierAndTravelRequests cashier_;
     posting::Posting posting_;

@@ -12,7 +12,7 @@
 #include "db/query.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
-#include "posting/agent_copies.hpp"
+#include "reading/agent_copies.hpp"
 #include "reading/file_watch.hpp"
 #include "reading/sequence.hpp"
 #include "reading/stall_watch.hpp"
@@ -218,7 +218,7 @@ Json head(const db::Connection& c, bool foreign) {
     j["service"] = serviceLine();
     // Kept by the service in its state folder: a copy that failed, whoever runs status.
     Json copies = Json::array();
-    for (const auto& p : posting::AgentCopies::readStore(agentCopiesPath())) {
+    for (const auto& p : reading::AgentCopies::readStore(agentCopiesPath())) {
         copies.push_back(
             {{"file", p.file}, {"folder", p.folder}, {"sub_agent", p.sign}, {"tries", p.tries}, {"reason", p.reason}});
     }

@@ -13,7 +13,7 @@ struct CompanySettings {
     std::string GenAirfileFormat;   // fixed start of every AIR file name
     std::string GenAirFileSuffix;   // fixed end, extension included
     std::string GenAirFileLong;     // number picture, such as "0000"
-    std::string GenAgentFilesPath;  // replaced while a sub-agent's ticket is read
+    std::string GenAgentFilesPath;  // the company's; a sub-agent's read shows its own (CarryOver)
     std::int32_t GenisExZero = 0;
     std::string GenRFAccount;
     std::string GenRFAccountGL;

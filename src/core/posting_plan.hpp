@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "air/carry_over.hpp"
 #include "air/parsed_ticket.hpp"
@@ -31,6 +32,13 @@ struct PostingPlan {
     // A refund's sale: its type and route, from the ticket history or the books.
     std::string AirIssueType, AirtktPorElectronic, AirRouteSE;
     std::array<std::string, air::kRoutePoints> AirR{};
+
+    // The sub-agents settling found, each with its folder (empty for none) and the sign that
+    // named it: the reader copies the record into each folder once the ticket is settled.
+    struct SubAgentCopy {
+        std::string folder, sign;
+    };
+    std::vector<SubAgentCopy> copies;
 
     // What posting defaults when the record left it empty.
     std::string AirPaxAge;

@@ -1,13 +1,8 @@
 // Sub-agents, operators' offices and agency names.
 #include "posting/lookups.hpp"
 
-#include <spdlog/spdlog.h>
-
-#include <filesystem>
-
 #include "air/extraction.hpp"
 #include "db/query.hpp"
-#include "platform/paths.hpp"
 #include "posting/ticket_rows.hpp"
 
 namespace varnok::posting {
@@ -22,36 +17,26 @@ std::optional<SubAgent> AgencyLookups::findSubAgent(std::string_view subagentsig
         found.account = listed->genaccno;
         found.name = listed->Agency;
     }
-    const std::string name = chosenFile_ ? *chosenFile_ : state_.file.Currentfilename;
-    if (!found.folder.empty() && !name.empty()) {
-        const std::string file =
-            chosenFile_ ? *chosenFile_ : state_.settings.GenAirFilePath + state_.file.Currentfilename;
-        if (copies_ != nullptr) {
-            copies_->copy(file, found.folder, std::string(subagentsign));
-        } else {
-            AgentCopies(std::filesystem::path{}).copy(file, found.folder, std::string(subagentsign));
-        }
-    }
     return found;
 }
 
-void applySubAgent(core::PostingPlan& plan, core::CompanySettings& settings, const SubAgent& found) {
+void applySubAgent(core::PostingPlan& plan, const SubAgent& found, std::string_view sign) {
     plan.AirAgentID = found.agencyId;
     if (found.account) plan.AirAgentAccno = *found.account;
     if (found.name) plan.AirAgentName = *found.name;
-    settings.GenAgentFilesPath = found.folder;
+    plan.copies.push_back({found.folder, std::string(sign)});
 }
 
 void AgencyLookups::IS_Subagent(std::string_view subagentsign, core::PostingPlan& plan) {
-    if (const auto found = findSubAgent(subagentsign)) applySubAgent(plan, state_.settings, *found);
+    if (const auto found = findSubAgent(subagentsign)) applySubAgent(plan, *found, subagentsign);
 }
 
 int AgencyLookups::Get_OfficeID(std::string_view UserSign) {
-    db::Query operators(second_, "Select officeid from operators where usersign= :x1");
-    operators.setText("x1", UserSign);
+    db::Query operators(second_, "Select officeid from operators where usersign= :usersign");
+    operators.setText("usersign", UserSign);
     if (const auto row = operators.open()) return row->integer("officeid");
-    db::Query login(second_, "Select officeid from login where usersign= :x1");
-    login.setText("x1", UserSign);
+    db::Query login(second_, "Select officeid from login where usersign= :usersign");
+    login.setText("usersign", UserSign);
     const auto row = login.open();
     return row ? row->integer("officeid") : 0;
 }

@@ -8,7 +8,6 @@
 
 #include "core/reader_state.hpp"
 #include "db/connection.hpp"
-#include "posting/agent_copies.hpp"
 
 namespace varnok::posting {
 
@@ -31,10 +30,10 @@ public:
     AgencyLookups(core::ReaderState& state, db::Connection& main, db::Connection& second)
         : state_(state), main_(main), second_(second) {}
 
-    // The sub-agent of a sign, if it is one; the AIR file is copied into its folder.
+    // The sub-agent of a sign, if it is one.
     std::optional<SubAgent> findSubAgent(std::string_view subagentsign);
-    // IS_Subagent: findSubAgent, written into the plan (and the agent folder setting) by
-    // applySubAgent.
+    // IS_Subagent: findSubAgent, written into the plan by applySubAgent, with the copy of the
+    // record it asks for.
     void IS_Subagent(std::string_view subagentsign, core::PostingPlan& plan);
     // The office of the operator: operators first, then login; 0 when in neither.
     int Get_OfficeID(std::string_view UserSign);
@@ -44,21 +43,14 @@ public:
     // the plan keeps the account it had).
     void Get_AgencyName(std::string_view AgentID, core::PostingPlan& plan);
 
-    // A manual read copies the file the operator chose (its full path), not the automatic
-    // reader's last one.
-    void setChosenFile(std::optional<std::string> file) { chosenFile_ = std::move(file); }
-    // Where copies that fail are kept to be tried again; without one, a failure is only logged.
-    void setCopies(AgentCopies* copies) { copies_ = copies; }
-
 private:
-    std::optional<std::string> chosenFile_;
-    AgentCopies* copies_ = nullptr;
     core::ReaderState& state_;
     db::Connection& main_;
     db::Connection& second_;
 };
 
-// The one place where a sub-agent's findings enter the plan and the settings.
-void applySubAgent(core::PostingPlan& plan, core::CompanySettings& settings, const SubAgent& found);
+// The one place where a sub-agent's findings enter the plan: its agency, and the copy of the
+// record into its folder that `sign` asks for.
+void applySubAgent(core::PostingPlan& plan, const SubAgent& found, std::string_view sign);
 
 }  // namespace varnok::posting

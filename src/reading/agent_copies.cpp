@@ -1,5 +1,5 @@
 // Sub-agents' copies: made, or logged, kept and tried again.
-#include "posting/agent_copies.hpp"
+#include "reading/agent_copies.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -10,7 +10,7 @@
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
-namespace varnok::posting {
+namespace varnok::reading {
 namespace {
 
 using Json = nlohmann::json;
@@ -185,4 +185,4 @@ void AgentCopies::save() {
     }
 }
 
-}  // namespace varnok::posting
+}  // namespace varnok::reading

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace varnok::posting {
+namespace varnok::reading {
 
 struct PendingCopy {
     std::string file;    // the AIR file, its full path
@@ -58,4 +58,4 @@ private:
     bool storeFailureTold_ = false;
 };
 
-}  // namespace varnok::posting
+}  // namespace varnok::reading

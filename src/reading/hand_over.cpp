@@ -21,6 +21,7 @@ bool isInfrastructureFault(const std::exception& e) { return describeFailure(e).
 void FileHandOver::read(const std::string& path, const std::string& traceFile, ReadOutcome& out,
                         NumberedRead numbered) {
     traceFile_ = traceFile;
+    path_ = path;
     numbered_ = std::move(numbered);
     out.result = ReadOutcome::Result::Read;
     out.reread = !numbered_.earlier.empty();
@@ -124,6 +125,35 @@ void FileHandOver::takeInHand(const air::ParsedTicket& t) {
 void FileHandOver::startPlan() {
     s_.state.plan = core::PostingPlan::startingFrom(s_.state.ticket, s_.state.carry);
     planInHand_ = true;
+}
+
+template <class Settle>
+void FileHandOver::settle(Settle&& settle) {
+    try {
+        settle();
+    } catch (...) {
+        makeCopies();
+        throw;
+    }
+    makeCopies();
+}
+
+void FileHandOver::makeCopies() {
+    auto& copies = s_.state.plan.copies;
+    // A manual read copies the file the operator chose, not the automatic reader's last one.
+    const bool chosen = kind_ == ReaderKind::Manual;
+    const std::string& name = chosen ? path_ : s_.state.file.Currentfilename;
+    for (const auto& copy : copies) {
+        s_.state.carry.agentFolder = copy.folder;
+        if (copy.folder.empty() || name.empty()) continue;
+        const std::string file = chosen ? path_ : s_.state.settings.GenAirFilePath + s_.state.file.Currentfilename;
+        if (s_.copies != nullptr) {
+            s_.copies->copy(file, copy.folder, copy.sign);
+        } else {
+            AgentCopies(std::filesystem::path{}).copy(file, copy.folder, copy.sign);
+        }
+    }
+    copies.clear();
 }
 
 void FileHandOver::keepCarryOver() {
@@ -238,7 +268,7 @@ FileHandOver::Next FileHandOver::readSale(const air::ParsedFile& parsed, ReadOut
     // the file, and the agency a fault of the rest is recorded against.
     takeInHand(parsed.header);
     startPlan();
-    s_.lookups.IS_Subagent(parsed.header.AirPNRIssueSign, s_.state.plan);
+    settle([&] { s_.lookups.IS_Subagent(parsed.header.AirPNRIssueSign, s_.state.plan); });
     stopAt(parsed, out, air::StopAt::Body);
     for (const auto& m : parsed.messages) s_.channel.message(m);
     if (parsed.kindName == "RF-sale") return Next::Go;  // a refund by its status: nothing to hand over
@@ -261,7 +291,7 @@ FileHandOver::Next FileHandOver::readSale(const air::ParsedFile& parsed, ReadOut
         }
         core::PostingPlan& plan = s_.state.plan;
         plan.GenTr = travelRequest;
-        settlement_.saleTicket(t, plan, kind_ == ReaderKind::Foreign);
+        settle([&] { settlement_.saleTicket(t, plan, kind_ == ReaderKind::Foreign); });
         // The manual reader does not register what it reads: its files are outside the sequence.
         OwnRows rows = ownRows("Reader" + t.AirTktStatus, t.AirIssueDate, kind_ != ReaderKind::Manual);
         // With a stop after it, the number goes with the stop's record instead.
@@ -307,7 +337,7 @@ FileHandOver::Next FileHandOver::readVoids(const air::ParsedFile& parsed, ReadOu
         startPlan();
         core::PostingPlan& plan = s_.state.plan;
         plan.GenTr = travelRequest;
-        settlement_.voidTicket(t, plan);
+        settle([&] { settlement_.voidTicket(t, plan); });
         const bool last = i + 1 == parsed.tickets.size() && !parsed.stop;
         if (postTicket(out, ownRows("Reader Voiding Procedure", t.AirEventDate, true), last) == Next::Stop) {
             return Next::Stop;
@@ -328,7 +358,7 @@ FileHandOver::Next FileHandOver::readOne(const air::ParsedFile& parsed, ReadOutc
     plan.GenTr = travelRequest;
     // For the foreign-transaction reader only a new sale in the books tells where the ticket
     // was sold.
-    settlement_.refund(t, plan, kind_ == ReaderKind::Foreign, kind_ != ReaderKind::Automatic);
+    settle([&] { settlement_.refund(t, plan, kind_ == ReaderKind::Foreign, kind_ != ReaderKind::Automatic); });
     const char* step = kind_ == ReaderKind::Foreign ? "Refunding Procedure" : "Reader Refunding Procedure";
     return postTicket(out, ownRows(step, t.AirEventDate, true), true);
 }

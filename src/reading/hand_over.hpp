@@ -18,6 +18,7 @@
 #include "reading/read_outcome.hpp"
 #include "reading/reader_lock.hpp"
 #include "reading/sequence.hpp"
+#include "reading/agent_copies.hpp"
 #include "reading/ticket_unit.hpp"
 #include "trace/operation_trace.hpp"
 
@@ -51,6 +52,8 @@ struct ReaderServices {
     double incompleteAfter = 600;
     ReaderLock* lock = nullptr;                               // the database's one reader lock (numbered readers)
     std::uintmax_t maxFileBytes = air::kDefaultMaxFileBytes;  // a larger file is flagged unread
+    // Where a sub-agent's copy that fails is kept to be tried again; without one, it is logged.
+    AgentCopies* copies = nullptr;
 };
 
 class FileHandOver {
@@ -106,6 +109,11 @@ private:
     std::string agentInHand() const;
     void settleFailure(const Failure& failure, ReadOutcome& out);
     void recordFailure(const Failure& failure, ReadOutcome& out);
+    // Settles the ticket in hand with `settle`, then copies the record into the folder of each
+    // sub-agent it found (a copy is made even when settling fails after finding one).
+    template <class Settle>
+    void settle(Settle&& settle);
+    void makeCopies();
     void saveSegments(const std::vector<air::SegmentCut>& segments);
     void savePerson(const std::string& contact);
 
@@ -116,6 +124,7 @@ private:
     bool planInHand_ = false;  // the ticket in hand has a plan of this read
     bool tookInHand_ = false;  // this read has taken a ticket in hand
     std::string traceFile_;
+    std::string path_;  // of the file being read
     NumberedRead numbered_;
 };
 

@@ -48,10 +48,7 @@ ReadOutcome ManualReader::read(const std::string& chosenPath) {
         return out;
     }
     out.fileNumber = s_.state.file.NextairFile;
-    // A sub-agent's copy is of this file, not of the automatic reader's last one.
-    s_.lookups.setChosenFile(chosenPath);
     handOver_.read(chosenPath, chosenPath, out);
-    s_.lookups.setChosenFile(std::nullopt);
     return out;
 }
 

@@ -1,7 +1,7 @@
 // Commission, lookups, cashier and travel-request numbering on their own.
 #include <fstream>
 
-#include "posting/row_writer.hpp"
+#include "db/row_writer.hpp"
 #include "posting_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "text/conversion_error.hpp"
@@ -162,12 +162,13 @@ TEST_F(PostingTest, OperatorOfficeAndAgencyName) {
     EXPECT_THROW(lookups.Get_AgencyName("abc", plan), text::ConversionError);
 }
 
-TEST_F(PostingTest, SubAgentTakesTheTicketAndGetsACopyOfTheFile) {
+TEST_F(PostingTest, SubAgentTakesTheTicketAndAsksForACopyOfTheFile) {
     TempDir air;
     TempDir agent;
     const auto file = air.write("AIR0042.AIR", "first");
     std::ofstream(agent.path() / "AIR0042.AIR") << "stale";
     state.settings.GenAirFilePath = air.path().string() + "/";
+    state.settings.GenAgentFilesPath = "company folder";
     state.file.Currentfilename = "AIR0042.AIR";
     database->sql(
         "INSERT INTO subagent (userid, usersign, rizft, agentpath) VALUES ('NP', 'NP', '100236', ''), "
@@ -185,20 +186,26 @@ TEST_F(PostingTest, SubAgentTakesTheTicketAndGetsACopyOfTheFile) {
     EXPECT_EQ(t.AirAgentID, "100236");
     EXPECT_EQ(t.AirAgentAccno, "1202036");
     EXPECT_EQ(t.AirAgentName, "Sahara Gate Travel");
-    EXPECT_EQ(state.settings.GenAgentFilesPath, agent.path().string());
+    // Settling asks for the copy; the reader makes it. The company's own folder stays its own.
+    ASSERT_EQ(t.copies.size(), 1U);
+    EXPECT_EQ(t.copies[0].folder, agent.path().string());
+    EXPECT_EQ(t.copies[0].sign, "SG");
+    EXPECT_EQ(state.settings.GenAgentFilesPath, "company folder");
     std::ifstream copy(agent.path() / "AIR0042.AIR");
     std::string content;
     copy >> content;
-    EXPECT_EQ(content, "first");  // overwritten
+    EXPECT_EQ(content, "stale");
 
-    lookups.IS_Subagent("NP", t);  // empty folder: the id changes, nothing is copied
-    EXPECT_EQ(state.settings.GenAgentFilesPath, "");
+    lookups.IS_Subagent("NP", t);  // empty folder: the id changes, the copy asked for has no folder
+    ASSERT_EQ(t.copies.size(), 2U);
+    EXPECT_EQ(t.copies[1].folder, "");
     lookups.IS_Subagent("GH", t);  // unknown agency and a missing folder: id only, no error
     EXPECT_EQ(t.AirAgentID, "777");
     EXPECT_EQ(t.AirAgentName, "Sahara Gate Travel");
     t.AirAgentID = "100234";
     lookups.IS_Subagent("AH", t);  // the office's own operator: nothing changes
     EXPECT_EQ(t.AirAgentID, "100234");
+    EXPECT_EQ(t.copies.size(), 3U);
 }
 
 TEST(RowWriterNames, ANameThatIsNoPlainNameNeverReachesTheServer) {
@@ -210,7 +217,7 @@ TEST(RowWriterNames, ANameThatIsNoPlainNameNeverReachesTheServer) {
                                                          {"cashier", "1docno"}};
     for (const auto& [table, column] : cases) {
         SCOPED_TRACE(std::string(table) + " / " + column);
-        posting::RowWriter w(table);
+        db::RowWriter w(table);
         w.text(column, "x");
         EXPECT_THROW(w.insert(nowhere), std::logic_error);
     }

@@ -49,6 +49,7 @@ TEST_F(ReaderTest, ArabicFolderNamesAreReadPostedAndCopied) {
         std::filesystem::copy_file(profile.path() / name, profileFolder / name);
     }
     std::ofstream(airFolder / "AIR0001.AIR", std::ios::binary) << fixtureText("sale_one_pax_intl.AIR");
+    std::ofstream(agentFolder / "AIR0001.AIR") << "an older copy";  // replaced, not kept
 
     engine = std::make_unique<app::Engine>(channel, clock);
     const auto started = engine->startup(profileFolder);
@@ -61,6 +62,8 @@ TEST_F(ReaderTest, ArabicFolderNamesAreReadPostedAndCopied) {
     EXPECT_EQ(read.result, Result::Read) << app::describe(read);
     EXPECT_EQ(read.ticketsPosted, 1);
     EXPECT_EQ(count("foreigntrans where docno = '1234567890'"), 1);
+    // The window's Agent Path shows the sub-agent's folder the read found.
+    EXPECT_EQ(engine->state.carry.agentFolder, platform::textOf(agentFolder));
     // The sub-agent's copy is there whole, and nothing was left under a temporary name.
     std::ifstream copy(agentFolder / "AIR0001.AIR", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), std::istreambuf_iterator<char>()),

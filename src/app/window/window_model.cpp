@@ -298,7 +298,8 @@ void WindowModel::enterPressed(Control box) {
 
 void WindowModel::Edit1DblClick() {
     messages_.message("Air filepath " + engine_.state.settings.GenAirFilePath);
-    messages_.message("Agent Path for google or dropbox " + engine_.state.settings.GenAgentFilesPath);
+    messages_.message("Agent Path for google or dropbox " +
+                      engine_.state.carry.agentFolder.value_or(engine_.state.settings.GenAgentFilesPath));
 }
 
 void WindowModel::click(Control button) {
