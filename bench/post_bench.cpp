@@ -41,10 +41,11 @@ void BM_NewTicketPosting(benchmark::State& state) {
     core::SystemClock clock;
     core::RecordingChannel channel;
     trace::OperationTrace trace(conn, rs.settings, clock);
-    posting::AgencyLookups lookups(rs, conn, conn);
+    core::TicketRows rows;
+    posting::AgencyLookups lookups(rows, conn, conn);
     posting::CashierAndTravelRequests cashier(rs, conn, clock);
-    posting::Commission commission(rs, conn);
-    posting::Posting posting(rs, conn, lookups, cashier, trace, channel, clock);
+    posting::Commission commission(rs, rows, conn);
+    posting::Posting posting(rs, rows, conn, lookups, cashier, trace, channel, clock);
     long ticket = 3000000000;
     const bench::ServerCounters before = bench::serverCounters(conn);
     for (auto _ : state) {

@@ -54,17 +54,18 @@ Engine::Engine(core::OperatorChannel& channel, const core::Clock& clock)
       channel_(channel),
       clock_(clock),
       trace_(MyConnection1, state.settings, clock),
-      lookups_(state, MyConnection1, MyConnection2),
+      lookups_(rows_, MyConnection1, MyConnection2),
       agentCopies_(std::make_unique<reading::AgentCopies>()),
-      commission_(state, MyConnection1),
+      commission_(state, rows_, MyConnection1),
       cashier_(state, MyConnection1, clock),
-      posting_(state, MyConnection1, lookups_, cashier_, trace_, channel, clock),
-      foreignPosting_(state, MyConnection1, lookups_, channel),
+      posting_(state, rows_, MyConnection1, lookups_, cashier_, trace_, channel, clock),
+      foreignPosting_(state, rows_, MyConnection1, lookups_, channel),
       airCodePage_(std::make_unique<text::CodePage>("CP1256")),
       readerLock_(MyConnection1) {}
 
 reading::ReaderServices Engine::services() {
     return reading::ReaderServices{state,
+                                   rows_,
                                    MyConnection1,
                                    MyConnection2,
                                    clock_,

@@ -103,6 +103,7 @@ private:
     bool profileApplied_ = false;
     bool lookOnly_ = false;
     trace::OperationTrace trace_;
+    core::TicketRows rows_;  // what the ticket in hand was looked up in; forgotten between tickets
     posting::AgencyLookups lookups_;
     std::unique_ptr<reading::AgentCopies> agentCopies_;
     posting::Commission commission_;

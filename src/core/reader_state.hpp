@@ -1,6 +1,9 @@
-// Everything the readers and posting share for the life of the program, in one place: the
-// company settings, what one read carries over to the next, the ticket in hand and its posting
-// plan, the file being read and the working values of the last posting.
+// What the readers keep for the life of the program, in one place. Run-long: the company
+// settings as loaded, the books' currencies and what one read carries over to the next (the
+// rules' carry-over). The rest belongs to the ticket in hand: the file it was read from, the
+// ticket as read, the plan the reader settled for it (the operator's post button posts the two),
+// and the serial of the last posting. Settling and posting read this and never write it: the
+// reader writes it, and a posting books from a copy of the plan of its own.
 #pragma once
 
 #include <string>
@@ -10,7 +13,6 @@
 #include "air/parsed_ticket.hpp"
 #include "core/company_settings.hpp"
 #include "core/posting_plan.hpp"
-#include "core/ticket_rows.hpp"
 
 namespace varnok::core {
 
@@ -24,14 +26,6 @@ struct PostingValues {
     // Posting serial number: of the posting in hand while it writes, of the last committed
     // posting (or failure record) after. Only the ticket's unit of work sets it.
     int SeqSn = 0;
-    std::string ClientGLAccNo;
-    std::string VendorGLAccno;
-    std::string RouteText;
-    int AirIssueTypeIndex = 0;  // 1 domestic, 0 international
-    std::string RFAgencyName;
-    // Kept because the old program set them; nothing reads them.
-    double GenAgentComm = 0;
-    double GenOfficeComm = 0;
 };
 
 struct ReaderState {
@@ -39,10 +33,9 @@ struct ReaderState {
     air::Books books;          // reader.conf's currency and home_country
     air::CarryOver carry;      // what one read leaves the next
     air::ParsedTicket ticket;  // the ticket in hand, as read: the operator's post button posts it
-    PostingPlan plan;          // what it is booked with: settled by the reader, adjusted by posting
+    PostingPlan plan;          // what it is booked with, as the reader settled it
     FilePosition file;
     PostingValues posting;
-    TicketRows rows;  // of the ticket being read; forgotten between tickets
 };
 
 }  // namespace varnok::core

@@ -22,7 +22,7 @@ struct CashierLine {
 
 class CashierAndTravelRequests {
 public:
-    CashierAndTravelRequests(core::ReaderState& state, db::Connection& connection, const core::Clock& clock)
+    CashierAndTravelRequests(const core::ReaderState& state, db::Connection& connection, const core::Clock& clock)
         : state_(state), connection_(connection), clock_(clock) {}
 
     void insert_into_cashier(const CashierLine& line);
@@ -37,7 +37,7 @@ public:
     void Update_TR(int Trsn);
 
 private:
-    core::ReaderState& state_;
+    const core::ReaderState& state_;
     db::Connection& connection_;
     const core::Clock& clock_;
 };

@@ -8,20 +8,20 @@
 namespace varnok::posting {
 
 Commission::SpecialRates Commission::Get_specialComm(int AgentID, int airlineid) {
-    const auto& special = specialRow(state_, connection_, airlineid, AgentID);
+    const auto& special = specialRow(rows_, connection_, airlineid, AgentID);
     return special ? SpecialRates{special->agencycomm, special->agencydomcom} : SpecialRates{};
 }
 
 bool Commission::Get_NoComm(int AgentID) {
-    const auto& agency = agencyRow(state_, connection_, AgentID);
+    const auto& agency = agencyRow(rows_, connection_, AgentID);
     return agency ? agency->NoComm : false;
 }
 
 CommissionFigures Commission::compute(int airlineid, int AgentID, const air::ParsedTicket& t) {
     CommissionFigures f;
-    lookUpTicket(state_, connection_, airlineid, AgentID);
+    lookUpTicket(rows_, connection_, airlineid, AgentID);
     // A missing airline reads as zero rates.
-    const core::VendorRow rates = vendorRow(state_, connection_, airlineid).value_or(core::VendorRow{});
+    const core::VendorRow rates = vendorRow(rows_, connection_, airlineid).value_or(core::VendorRow{});
     const double officecomm = rates.officecomm;
     const double agentcomm = rates.agentcomm;
     const double domcomm = rates.domcomm;

@@ -8,6 +8,7 @@
 
 #include "air/money.hpp"
 #include "core/reader_state.hpp"
+#include "core/ticket_rows.hpp"
 #include "db/connection.hpp"
 
 namespace varnok::posting {
@@ -27,7 +28,8 @@ void applyCommission(core::PostingPlan& plan, const CommissionFigures& f);
 
 class Commission {
 public:
-    Commission(core::ReaderState& state, db::Connection& connection) : state_(state), connection_(connection) {}
+    Commission(const core::ReaderState& state, core::TicketRows& rows, db::Connection& connection)
+        : state_(state), rows_(rows), connection_(connection) {}
 
     // The commission of the ticket `t` would carry, from the airline's rates, the agency's
     // special rates and the file's own commission line. Writes nothing.
@@ -45,7 +47,8 @@ public:
     bool Get_NoComm(int AgentID);
 
 private:
-    core::ReaderState& state_;
+    const core::ReaderState& state_;
+    core::TicketRows& rows_;
     db::Connection& connection_;
 };
 

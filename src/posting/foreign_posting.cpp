@@ -12,9 +12,9 @@
 namespace varnok::posting {
 
 void ForeignPosting::writeRows() {
-    core::PostingPlan& plan = state_.plan;
-    air::ParsedTicket& t = state_.ticket;
-    core::PostingValues& p = state_.posting;
+    core::PostingPlan& plan = plan_;
+    const air::ParsedTicket& t = state_.ticket;
+    PostingWork& p = work_;
     const core::CompanySettings& s = state_.settings;
     if (t.AirTktStatus.empty()) {
         zeroCommissionTexts(plan);
@@ -22,7 +22,7 @@ void ForeignPosting::writeRows() {
         return;
     }
     bool active = true;
-    if (const auto client = agencyRowByText(state_, connection_, plan.AirAgentID)) {
+    if (const auto client = agencyRowByText(rows_, connection_, plan.AirAgentID)) {
         clientAccount_ = client->genaccno;
         // Here the flag means active; the full posting reads it the other way round.
         active = client->Comp_Status;
@@ -36,7 +36,7 @@ void ForeignPosting::writeRows() {
         if (inactive.account) plan.AirAgentGenAccNo = *inactive.account;
         clientAccount_ = s.GenInactiveGLAccNo;
     }
-    const auto& airline = vendorRow(state_, connection_, t.carrier());
+    const auto& airline = vendorRow(rows_, connection_, t.carrier());
     p.VendorGLAccno = airline ? airline->glaccno : "0";
 
     if (foreignRowBefore(connection_, t.Aircarriercod, t.Airtktno, t.AirTktStatus)) return;
@@ -86,10 +86,10 @@ void ForeignPosting::writeRows() {
 }
 
 void ForeignPosting::insertRow(bool isVoid, bool isRefund) {
-    core::PostingPlan& plan = state_.plan;
+    core::PostingPlan& plan = plan_;
     const air::ParsedTicket& t = state_.ticket;
     const core::CompanySettings& s = state_.settings;
-    const core::PostingValues& p = state_.posting;
+    const PostingWork& p = work_;
     const std::string client = isRefund && !s.GenRFAccount.empty() ? s.GenRFAccountGL : clientAccount_;
     ForeigntransRow r;
     r.tr = wholeOf(plan.GenTr, "GenTr");

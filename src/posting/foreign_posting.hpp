@@ -15,9 +15,9 @@ namespace varnok::posting {
 
 class ForeignPosting : public TicketPosting {
 public:
-    ForeignPosting(core::ReaderState& state, db::Connection& connection, AgencyLookups& lookups,
-                   core::OperatorChannel& channel)
-        : TicketPosting(state, channel), connection_(connection), lookups_(lookups) {}
+    ForeignPosting(const core::ReaderState& state, core::TicketRows& rows, db::Connection& connection,
+                   AgencyLookups& lookups, core::OperatorChannel& channel)
+        : TicketPosting(state, rows, channel), connection_(connection), lookups_(lookups) {}
 
     // FB2Click's rows, in the transaction the caller holds; no carrier is excluded and no
     // serial drawn.

@@ -8,12 +8,12 @@
 namespace varnok::posting {
 
 std::optional<SubAgent> AgencyLookups::findSubAgent(std::string_view subagentsign) {
-    const auto& row = subagentRow(state_, main_, subagentsign);
+    const auto& row = subagentRow(rows_, main_, subagentsign);
     if (!row) return std::nullopt;
     SubAgent found;
     found.agencyId = row->rizft;
     found.folder = row->agentpath;
-    if (const auto listed = agencyRowByText(state_, main_, found.agencyId)) {
+    if (const auto listed = agencyRowByText(rows_, main_, found.agencyId)) {
         found.account = listed->genaccno;
         found.name = listed->Agency;
     }
@@ -43,7 +43,7 @@ int AgencyLookups::Get_OfficeID(std::string_view UserSign) {
 
 AgencyName AgencyLookups::agencyName(std::string_view AgentID) {
     const int id = air::wholeNumberOf(AgentID, "AirAgentID");
-    const auto& agency = agencyRow(state_, main_, id);
+    const auto& agency = agencyRow(rows_, main_, id);
     if (!agency) return {};
     return {agency->Agency, agency->genaccno};
 }

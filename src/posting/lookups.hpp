@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/reader_state.hpp"
+#include "core/ticket_rows.hpp"
 #include "db/connection.hpp"
 
 namespace varnok::posting {
@@ -27,8 +28,8 @@ struct AgencyName {
 
 class AgencyLookups {
 public:
-    AgencyLookups(core::ReaderState& state, db::Connection& main, db::Connection& second)
-        : state_(state), main_(main), second_(second) {}
+    AgencyLookups(core::TicketRows& rows, db::Connection& main, db::Connection& second)
+        : rows_(rows), main_(main), second_(second) {}
 
     // The sub-agent of a sign, if it is one.
     std::optional<SubAgent> findSubAgent(std::string_view subagentsign);
@@ -44,7 +45,7 @@ public:
     void Get_AgencyName(std::string_view AgentID, core::PostingPlan& plan);
 
 private:
-    core::ReaderState& state_;
+    core::TicketRows& rows_;
     db::Connection& main_;
     db::Connection& second_;
 };

@@ -81,10 +81,10 @@ std::int32_t drawSerial(db::Connection& connection) {
 }
 
 void Posting::writeRows() {
-    core::PostingPlan& plan = state_.plan;
+    core::PostingPlan& plan = plan_;
     if (!prologue()) return;
-    air::ParsedTicket& t = state_.ticket;
-    core::PostingValues& p = state_.posting;
+    const air::ParsedTicket& t = state_.ticket;
+    PostingWork& p = work_;
 
     if (t.AirTktStatus == "VO" && t.AirFare.written() == "0.000" && voidBranch()) return;
     if (plan.AirPaxAge.empty()) plan.AirPaxAge = "ADT";
@@ -108,9 +108,9 @@ void Posting::writeRows() {
 }
 
 bool Posting::prologue() {
-    core::PostingPlan& plan = state_.plan;
-    air::ParsedTicket& t = state_.ticket;
-    core::PostingValues& p = state_.posting;
+    core::PostingPlan& plan = plan_;
+    const air::ParsedTicket& t = state_.ticket;
+    PostingWork& p = work_;
     const core::CompanySettings& s = state_.settings;
     if (plan.AirFMComm.empty()) plan.AirFMComm = air::Rate::of(0, "0");
     if (t.AirTktStatus.empty()) {
@@ -127,7 +127,7 @@ bool Posting::prologue() {
     }
 
     bool inactive = false;
-    if (const auto client = agencyRowByText(state_, connection_, text::trim(plan.AirAgentID))) {
+    if (const auto client = agencyRowByText(rows_, connection_, text::trim(plan.AirAgentID))) {
         p.ClientGLAccNo = client->genaccno;
         inactive = client->Comp_Status;
     } else {
@@ -143,10 +143,10 @@ bool Posting::prologue() {
 
     p.RFAgencyName.clear();
     if (!s.GenRFAccount.empty()) {
-        if (const auto rf = agencyRowByText(state_, connection_, s.GenRFAccount)) p.RFAgencyName = rf->Agency;
+        if (const auto rf = agencyRowByText(rows_, connection_, s.GenRFAccount)) p.RFAgencyName = rf->Agency;
     }
 
-    const auto& airline = vendorRow(state_, connection_, t.carrier());
+    const auto& airline = vendorRow(rows_, connection_, t.carrier());
     p.VendorGLAccno = airline ? airline->glaccno : "0";
 
     p.RouteText = routeText(t.AirRouts);
@@ -154,7 +154,7 @@ bool Posting::prologue() {
 }
 
 Posting::Amounts Posting::amounts() const {
-    const core::PostingPlan& plan = state_.plan;
+    const core::PostingPlan& plan = plan_;
     const air::ParsedTicket& t = state_.ticket;
     Amounts a;
     a.F = valueOf(t.AirFare, "AirFare");
@@ -181,18 +181,18 @@ void Posting::writeRoute(const std::string& status, const std::array<std::string
     d.docno = t.Airtktno;
     d.Status = status;
     d.r = cells;
-    d.tktype = state_.posting.AirIssueTypeIndex;
+    d.tktype = work_.AirIssueTypeIndex;
     d.tktclass = t.AirtktClass;
     d.flightno = t.AirFlightNo;
-    d.seqsn = state_.posting.SeqSn;
+    d.seqsn = work_.SeqSn;
     writeForedetails(connection_, d);
 }
 
 void Posting::recordTravelRequest(const char* service) {
-    core::PostingPlan& plan = state_.plan;
+    core::PostingPlan& plan = plan_;
     const air::ParsedTicket& t = state_.ticket;
     cashier_.Insert_In_TRList(clock_.today(), plan.GenTr, service, t.AirPNRIssueSign, t.Aircarriercod, plan.AirAgentID,
-                              "1", state_.posting.SeqSn);
+                              "1", work_.SeqSn);
     cashier_.Update_TR(wholeOf(plan.GenTr, "GenTr"));
 }
 
@@ -209,7 +209,7 @@ bool Posting::voidBranch() {
 
 void Posting::zeroSaleRows() {
     const air::ParsedTicket& t = state_.ticket;
-    wrote_ = voidSale(connection_, t.Aircarriercod, t.Airtktno, state_.posting.VendorGLAccno, true) > 0 || wrote_;
+    wrote_ = voidSale(connection_, t.Aircarriercod, t.Airtktno, work_.VendorGLAccno, true) > 0 || wrote_;
     db::Query q(connection_,
                 {"update foretax set  ", " fare= :zero, wv= :zero, yr= :zero, yq= :zero , xt= :zero, libya= :zero, status= :voided ",
                  "where  airlineid= :airlineid and status= :sold and docno= :docno "});
@@ -222,9 +222,9 @@ void Posting::zeroSaleRows() {
 }
 
 void Posting::voidPostedSale(const std::string& sn) {
-    core::PostingPlan& plan = state_.plan;
+    core::PostingPlan& plan = plan_;
     const air::ParsedTicket& t = state_.ticket;
-    const core::PostingValues& p = state_.posting;
+    const PostingWork& p = work_;
     trace_.Register_Step_in_Trace_File("Void Ticket", t.carrierTicket(), t.AirPaxName, plan.AirAgentID, sn, p.SeqSn);
     wrote_ = true;
     zeroSaleRows();
@@ -252,9 +252,9 @@ void Posting::voidPostedSale(const std::string& sn) {
 }
 
 void Posting::voidUnpostedTicket() {
-    core::PostingPlan& plan = state_.plan;
+    core::PostingPlan& plan = plan_;
     const air::ParsedTicket& t = state_.ticket;
-    const core::PostingValues& p = state_.posting;
+    const PostingWork& p = work_;
     trace_.Register_Step_in_Trace_File("الغاء تذكرة", t.carrierTicket(), "", plan.AirAgentID, "", p.SeqSn);
     wrote_ = true;
     CashierLine cash;

@@ -9,9 +9,9 @@
 namespace varnok::posting {
 
 ForeigntransRow Posting::saleRow(const Amounts& a) const {
-    const core::PostingPlan& plan = state_.plan;
+    const core::PostingPlan& plan = plan_;
     const air::ParsedTicket& t = state_.ticket;
-    const core::PostingValues& p = state_.posting;
+    const PostingWork& p = work_;
     ForeigntransRow r;
     r.tr = wholeOf(plan.GenTr, "GenTr");
     r.xdate = t.date(t.AirIssueDate, "AirIssueDate");
@@ -48,7 +48,7 @@ ForeigntransRow Posting::saleRow(const Amounts& a) const {
 VendorstatmentRow Posting::saleVendorLine(const Amounts& a, const ForeigntransRow& r, int usn,
                                           const char* status) const {
     const air::ParsedTicket& t = state_.ticket;
-    const core::PostingPlan& plan = state_.plan;
+    const core::PostingPlan& plan = plan_;
     const double credit = static_cast<double>(a.G - a.F * (a.A + a.O) / 100);
     VendorstatmentRow v;
     v.vendorid = r.vendglaccno;
@@ -63,7 +63,7 @@ VendorstatmentRow Posting::saleVendorLine(const Amounts& a, const ForeigntransRo
     v.xcurr = r.xcurr;
     v.usn = usn;
     v.officeid = plan.GenOfficeID;
-    v.seqsn = state_.posting.SeqSn;
+    v.seqsn = work_.SeqSn;
     return v;
 }
 
@@ -75,13 +75,13 @@ ForetaxRow Posting::taxRow(int usn, const char* status) const {
     tax.airlineid = t.Aircarriercod;
     tax.docno = t.Airtktno;
     tax.Status = status;
-    tax.seqsn = state_.posting.SeqSn;
+    tax.seqsn = work_.SeqSn;
     return tax;
 }
 
 // What every branch writes alike into the customer's statement; the branch adds the rest.
 AgentmoveRow Posting::agentLine(const ForeigntransRow& r, int usn, const char* status) const {
-    const core::PostingPlan& plan = state_.plan;
+    const core::PostingPlan& plan = plan_;
     const air::ParsedTicket& t = state_.ticket;
     AgentmoveRow m;
     m.XDate = r.xdate;
@@ -96,14 +96,14 @@ AgentmoveRow Posting::agentLine(const ForeigntransRow& r, int usn, const char* s
     m.airlineid = std::to_string(t.carrier());
     m.tr = plan.GenTr;
     m.usn = usn;
-    m.seqsn = state_.posting.SeqSn;
+    m.seqsn = work_.SeqSn;
     return m;
 }
 
 CashierLine Posting::saleCashierLine(const ForeigntransRow& r, int usn, const char* docstatus) const {
-    const core::PostingPlan& plan = state_.plan;
+    const core::PostingPlan& plan = plan_;
     const air::ParsedTicket& t = state_.ticket;
-    const core::PostingValues& p = state_.posting;
+    const PostingWork& p = work_;
     CashierLine cash;
     cash.xdate = r.xdate;
     cash.custid = wholeOf(plan.AirAgentID, "AirAgentID");
@@ -123,9 +123,9 @@ CashierLine Posting::saleCashierLine(const ForeigntransRow& r, int usn, const ch
 }
 
 void Posting::newTicket() {
-    core::PostingPlan& plan = state_.plan;
-    air::ParsedTicket& t = state_.ticket;
-    const core::PostingValues& p = state_.posting;
+    core::PostingPlan& plan = plan_;
+    const air::ParsedTicket& t = state_.ticket;
+    const PostingWork& p = work_;
     if (t.AirPaxName.empty()) {
         zeroCommissionTexts(plan);
         tell(kWrongInputMessage);
@@ -191,9 +191,9 @@ void Posting::newTicket() {
 }
 
 void Posting::exchange() {
-    core::PostingPlan& plan = state_.plan;
-    air::ParsedTicket& t = state_.ticket;
-    core::PostingValues& p = state_.posting;
+    core::PostingPlan& plan = plan_;
+    const air::ParsedTicket& t = state_.ticket;
+    PostingWork& p = work_;
     const core::CompanySettings& s = state_.settings;
     if (t.AirPaxName.empty()) {
         zeroCommissionTexts(plan);
@@ -254,9 +254,9 @@ void Posting::exchange() {
 }
 
 void Posting::refund() {
-    core::PostingPlan& plan = state_.plan;
-    air::ParsedTicket& t = state_.ticket;
-    core::PostingValues& p = state_.posting;
+    core::PostingPlan& plan = plan_;
+    const air::ParsedTicket& t = state_.ticket;
+    PostingWork& p = work_;
     if (t.AirPaxName.empty()) {
         zeroCommissionTexts(plan);
         tell("PaxName Not Exist in Refund AIR File # " + std::to_string(state_.file.NextairFile) + "\r\n\r\n" +
@@ -299,9 +299,9 @@ void Posting::refund() {
 }
 
 ForeigntransRow Posting::refundRow(const RefundFigures& f) const {
-    const core::PostingPlan& plan = state_.plan;
+    const core::PostingPlan& plan = plan_;
     const air::ParsedTicket& t = state_.ticket;
-    const core::PostingValues& p = state_.posting;
+    const PostingWork& p = work_;
     const core::CompanySettings& s = state_.settings;
     ForeigntransRow r;
     r.tr = wholeOf(plan.GenTr, "GenTr");
@@ -351,9 +351,9 @@ void Posting::writeRefundTax(const RefundFigures& f, int usn) {
 
 // The airline's statement, the cashier and the agency's statement of a refund.
 void Posting::writeRefundLines(const RefundFigures& f, const ForeigntransRow& r, int usn) {
-    core::PostingPlan& plan = state_.plan;
+    core::PostingPlan& plan = plan_;
     const air::ParsedTicket& t = state_.ticket;
-    const core::PostingValues& p = state_.posting;
+    const PostingWork& p = work_;
     const core::CompanySettings& s = state_.settings;
     const long double N = f.a.G - f.commission;
     const text::Date refundDate = t.date(t.AirRefundDate, "AirRefundDate");

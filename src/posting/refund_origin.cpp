@@ -69,7 +69,8 @@ void takeRefundOrigin(db::Connection& connection, const air::ParsedTicket& t, co
     }
 }
 
-void takeRefundAgency(core::ReaderState& state, db::Connection& connection, core::PostingPlan& plan) {
+void takeRefundAgency(const core::CompanySettings& settings, core::TicketRows& rows, db::Connection& connection,
+                      core::PostingPlan& plan) {
     db::Query byAccount(connection, "Select agencyid, Agency, genaccno from agencies where  genaccno= :genaccno");
     byAccount.setText("genaccno", plan.AirAgentAccno);
     if (const auto agency = byAccount.open()) {
@@ -79,9 +80,9 @@ void takeRefundAgency(core::ReaderState& state, db::Connection& connection, core
         plan.AirAgentID = agency->text("agencyid");
     } else {
         plan.AirAgentID = core::kNoAgencyId;
-        plan.AirAgentAccno = state.settings.GenNOFTGLAccNo;
+        plan.AirAgentAccno = settings.GenNOFTGLAccNo;
         // Its own name, not the one the previous ticket left.
-        const auto none = agencyRowByText(state, connection, core::kNoAgencyId);
+        const auto none = agencyRowByText(rows, connection, core::kNoAgencyId);
         plan.AirAgentName = none ? none->Agency : "";
     }
 }

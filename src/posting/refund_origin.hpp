@@ -4,6 +4,7 @@
 
 #include "air/parsed_ticket.hpp"
 #include "core/reader_state.hpp"
+#include "core/ticket_rows.hpp"
 #include "db/connection.hpp"
 
 namespace varnok::posting {
@@ -16,6 +17,7 @@ void takeRefundOrigin(db::Connection& connection, const air::ParsedTicket& t, co
 
 // The agency that owns the refund's account books the refund throughout; without one, the
 // "no agency" agency with the account the company settings name.
-void takeRefundAgency(core::ReaderState& state, db::Connection& connection, core::PostingPlan& plan);
+void takeRefundAgency(const core::CompanySettings& settings, core::TicketRows& rows, db::Connection& connection,
+                      core::PostingPlan& plan);
 
 }  // namespace varnok::posting

@@ -26,9 +26,9 @@ void Settlement::saleTicket(const air::ParsedTicket& t, core::PostingPlan& plan,
     const int agent = text::toInteger(plan.AirAgentID);
     if (isWholeNumber(t.Aircarriercod)) {
         // The airline and the agreement come with the agency, for the commission below.
-        lookUpTicket(state_, connection_, text::toInteger(t.Aircarriercod), agent);
+        lookUpTicket(rows_, connection_, text::toInteger(t.Aircarriercod), agent);
     }
-    const auto& agency = agencyRow(state_, connection_, agent);
+    const auto& agency = agencyRow(rows_, connection_, agent);
     if (!agency) {
         plan.AirAgentID = core::kNoAgencyId;
         if (!keepSubAgentAccount) plan.AirAgentAccno = state_.settings.GenNOFTGLAccNo;
@@ -43,7 +43,7 @@ void Settlement::saleTicket(const air::ParsedTicket& t, core::PostingPlan& plan,
 void Settlement::refund(const air::ParsedTicket& t, core::PostingPlan& plan, bool onlyNewSales, bool subAgentFirst) {
     takeRefundOrigin(connection_, t, plan, onlyNewSales);
     if (subAgentFirst) lookups_.IS_Subagent(t.Airusersign, plan);
-    takeRefundAgency(state_, connection_, plan);
+    takeRefundAgency(state_.settings, rows_, connection_, plan);
     if (!subAgentFirst) lookups_.IS_Subagent(t.Airusersign, plan);
     commission_.Commission_Calc(t, plan);
     plan.GenOfficeID = lookups_.Get_OfficeID(t.Airusersign);

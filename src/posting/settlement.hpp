@@ -8,6 +8,7 @@
 #include "air/parsed_ticket.hpp"
 #include "core/posting_plan.hpp"
 #include "core/reader_state.hpp"
+#include "core/ticket_rows.hpp"
 #include "db/connection.hpp"
 #include "posting/commission.hpp"
 #include "posting/lookups.hpp"
@@ -16,8 +17,9 @@ namespace varnok::posting {
 
 class Settlement {
 public:
-    Settlement(core::ReaderState& state, db::Connection& connection, AgencyLookups& lookups, Commission& commission)
-        : state_(state), connection_(connection), lookups_(lookups), commission_(commission) {}
+    Settlement(const core::ReaderState& state, core::TicketRows& rows, db::Connection& connection,
+               AgencyLookups& lookups, Commission& commission)
+        : state_(state), rows_(rows), connection_(connection), lookups_(lookups), commission_(commission) {}
 
     // A sale's ticket. `keepSubAgentAccount`: the foreign-transaction reader keeps the account
     // the sub-agent check left, where the others take the agency's own.
@@ -31,7 +33,8 @@ public:
     void voidTicket(const air::ParsedTicket& t, core::PostingPlan& plan);
 
 private:
-    core::ReaderState& state_;
+    const core::ReaderState& state_;
+    core::TicketRows& rows_;
     db::Connection& connection_;
     AgencyLookups& lookups_;
     Commission& commission_;

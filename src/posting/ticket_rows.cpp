@@ -36,8 +36,8 @@ std::optional<int> plainAgencyNumber(std::string_view text) {
 
 }  // namespace
 
-const std::optional<core::AgencyRow>& agencyRow(core::ReaderState& state, db::Connection& connection, int agencyid) {
-    auto& known = state.rows.agencies;
+const std::optional<core::AgencyRow>& agencyRow(core::TicketRows& rows, db::Connection& connection, int agencyid) {
+    auto& known = rows.agencies;
     if (const auto found = known.find(agencyid); found != known.end()) return found->second;
     db::Query q(connection, kAgencySql);
     q.setInteger("agencyid", agencyid);
@@ -45,17 +45,17 @@ const std::optional<core::AgencyRow>& agencyRow(core::ReaderState& state, db::Co
     return known.emplace(agencyid, row ? std::optional(agencyOf(*row)) : std::nullopt).first->second;
 }
 
-std::optional<core::AgencyRow> agencyRowByText(core::ReaderState& state, db::Connection& connection,
+std::optional<core::AgencyRow> agencyRowByText(core::TicketRows& rows, db::Connection& connection,
                                                std::string_view agencyid) {
-    if (const auto number = plainAgencyNumber(agencyid)) return agencyRow(state, connection, *number);
+    if (const auto number = plainAgencyNumber(agencyid)) return agencyRow(rows, connection, *number);
     db::Query q(connection, kAgencySql);
     q.setText("agencyid", agencyid);
     const auto row = q.open();
     return row ? std::optional(agencyOf(*row)) : std::nullopt;
 }
 
-const std::optional<core::VendorRow>& vendorRow(core::ReaderState& state, db::Connection& connection, int code) {
-    auto& known = state.rows.vendors;
+const std::optional<core::VendorRow>& vendorRow(core::TicketRows& rows, db::Connection& connection, int code) {
+    auto& known = rows.vendors;
     if (const auto found = known.find(code); found != known.end()) return found->second;
     db::Query q(connection,
                 "Select glaccno, officecomm, agentcomm, domcomm, domagentcomm From vendors where code= :code");
@@ -64,9 +64,9 @@ const std::optional<core::VendorRow>& vendorRow(core::ReaderState& state, db::Co
     return known.emplace(code, row ? std::optional(vendorOf(*row)) : std::nullopt).first->second;
 }
 
-const std::optional<core::SpecialRow>& specialRow(core::ReaderState& state, db::Connection& connection, int airlineid,
+const std::optional<core::SpecialRow>& specialRow(core::TicketRows& rows, db::Connection& connection, int airlineid,
                                                   int agencyid) {
-    auto& known = state.rows.specials;
+    auto& known = rows.specials;
     const std::pair key{airlineid, agencyid};
     if (const auto found = known.find(key); found != known.end()) return found->second;
     db::Query q(connection,
@@ -77,9 +77,9 @@ const std::optional<core::SpecialRow>& specialRow(core::ReaderState& state, db::
     return known.emplace(key, row ? std::optional(specialOf(*row)) : std::nullopt).first->second;
 }
 
-const std::optional<core::SubagentRow>& subagentRow(core::ReaderState& state, db::Connection& connection,
+const std::optional<core::SubagentRow>& subagentRow(core::TicketRows& rows, db::Connection& connection,
                                                     std::string_view usersign) {
-    auto& known = state.rows.subagents;
+    auto& known = rows.subagents;
     if (const auto found = known.find(std::string(usersign)); found != known.end()) return found->second;
     db::Query q(connection, "Select userid, usersign, rizft, agentpath from subagent where usersign= :usersign");
     q.setText("usersign", usersign);
@@ -89,8 +89,7 @@ const std::optional<core::SubagentRow>& subagentRow(core::ReaderState& state, db
     return known.emplace(std::string(usersign), std::move(sub)).first->second;
 }
 
-void lookUpTicket(core::ReaderState& state, db::Connection& connection, int airlineid, int agencyid) {
-    core::TicketRows& rows = state.rows;
+void lookUpTicket(core::TicketRows& rows, db::Connection& connection, int airlineid, int agencyid) {
     const std::pair key{airlineid, agencyid};
     if (rows.agencies.count(agencyid) != 0 && rows.vendors.count(airlineid) != 0 && rows.specials.count(key) != 0) {
         return;
@@ -111,9 +110,9 @@ void lookUpTicket(core::ReaderState& state, db::Connection& connection, int airl
         return;
     }
     // An agency or an airline that is not listed: each is looked up on its own.
-    agencyRow(state, connection, agencyid);
-    vendorRow(state, connection, airlineid);
-    specialRow(state, connection, airlineid, agencyid);
+    agencyRow(rows, connection, agencyid);
+    vendorRow(rows, connection, airlineid);
+    specialRow(rows, connection, airlineid, agencyid);
 }
 
 }  // namespace varnok::posting

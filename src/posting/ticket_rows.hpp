@@ -5,39 +5,39 @@
 #include <optional>
 #include <string_view>
 
-#include "core/reader_state.hpp"
+#include "core/ticket_rows.hpp"
 #include "db/connection.hpp"
 
 namespace varnok::posting {
 
 // The agency with this id; empty when it is not listed.
-const std::optional<core::AgencyRow>& agencyRow(core::ReaderState& state, db::Connection& connection, int agencyid);
+const std::optional<core::AgencyRow>& agencyRow(core::TicketRows& rows, db::Connection& connection, int agencyid);
 // The same, for an id as the ticket or a setting carries it. A text that is not plainly an
 // agency number is compared by the server as before and not kept.
-std::optional<core::AgencyRow> agencyRowByText(core::ReaderState& state, db::Connection& connection,
+std::optional<core::AgencyRow> agencyRowByText(core::TicketRows& rows, db::Connection& connection,
                                                std::string_view agencyid);
 // The airline (vendor) with this code; empty when it is not listed.
-const std::optional<core::VendorRow>& vendorRow(core::ReaderState& state, db::Connection& connection, int code);
+const std::optional<core::VendorRow>& vendorRow(core::TicketRows& rows, db::Connection& connection, int code);
 // The agency's special agreement with the airline; empty when there is none.
-const std::optional<core::SpecialRow>& specialRow(core::ReaderState& state, db::Connection& connection, int airlineid,
+const std::optional<core::SpecialRow>& specialRow(core::TicketRows& rows, db::Connection& connection, int airlineid,
                                                   int agencyid);
 // The sub-agent with this sign; empty when the sign is no sub-agent's.
-const std::optional<core::SubagentRow>& subagentRow(core::ReaderState& state, db::Connection& connection,
+const std::optional<core::SubagentRow>& subagentRow(core::TicketRows& rows, db::Connection& connection,
                                                     std::string_view usersign);
 // Reads the agency, the airline and their agreement in one round trip, unless all three are
 // known already; the three lookups above then find them.
-void lookUpTicket(core::ReaderState& state, db::Connection& connection, int airlineid, int agencyid);
+void lookUpTicket(core::TicketRows& rows, db::Connection& connection, int airlineid, int agencyid);
 
 // Forgets the rows when it goes out of scope, however the posting ended.
 class ForgetTicketRows {
 public:
-    explicit ForgetTicketRows(core::ReaderState& state) : state_(state) {}
+    explicit ForgetTicketRows(core::TicketRows& rows) : rows_(rows) {}
     ForgetTicketRows(const ForgetTicketRows&) = delete;
     ForgetTicketRows& operator=(const ForgetTicketRows&) = delete;
-    ~ForgetTicketRows() { state_.rows.forget(); }
+    ~ForgetTicketRows() { rows_.forget(); }
 
 private:
-    core::ReaderState& state_;
+    core::TicketRows& rows_;
 };
 
 }  // namespace varnok::posting

@@ -28,7 +28,7 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
     planInHand_ = false;
     tookInHand_ = false;
     try {
-        s_.state.rows.forget();  // whatever a failed read looked up is not this file's
+        s_.rows.forget();  // whatever a failed read looked up is not this file's
         const air::AirFile file = air::AirFile::load(path, s_.codePage, s_.maxFileBytes);
         const air::ParsedFile parsed = air::parseFile(file, readContext());
         if (walk(parsed, out) == Next::Stop) {
@@ -119,12 +119,14 @@ void FileHandOver::reject(const std::string& path, const std::string& reason, Re
 void FileHandOver::takeInHand(const air::ParsedTicket& t) {
     s_.state.ticket = t;
     planInHand_ = false;
+    booked_ = false;
     tookInHand_ = true;
 }
 
 void FileHandOver::startPlan() {
     s_.state.plan = core::PostingPlan::startingFrom(s_.state.ticket, s_.state.carry);
     planInHand_ = true;
+    booked_ = false;
 }
 
 template <class Settle>
@@ -158,11 +160,15 @@ void FileHandOver::makeCopies() {
 
 void FileHandOver::keepCarryOver() {
     // A read that failed before it had a ticket in hand leaves what the last one carried.
-    if (tookInHand_) s_.state.carry.keep(s_.state.ticket, s_.state.plan.AirAgentGenAccNo);
+    if (tookInHand_) s_.state.carry.keep(s_.state.ticket, planAsBooked().AirAgentGenAccNo);
+}
+
+const core::PostingPlan& FileHandOver::planAsBooked() const {
+    return booked_ ? posting_.booked() : s_.state.plan;
 }
 
 std::string FileHandOver::agentInHand() const {
-    return planInHand_ ? s_.state.plan.AirAgentID : s_.state.ticket.AirAgentID;
+    return planInHand_ ? planAsBooked().AirAgentID : s_.state.ticket.AirAgentID;
 }
 
 std::string_view FileHandOver::ownMark() const {
@@ -236,6 +242,7 @@ FileHandOver::Next FileHandOver::postTicket(ReadOutcome& out, OwnRows rows, bool
         return Next::Go;
     }
     TicketUnit unit(unitServices(), std::move(rows), lastOfFile);
+    booked_ = true;
     switch (unit.post(posting_)) {
         case TicketUnit::Ended::Posted:
             ++out.ticketsPosted;
@@ -279,7 +286,7 @@ FileHandOver::Next FileHandOver::readSale(const air::ParsedFile& parsed, ReadOut
     if (travelRequest.empty()) travelRequest = drawTravelRequest(s_.connection, s_.cashier);
     for (std::size_t i = 0; i < parsed.tickets.size(); ++i) {
         // Each further ticket of the file reads its own rows; the first shares the header's.
-        if (i > 0) s_.state.rows.forget();
+        if (i > 0) s_.rows.forget();
         stopAt(parsed, out, air::StopAt::Ticket, i);
         takeInHand(parsed.tickets[i]);
         startPlan();
@@ -329,7 +336,7 @@ FileHandOver::Next FileHandOver::readVoids(const air::ParsedFile& parsed, ReadOu
     stopAt(parsed, out, air::StopAt::Ticket, 0);
     const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);  // one for the file
     for (std::size_t i = 0; i < parsed.tickets.size(); ++i) {
-        if (i > 0) s_.state.rows.forget();
+        if (i > 0) s_.rows.forget();
         stopAt(parsed, out, air::StopAt::Ticket, i);
         takeInHand(parsed.tickets[i]);
         const air::ParsedTicket& t = s_.state.ticket;

@@ -38,6 +38,7 @@ struct NumberedRead {
 // The operations a reader hands each ticket through.
 struct ReaderServices {
     core::ReaderState& state;
+    core::TicketRows& rows;  // what the ticket in hand was looked up in
     db::Connection& connection;  // MyConnection1
     db::Connection& second;      // MyConnection2
     const core::Clock& clock;
@@ -63,7 +64,7 @@ public:
         : kind_(kind),
           s_(services),
           posting_(posting),
-          settlement_(services.state, services.connection, services.lookups, services.commission) {}
+          settlement_(services.state, services.rows, services.connection, services.lookups, services.commission) {}
 
     // Loads and recognises the file at `path` and hands its tickets over. Errors are caught
     // and the outcome tells. A fault of the file is recorded as a "Reader Error" trace row
@@ -105,6 +106,8 @@ private:
     // The plan of the ticket in hand starts from the ticket as read.
     void startPlan();
     void keepCarryOver();
+    // The plan as posting booked it, once the ticket in hand went to posting; the settled one before.
+    const core::PostingPlan& planAsBooked() const;
     // The agency a failure is recorded against: the plan's once the ticket in hand has one.
     std::string agentInHand() const;
     void settleFailure(const Failure& failure, ReadOutcome& out);
@@ -123,6 +126,7 @@ private:
     posting::Settlement settlement_;
     bool planInHand_ = false;  // the ticket in hand has a plan of this read
     bool tookInHand_ = false;  // this read has taken a ticket in hand
+    bool booked_ = false;      // the ticket in hand went to posting, which booked it from a plan of its own
     std::string traceFile_;
     std::string path_;  // of the file being read
     NumberedRead numbered_;

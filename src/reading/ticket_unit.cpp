@@ -91,6 +91,7 @@ void TicketUnit::writeOwnRows(std::int32_t previousSerial) const {
 }
 
 TicketUnit::Ended TicketUnit::post(posting::TicketPosting& posting) {
+    posting.begin();
     const std::int32_t previous = s_.serials.SeqSn;
     const bool excluded = posting.excluded();
     bool drawn = false;

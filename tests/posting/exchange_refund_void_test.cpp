@@ -99,7 +99,7 @@ TEST_F(PostingTest, ExchangeWritesItsRowsWithTheOldTicket) {
     expectColumns(row("select * from foredetails"), {{"Status", "EX"}, {"r2", "IST"}});
     expectColumns(row("select * from trlist"), {{"servtype", "Exchange Ticket"}});
     expectColumns(row("select * from traceop"), {{"Operation", "تبديل تذكرة"}, {"more1", "1234567890"}, {"usn", sn}});
-    EXPECT_EQ(state.plan.AirAgentComm.written(), "0.000");
+    EXPECT_EQ(posting.booked().AirAgentComm.written(), "0.000");
 
     // Read twice: the second finds the EX row and writes nothing.
     const int rows = rowsOfTicket();
@@ -119,7 +119,7 @@ TEST_F(PostingTest, ExchangeWithoutCommissionOrWithoutOldTicket) {
     state.ticket.airfo1 = "";
     calculateAndPost();
     EXPECT_EQ(rowsOfTicket(), 0);
-    EXPECT_EQ(state.plan.AirAgentComm.written(), "0.000");
+    EXPECT_EQ(posting.booked().AirAgentComm.written(), "0.000");
     EXPECT_TRUE(channel.entries.empty());
 }
 
@@ -178,7 +178,7 @@ TEST_F(PostingTest, RefundToTheSellingAgencyWorkedExample) {
                                                    {"extracomm", "0"}});
     expectColumns(row("select * from trlist"), {{"servtype", "Refund Ticket"}});
     expectColumns(row("select * from traceop"), {{"Operation", "ترجيع تذكرة"}, {"usn", sn}});
-    EXPECT_EQ(state.plan.AirAgentComm.written(), "0.000");
+    EXPECT_EQ(posting.booked().AirAgentComm.written(), "0.000");
 
     const int rows = rowsOfTicket();
     calculateAndPost();
@@ -197,7 +197,7 @@ TEST_F(PostingTest, RefundToTheCompanysRefundAgency) {
     expectColumns(row("select * from cashier"),
                   {{"custid", "5001"}, {"genaccno", "13100"}, {"agentname", "Refund Desk"}});
     expectColumns(row("select * from agentmove"), {{"agentid", "5001"}, {"GenAccno", "13100"}, {"penalty", "0"}});
-    EXPECT_EQ(state.plan.Aircanx.written(), "0.000");
+    EXPECT_EQ(posting.booked().Aircanx.written(), "0.000");
 }
 
 TEST_F(PostingTest, RefundThatCannotBePostedWritesNothing) {

@@ -151,7 +151,7 @@ TEST_F(PostingTest, PlainInternationalNewTicketWritesEveryRow) {
                                                  {"GenCompID", "7"},
                                                  {"XDate", "13/12/2026"}});
     EXPECT_EQ(state.posting.SeqSn, 1);
-    EXPECT_EQ(state.plan.AirGrandTotalWOComm.written(), "1260.000");
+    EXPECT_EQ(posting.booked().AirGrandTotalWOComm.written(), "1260.000");
     EXPECT_TRUE(channel.entries.empty());
 }
 
@@ -240,8 +240,8 @@ TEST_F(PostingTest, DomesticTicketUsesTheDomesticShares) {
     state.ticket.AirIssueType = air::kDomestic;
     state.ticket.AirDomesticorInter = "LY";
     calculateAndPost();
-    EXPECT_EQ(state.plan.AirOfficeComm.written(), "3");
-    EXPECT_EQ(state.plan.AirAgentComm.written(), "2");
+    EXPECT_EQ(posting.booked().AirOfficeComm.written(), "3");
+    EXPECT_EQ(posting.booked().AirAgentComm.written(), "2");
     expectColumns(row("select * from foredetails"), {{"tktype", "1"}});
     expectColumns(row("select * from cashier"), {{"officecomm", "11"}, {"paidcomm", "22"}});
 }
@@ -249,7 +249,7 @@ TEST_F(PostingTest, DomesticTicketUsesTheDomesticShares) {
 TEST_F(PostingTest, InactiveAgencyBooksEverythingTo778877) {
     state.ticket.AirAgentID = "100237";
     calculateAndPost();
-    EXPECT_EQ(state.plan.AirAgentID, "778877");
+    EXPECT_EQ(posting.booked().AirAgentID, "778877");
     expectColumns(row("select * from agentmove"), {{"agentid", "778877"}, {"GenAccno", "1201002"}});
     expectColumns(row("select * from cashier"),
                   {{"custid", "778877"}, {"genaccno", "1201002"}, {"agentname", "وكلاء موقوفون"}});
@@ -264,8 +264,8 @@ TEST_F(PostingTest, DuplicatesAndRefusalsWriteNothing) {
     const int rows = rowsOfTicket();
     calculateAndPost();
     EXPECT_EQ(rowsOfTicket(), rows);
-    EXPECT_EQ(state.plan.AirAgentComm.written(), "0");
-    EXPECT_EQ(state.plan.AirOfficeComm.written(), "0");
+    EXPECT_EQ(posting.booked().AirAgentComm.written(), "0");
+    EXPECT_EQ(posting.booked().AirOfficeComm.written(), "0");
     EXPECT_EQ(state.posting.SeqSn, 2);  // the serial number is drawn all the same
 
     // Voided before: never posted again as new, commission texts untouched.
@@ -273,7 +273,7 @@ TEST_F(PostingTest, DuplicatesAndRefusalsWriteNothing) {
     database->sql("INSERT INTO foreigntrans (docno, status, carrier) VALUES ('1234567890', 'VO', '235');");
     calculateAndPost();
     EXPECT_EQ(count("foretax") + count("agentmove") + count("trlist"), 0);
-    EXPECT_EQ(state.plan.AirAgentComm.written(), "5");
+    EXPECT_EQ(posting.booked().AirAgentComm.written(), "5");
 
     // An unknown status draws a serial number and writes nothing, without a word.
     SetUp();
@@ -295,7 +295,7 @@ TEST_F(PostingTest, ExcludedCarrierEmptyStatusAndMissingNameStopEarly) {
     post();
     ASSERT_EQ(channel.entries.size(), 1u);
     EXPECT_EQ(channel.entries[0].text, "ادخال غير صحيح لحالة التذكرة");
-    EXPECT_EQ(state.plan.AirAgentComm.written(), "0");
+    EXPECT_EQ(posting.booked().AirAgentComm.written(), "0");
     EXPECT_EQ(count("genusn"), 0);
 
     SetUp();

@@ -9,6 +9,7 @@
 
 #include "air/extraction.hpp"
 #include "db/query.hpp"
+#include "core/ticket_rows.hpp"
 #include "posting/commission.hpp"
 #include "posting/posting.hpp"
 #include "reading/ticket_unit.hpp"
@@ -123,10 +124,11 @@ protected:
     core::RecordingChannel channel;
     core::FixedClock clock{text::DateTime{{2026, 12, 13}, {9, 15, 30}}};
     trace::OperationTrace trace{conn, state.settings, clock};
-    posting::AgencyLookups lookups{state, conn, conn};
-    posting::Commission commission{state, conn};
+    core::TicketRows lookedUp;
+    posting::AgencyLookups lookups{lookedUp, conn, conn};
+    posting::Commission commission{state, lookedUp, conn};
     posting::CashierAndTravelRequests cashier{state, conn, clock};
-    posting::Posting posting{state, conn, lookups, cashier, trace, channel, clock};
+    posting::Posting posting{state, lookedUp, conn, lookups, cashier, trace, channel, clock};
 };
 
 inline TestDatabase* PostingTest::database = nullptr;
