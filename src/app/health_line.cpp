@@ -17,7 +17,7 @@ void HealthLine::add(const reading::ReadOutcome& read) {
     using Result = reading::ReadOutcome::Result;
     // An outage says nothing of the folder or the file: what was seen before stands.
     if (read.result == Result::Outage || read.result == Result::Refused) return;
-    stalled_ = read.result == Result::NoFile ? read.stalled : "";
+    stalled_ = read.result == Result::NoFile ? read.stalled : std::nullopt;
     held_.clear();
     if (read.result == Result::NotSettled && !read.waitingToSettle && read.unchangedSeconds >= kHeldAfterSeconds) {
         held_ = "file " + std::to_string(read.fileNumber) + " incomplete for " + duration(read.unchangedSeconds) +
@@ -38,8 +38,17 @@ std::string HealthLine::trouble(const std::optional<PollingCycle::Outage>& outag
         if (outage->of == Of::Settings) return "no company settings since " + outage->sinceClock + ": " + outage->what;
         return "database unreachable since " + outage->sinceClock + ": " + outage->what;
     }
-    if (!stalled_.empty()) return stalled_;
+    if (stalled_) return stalled_->text;
     return held_;
+}
+
+Hold HealthLine::hold(const std::optional<PollingCycle::Outage>& outage) const {
+    using Of = PollingCycle::Outage::Of;
+    if (outage) {
+        return outage->of == Of::File ? Hold::FileUnreadable : outage->of == Of::Settings ? Hold::NoSettings : Hold::DatabaseOut;
+    }
+    if (stalled_) return stalled_->kind == reading::Stall::Kind::Folder ? Hold::AirFolder : Hold::FileMissing;
+    return held_.empty() ? Hold::None : Hold::FileIncomplete;
 }
 
 std::string HealthLine::text(const std::optional<PollingCycle::Outage>& outage) const {

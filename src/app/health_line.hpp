@@ -12,14 +12,31 @@
 
 namespace varnok::app {
 
+// What holds reading up, named where it arises: the window's short label and the tray say it
+// from this, never by reading the message.
+enum class Hold {
+    None,
+    TimerStopped,    // the window's polling timer ("Ok" toggles it)
+    ModeBox,         // a text in the window's mode box
+    NoProfile,       // the profile could not be applied: no database
+    AnotherReader,   // another reader holds the database's lease
+    DatabaseOut,     // the database cannot be reached
+    NoSettings,      // the company settings cannot be read
+    FileUnreadable,  // the next file is there and cannot be read
+    AirFolder,       // the AIR folder is missing or cannot be listed
+    FileMissing,     // the next number is missing while later files wait
+    FileIncomplete,  // the next file has had no end line for a while
+};
+
 class HealthLine {
 public:
     // A file unchanged this long without its end line is told as held back.
     static constexpr double kHeldAfterSeconds = 60;
 
     void add(const reading::ReadOutcome& read);
-    // The trouble alone, empty when there is none.
+    // The trouble alone, empty when there is none; and what it is.
     std::string trouble(const std::optional<PollingCycle::Outage>& outage) const;
+    Hold hold(const std::optional<PollingCycle::Outage>& outage) const;
     std::string text(const std::optional<PollingCycle::Outage>& outage) const;
     // Side effects that failed and wait to be tried again (the sub-agents' copies); they stand
     // beside whatever else the line says, until they go through.
@@ -32,7 +49,7 @@ private:
     std::string node_;
     std::string lastRead_;
     int waitingFor_ = -1;
-    std::string stalled_;  // the last look's reason the next file cannot come
+    std::optional<reading::Stall> stalled_;  // the last look's reason the next file cannot come
     std::string held_;     // the next file is there, without its end line, for a while
 };
 

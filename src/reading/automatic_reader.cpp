@@ -43,7 +43,7 @@ std::optional<FileWatch::Verdict> fileToRead(NumberedReader& reader, ReaderServi
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(platform::pathOf(out.path), ec))) {
         const auto cause = stallCause(s.state.settings, number);
-        out.stalled = cause.value_or("");
+        out.stalled = cause;
         if (const auto line = reader.stalls.tell(cause)) spdlog::warn("{}", *line);
         if (const auto back = reader.stalls.folderBack(s.state.settings.GenAirFilePath)) spdlog::info("{}", *back);
         return std::nullopt;

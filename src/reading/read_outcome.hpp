@@ -1,7 +1,10 @@
 // What one read did, for the log line and the exit status of the command-line verbs.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "reading/stall_watch.hpp"
 
 namespace varnok::reading {
 
@@ -34,7 +37,7 @@ struct ReadOutcome {
     bool waitingToSettle = false;  // a second look after settle_seconds may read it
     bool fileOutage = false;       // an Outage of the file (this user may not read it), not of the database
     double unchangedSeconds = 0;   // NotSettled: how long the file has stood unchanged
-    std::string stalled;           // NoFile: why reading cannot move (no AIR folder, a number missing)
+    std::optional<Stall> stalled;  // NoFile: why reading cannot move (no AIR folder, a number missing)
     // The foreign-transaction reader's word for its status label: the file number once the
     // file is found, then the last ticket its posting reached ("NW = 235-1234567890").
     std::string foreignLabel;

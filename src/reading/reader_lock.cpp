@@ -192,53 +192,65 @@ std::optional<std::string> ReaderLock::ensure(std::string_view kind) {
     kind_ = std::string(kind);
     connection_.ensureOpen();
     try {
-        // Held on this very connection: one statement renews it. A connection the server closed
-        // since its last use is opened again, and the lease taken again below.
-        try {
-            if (held_ && heldOn_ == connection_.generation()) {
-                // Every ticket renews it as it commits; between files, a statement only once a
-                // third of its time has gone, so a drain pays nothing for it per file.
-                if (std::chrono::steady_clock::now() - renewedAt_ < std::chrono::duration<double>(leaseSeconds / 3.0))
-                    return std::nullopt;
-                if (renew()) return std::nullopt;
-            }
-        } catch (const db::Error& e) {
-            if (!e.connectionLost()) throw;
-            connection_.ensureOpen();
-        }
-        held_ = false;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
-        for (int conflicts = 0;;) {
-            Attempt a;
-            try {
-                a = attempt();
-            } catch (const db::Error& e) {
-                // Two takers at once (on two nodes of a cluster, one fails at COMMIT): look again.
-                if (e.code() != kCertificationFailed || ++conflicts >= kAttempts) throw;
-                continue;
-            }
-            if (a.held) {
-                held_ = true;
-                taken_ = true;
-                heldOn_ = connection_.generation();
-                return std::nullopt;
-            }
-            // A holder killed a moment ago: its connection goes once the server has noticed.
-            if (!a.holderAlive || std::chrono::steady_clock::now() >= until) return a.who;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (keepHeld()) return std::nullopt;
+        return take();
+    } catch (const db::Error& e) {
+        rethrowNamingTheTable(e);
+    }
+}
+
+bool ReaderLock::keepHeld() {
+    // Held on this very connection: one statement renews it. A connection the server closed
+    // since its last use is opened again, and the lease taken again.
+    try {
+        if (held_ && heldOn_ == connection_.generation()) {
+            // Every ticket renews it as it commits; between files, a statement only once a third
+            // of its time has gone, so a drain pays nothing for it per file.
+            if (std::chrono::steady_clock::now() - renewedAt_ < std::chrono::duration<double>(leaseSeconds / 3.0))
+                return true;
+            if (renew()) return true;
         }
     } catch (const db::Error& e) {
-        if (e.code() == kNoSuchTable) missingTable(connection_, e);
-        throw;
+        if (!e.connectionLost()) throw;
+        connection_.ensureOpen();
     }
+    held_ = false;
+    return false;
+}
+
+std::optional<std::string> ReaderLock::take() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+    for (int conflicts = 0;;) {
+        Attempt a;
+        try {
+            a = attempt();
+        } catch (const db::Error& e) {
+            // Two takers at once (on two nodes of a cluster, one fails at COMMIT): look again.
+            if (e.code() != kCertificationFailed || ++conflicts >= kAttempts) throw;
+            continue;
+        }
+        if (a.held) {
+            held_ = true;
+            taken_ = true;
+            heldOn_ = connection_.generation();
+            return std::nullopt;
+        }
+        // A holder killed a moment ago: its connection goes once the server has noticed.
+        if (!a.holderAlive || std::chrono::steady_clock::now() >= until) return a.who;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+void ReaderLock::rethrowNamingTheTable(const db::Error& e) {
+    if (e.code() == kNoSuchTable) missingTable(connection_, e);
+    throw;
 }
 
 void ReaderLock::fence() {
     try {
         if (renew()) return;
     } catch (const db::Error& e) {
-        if (e.code() == kNoSuchTable) missingTable(connection_, e);
-        throw;
+        rethrowNamingTheTable(e);
     }
     held_ = false;
     throw db::Error::outage(

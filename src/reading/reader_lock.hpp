@@ -79,6 +79,14 @@ private:
         std::string who;
     };
     Attempt attempt();
+    // The steps of ensure(). Whether the lease held on this very connection still stands,
+    // renewed when a third of its time has gone; false when it must be taken again.
+    bool keepHeld();
+    // Takes the lease, waiting up to waitSeconds for a holder whose connection is going away;
+    // nothing when taken, else who holds it.
+    std::optional<std::string> take();
+    // A statement that failed for want of the lease's table says what to run.
+    [[noreturn]] void rethrowNamingTheTable(const db::Error& e);
     // Whether the server this reader is connected to still has connection `id`.
     bool connectionStands(std::int64_t id);
     // Ends the connection of a holder whose lease expired, when it is on this server.

@@ -69,29 +69,28 @@ std::optional<std::string> StallWatch::say(std::string line, Clock::time_point n
     return line;
 }
 
-std::optional<std::string> stallCause(const core::CompanySettings& settings, int number) {
-    if (auto problem = folderProblem(settings.GenAirFilePath)) return *problem + "; nothing can be read";
+std::optional<Stall> stallCause(const core::CompanySettings& settings, int number) {
+    if (auto problem = folderProblem(settings.GenAirFilePath)) {
+        return Stall{Stall::Kind::Folder, *problem + "; nothing can be read"};
+    }
     if (const auto later = laterFileWaiting(settings, number)) {
-        return "file " + std::to_string(number) + " is missing while file " + std::to_string(*later) +
-               " and perhaps others wait; reading stays at " + std::to_string(number) +
-               " until it arrives or its number is set by hand";
+        return Stall{Stall::Kind::FileMissing, "file " + std::to_string(number) + " is missing while file " +
+                                                   std::to_string(*later) + " and perhaps others wait; reading stays at " +
+                                                   std::to_string(number) + " until it arrives or its number is set by hand"};
     }
     return std::nullopt;
 }
 
-std::optional<std::string> StallWatch::tell(const std::optional<std::string>& cause, Clock::time_point now) {
-    if (cause && isFolderProblem(*cause)) folderDown_ = true;
-    if (cause) return say(*cause, now);
+std::optional<std::string> StallWatch::tell(const std::optional<Stall>& cause, Clock::time_point now) {
+    lastWasFolder_ = cause && cause->kind == Stall::Kind::Folder;
+    if (lastWasFolder_) folderDown_ = true;
+    if (cause) return say(cause->text, now);
     last_.clear();
     return std::nullopt;
 }
 
-bool StallWatch::isFolderProblem(const std::string& cause) {
-    return cause.starts_with("the AIR folder ") || cause.starts_with("no AIR folder ");
-}
-
 std::optional<std::string> StallWatch::folderBack(const std::string& folder) {
-    if (!folderDown_ || isFolderProblem(last_)) return std::nullopt;
+    if (!folderDown_ || lastWasFolder_) return std::nullopt;
     folderDown_ = false;
     return "the AIR folder " + folder + " can be read again; reading goes on";
 }

@@ -10,6 +10,13 @@
 
 namespace varnok::reading {
 
+// Why a numbered reader cannot move, and the line that says so.
+struct Stall {
+    enum class Kind { Folder, FileMissing };  // the AIR folder cannot be listed; a number is missing
+    Kind kind = Kind::FileMissing;
+    std::string text;
+};
+
 class StallWatch {
 public:
     using Clock = std::chrono::steady_clock;
@@ -20,16 +27,19 @@ public:
     std::optional<std::string> missing(const core::CompanySettings& settings, int number,
                                        Clock::time_point now = Clock::now());
     // The same, for a cause already found with stallCause().
-    std::optional<std::string> tell(const std::optional<std::string>& cause, Clock::time_point now = Clock::now());
+    std::optional<std::string> tell(const std::optional<Stall>& cause, Clock::time_point now = Clock::now());
     // The file is there again: the next stall is told at once.
-    void clear() { last_.clear(); }
+    void clear() {
+        last_.clear();
+        lastWasFolder_ = false;
+    }
     // Once, after the AIR folder was told missing or unreadable and is not so any more: the
     // line that says so, as the database's return is told.
     std::optional<std::string> folderBack(const std::string& folder);
 
 private:
-    static bool isFolderProblem(const std::string& cause);
     bool folderDown_ = false;
+    bool lastWasFolder_ = false;  // the last cause told was the folder's
     std::optional<std::string> say(std::string line, Clock::time_point now);
     std::string last_;
     Clock::time_point saidAt_{};
@@ -37,7 +47,7 @@ private:
 
 // Why the file for `number` not being there holds reading up, or nothing when it is simply not
 // written yet: the AIR folder is missing or unreadable, or later files wait.
-std::optional<std::string> stallCause(const core::CompanySettings& settings, int number);
+std::optional<Stall> stallCause(const core::CompanySettings& settings, int number);
 
 // The AIR folder cannot be listed: why, or nothing when it can.
 std::optional<std::string> folderProblem(const std::string& folder);

@@ -36,17 +36,19 @@ const char* styleOf(window::Colour c) {
 }  // namespace
 
 QIcon applicationIcon() {
-    QPixmap pixmap(32, 32);
+    const window::IconDesign& d = window::kIcon;
+    QPixmap pixmap(d.size, d.size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(128, 0, 0));
+    painter.setBrush(QColor(static_cast<int>(d.red), static_cast<int>(d.green), static_cast<int>(d.blue)));
     painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(1, 1, 30, 30, 6, 6);
+    painter.drawRoundedRect(0, 0, d.size, d.size, d.cornerRadius, d.cornerRadius);
     painter.setPen(Qt::white);
-    QFont font("DejaVu Serif", 16, QFont::Bold);
+    QFont font("DejaVu Serif", d.letterPoints, QFont::Bold);
+    font.setStyleHint(QFont::Serif);
     painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, "V");
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, d.letter);
     return QIcon(pixmap);
 }
 
@@ -147,29 +149,55 @@ void TMainForm::buildControls() {
     B4 = button(Control::B4);
 }
 
+static QKeySequence keysOf(window::Shortcut key) {
+    switch (key) {
+        case window::Shortcut::CtrlS:
+            return QKeySequence(Qt::CTRL | Qt::Key_S);
+        case window::Shortcut::ShiftIns:
+            return QKeySequence(Qt::SHIFT | Qt::Key_Insert);
+        case window::Shortcut::ShiftCtrlK:
+            return QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_K);
+        case window::Shortcut::AltF4:
+            break;
+    }
+    return {};
+}
+
 void TMainForm::buildMenu() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
-    N21 = PopupMenu1->addAction("Minimize", this, [this] { model_->N21Click(); });
-    PopupMenu1->addSeparator();  // N2
-    N11 = PopupMenu1->addAction("Maximize", this, [this] { model_->N11Click(); });
-    PopupMenu1->addSeparator();  // N3
-    PopupMenu1->addSeparator();  // N1
-    // Not shown in the menu: reachable only by their keys while the window has the focus.
-    auto hidden = [this](const char* caption, const QKeySequence& keys, window::Shortcut key) {
-        auto* action = new QAction(caption, this);
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, [this, key] { model_->shortcut(key); });
-        addAction(action);
-        return action;
-    };
-    ShowHide1 = hidden("Show / Hide", QKeySequence(Qt::CTRL | Qt::Key_S), window::Shortcut::CtrlS);
-    close1 = hidden("Terminate", QKeySequence(Qt::SHIFT | Qt::Key_Insert), window::Shortcut::ShiftIns);
-    visible1 = hidden("visible", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_K), window::Shortcut::ShiftCtrlK);
+    for (const window::MenuItem& m : window::menuItems()) {
+        if (m.caption == nullptr) {
+            items_.push_back(PopupMenu1->addSeparator());
+            continue;
+        }
+        auto* action = new QAction(m.caption, this);
+        action->setObjectName(m.name);
+        const window::Command command = m.command;
+        connect(action, &QAction::triggered, this, [this, command] { model_->command(command); });
+        if (m.key) {
+            action->setShortcut(keysOf(*m.key));
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
+        // A hidden item is the window's, reached by its key while the window has the focus.
+        if (m.shown) {
+            PopupMenu1->addAction(action);
+        } else {
+            addAction(action);
+        }
+        items_.push_back(action);
+    }
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
+}
+
+QAction* TMainForm::item(std::string_view name) const {
+    const auto& items = window::menuItems();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (name == items[i].name) return items_[i];
+    }
+    return nullptr;
 }
 
 void TMainForm::draw() {
@@ -230,19 +258,25 @@ void TMainForm::messagesWaiting() {
 }
 
 void TMainForm::showWaitingMessages() {
-    while (const auto m = model_->nextMessage()) {
-        if (showMessage) {
-            showMessage(*m);
-            continue;
-        }
-        // Modeless: the window goes on reading while the operator has not clicked OK yet.
-        const auto icon =
-            m->kind == core::OperatorChannel::Kind::Message ? QMessageBox::Information : QMessageBox::Critical;
-        auto* box = new QMessageBox(icon, qt(m->caption), qt(m->text), QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
+    if (showMessage) {
+        while (const auto m = model_->nextMessage()) showMessage(*m);
+        return;
     }
+    // One box at a time, in order, the next once the operator has clicked OK; modeless, so the
+    // window goes on reading while a box waits.
+    if (messageShown_) return;
+    const auto m = model_->nextMessage();
+    if (!m) return;
+    const auto icon = m->kind == core::OperatorChannel::Kind::Message ? QMessageBox::Information : QMessageBox::Critical;
+    auto* box = new QMessageBox(icon, qt(m->caption), qt(m->text), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    connect(box, &QMessageBox::finished, this, [this] {
+        messageShown_ = false;
+        messageTimer_->start(0);
+    });
+    messageShown_ = true;
+    box->show();
 }
 
 bool TMainForm::trayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
@@ -280,9 +314,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::ShiftModifier) return true;
     }
-    if ((watched == Edit1 || watched == Edit3) && event->type() == QEvent::MouseButtonDblClick) {
-        model_->Edit1DblClick();
-        return true;
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (const auto& p : window::placements()) {
+            if (widget(p.id) == watched && model_->doubleClicked(p.id)) return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/window/window_model.hpp"
 
@@ -39,12 +41,14 @@ public:
     QPushButton *Button1, *B4444, *BitBtn3, *B44, *BitBtn1, *FB1, *FB2, *B1, *B4;
     QTimer *Timer1, *Timer2;
     QMenu* PopupMenu1;
-    QAction *N21, *N11, *ShowHide1, *close1, *visible1;
     QSystemTrayIcon* TrayIcon;
+    // A menu item by its name ("N21", "close1"); the hidden ones are the window's own actions.
+    QAction* item(std::string_view name) const;
 
     // The open-file dialog of "Read Manual"; tests put their own chooser here.
     std::function<QString()> chooseFile;
-    // Messages are shown by this when set (tests), else in boxes that do not hold the window.
+    // Messages are shown by this when set (tests), else in a box that does not hold the window,
+    // one at a time.
     std::function<void(const window::Message&)> showMessage;
 
     // window::Skin
@@ -71,7 +75,9 @@ private:
     QWidget* widget(window::Control c) const { return widgets_[static_cast<std::size_t>(c)]; }
 
     std::array<QWidget*, window::kControlCount> widgets_{};
+    std::vector<QAction*> items_;     // the menu's items, in menuItems()'s order
     QTimer* messageTimer_ = nullptr;  // shows waiting messages from the event loop
+    bool messageShown_ = false;       // a message box is open: the next waits for its OK
     std::unique_ptr<window::WindowModel> model_;
     bool quitting_ = false;  // the operator ended the program: the window may close now
 };

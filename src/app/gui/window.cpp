@@ -1,20 +1,50 @@
 // Running the Qt window, and rendering it without a display.
 #include "app/gui/window.hpp"
 
-#include <spdlog/spdlog.h>
-
 #include <QApplication>
+#include <QBuffer>
 #include <QMessageBox>
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/cli_verbs.hpp"
 #include "app/gui/main_form.hpp"
 #include "app/window/session.hpp"
-#include "platform/paths.hpp"
 
 namespace varnok::gui {
+namespace {
+
+class QtFront final : public window::Front {
+public:
+    void tell(const std::string& caption, const std::string& text) override {
+        QMessageBox::critical(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
+    }
+    int loop(app::Engine& engine, window::MessageQueue& messages) override {
+        TMainForm form(engine, messages);
+        form.show();
+        form.model().start();
+        return QApplication::exec();
+    }
+    std::string picture(app::Engine& engine, window::MessageQueue& messages, bool fixed) override {
+        TMainForm form(engine, messages);
+        form.showMessage = [](const window::Message&) {};
+        if (fixed) {
+            form.draw();
+        } else {
+            form.model().start();  // the real state: an outage, no settings, whatever it is
+        }
+        form.Timer1->stop();
+        form.Timer2->stop();
+        if (fixed) form.Label2->setText("00:00:00");
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!form.grab().save(&buffer, "PNG")) return {};
+        return bytes.toStdString();
+    }
+};
+
+}  // namespace
 
 int runWindow(int argc, char** argv, const std::filesystem::path& profileDir) {
     // Without a display Qt would abort; say what to run instead.
@@ -31,58 +61,15 @@ int runWindow(int argc, char** argv, const std::filesystem::path& profileDir) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(kWindowCaption);
     QApplication::setQuitOnLastWindowClosed(false);  // hidden is not ended
-    std::string refusal;
-    const auto guard = window::takeWindowLock(refusal);
-    if (!guard) {
-        spdlog::error("{}", refusal);
-        QMessageBox::critical(nullptr, "Error", QString::fromStdString(refusal));
-        return 1;
-    }
-    auto session = window::openSession(profileDir);
-    if (session->started.end == app::StartupResult::End::Quit) {
-        // Why, as start-up told it; the program ends after the operator has read it.
-        while (const auto m = session->messages.next()) {
-            QMessageBox::critical(nullptr, QString::fromStdString(m->caption), QString::fromStdString(m->text));
-        }
-        return app::startupFailure(session->started);
-    }
-    TMainForm form(session->engine, session->messages);
-    form.show();
-    form.model().start();
-    return application.exec();
+    QtFront front;
+    return window::runWindow(front, profileDir);
 }
 
 int saveScreenshot(int argc, char** argv, const std::string& png, const std::filesystem::path& profileDir, bool fixed) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
-    window::MessageQueue messages;  // start-up's complaints are in the log, not in dialogs
-    core::SystemClock clock;
-    app::Engine engine(messages, clock);
-    // Start-up reads the settings and the books; nothing is read or posted, so no lock is taken.
-    app::StartupResult started;
-    if (!fixed) started = engine.configure(profileDir);
-    TMainForm form(engine, messages);
-    form.showMessage = [](const window::Message&) {};
-    if (fixed) {
-        form.draw();
-    } else {
-        form.model().start();  // the real state: an outage, no settings, whatever it is
-    }
-    form.Timer1->stop();
-    form.Timer2->stop();
-    if (fixed) form.Label2->setText("00:00:00");
-    const QPixmap picture = form.grab();
-    if (!picture.save(QString::fromStdString(png), "PNG")) {
-        spdlog::error("cannot write {}", png);
-        return 1;
-    }
-    spdlog::info("window rendered to {} ({}x{})", png, picture.width(), picture.height());
-    if (!fixed && !started.profileApplied) {
-        spdlog::error("the profile in {} could not be applied: the picture shows a window that reads nothing",
-                      platform::textOf(profileDir));
-        return started.configError ? app::kExitConfig : 1;
-    }
-    return 0;
+    QtFront front;
+    return window::saveScreenshot(front, png, profileDir, fixed);
 }
 
 }  // namespace varnok::gui

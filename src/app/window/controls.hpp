@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace varnok::window {
 
@@ -55,6 +57,42 @@ struct Placement {
 // Every control, in tab order; its index is its Control's value.
 const std::array<Placement, kControlCount>& placements();
 inline const Placement& placement(Control c) { return placements()[static_cast<std::size_t>(c)]; }
+
+// The keys of the hidden menu items, and Alt+F4 (which is swallowed).
+enum class Shortcut {
+    CtrlS,       // ShowHide1: the mode box, "Ok", Label5 and Label6
+    ShiftIns,    // close1: end the program
+    ShiftCtrlK,  // visible1: the override box and "Read"
+    AltF4,
+};
+
+// What a menu item, or its key, does.
+enum class Command { Minimize, Maximize, ShowHide, Terminate, Visible };
+
+// The tray menu in its order: the items it shows, its separators, and the hidden items that
+// only their keys reach while the window has the focus. Both skins make their menu and their
+// key bindings from it.
+struct MenuItem {
+    const char* name;     // the old form's name ("N21", "close1")
+    const char* caption;  // nullptr: a separator
+    Command command = Command::Minimize;
+    std::optional<Shortcut> key;
+    bool shown = true;  // in the menu; a hidden item is reached by its key alone
+};
+const std::vector<MenuItem>& menuItems();
+// The item a key reaches, if any.
+const MenuItem* itemOf(Shortcut key);
+
+// The program's icon, drawn by each skin rather than shipped: a maroon rounded square with a
+// white serif "V".
+struct IconDesign {
+    int size = 32;  // pixels
+    int cornerRadius = 6;
+    unsigned red = 128, green = 0, blue = 0;  // the square
+    const char* letter = "V";                 // white, bold, in the toolkit's serif face
+    int letterPoints = 16;
+};
+inline constexpr IconDesign kIcon{};
 
 struct ControlState {
     std::string text;

@@ -33,4 +33,25 @@ std::unique_ptr<platform::SingleInstanceGuard> takeWindowLock(std::string& refus
 // model's start, from the database, or as soon as it can be reached.
 std::unique_ptr<Session> openSession(const std::filesystem::path& profileDir);
 
+// What a toolkit does in the window's two flows, which are the same for every skin.
+class Front {
+public:
+    virtual ~Front() = default;
+    // A box that waits for OK: why the window does not open, or why it ended.
+    virtual void tell(const std::string& caption, const std::string& text) = 0;
+    // The window made over the engine, shown, its model started, and its loop run until the
+    // operator ends the program; the loop's exit code.
+    virtual int loop(app::Engine& engine, MessageQueue& messages) = 0;
+    // The window made over the engine and drawn, as PNG bytes (empty when it cannot be): with its
+    // model started, or, `fixed`, as the documentation shows it, without a database.
+    virtual std::string picture(app::Engine& engine, MessageQueue& messages, bool fixed) = 0;
+};
+
+// The window: its lock, the profile, a start-up that fails told and ended, then the window
+// until "Terminate".
+int runWindow(Front& front, const std::filesystem::path& profileDir);
+// The window's picture written to `png`: started from the profile as the window would be, in
+// the state it is really in (no file is read); or, `fixed`, the documentation's picture.
+int saveScreenshot(Front& front, const std::string& png, const std::filesystem::path& profileDir, bool fixed);
+
 }  // namespace varnok::window

@@ -81,8 +81,6 @@ ControlState initial(const Placement& p) {
     return s;
 }
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
 }  // namespace
 
 WindowModel::WindowModel(app::Engine& engine, MessageQueue& messages, Skin& skin)
@@ -182,15 +180,49 @@ bool WindowModel::modeBoxHolds() const {
              (!conf.foreignMode.empty() && text == conf.foreignMode));
 }
 
-std::string WindowModel::holdReason() const {
+WindowModel::HoldReason WindowModel::holdReason() const {
+    using app::Hold;
     // Stopped on purpose ("Disable"), reading is not held: it is off, and says so.
     if (control(Control::Label1).text != kRunning) return {};
-    if (!timer1_) return "the polling timer is stopped (\"Ok\" toggles it)";
-    if (modeBoxHolds()) return "a text in the mode box holds all reading: clear the box to read on";
-    if (!engine_.profileApplied()) return "no database: the profile could not be applied (see the log)";
-    if (!refusedBy_.empty()) return refusedBy_;
-    return health_.trouble(cycle_.outage());
+    if (!timer1_) return {Hold::TimerStopped, "the polling timer is stopped (\"Ok\" toggles it)"};
+    if (modeBoxHolds()) return {Hold::ModeBox, "a text in the mode box holds all reading: clear the box to read on"};
+    if (!engine_.profileApplied()) return {Hold::NoProfile, "no database: the profile could not be applied (see the log)"};
+    if (!refusedBy_.empty()) return {Hold::AnotherReader, refusedBy_};
+    return {health_.hold(cycle_.outage()), health_.trouble(cycle_.outage())};
 }
+
+namespace {
+
+const char* holdLabel(app::Hold hold) {
+    using app::Hold;
+    switch (hold) {
+        case Hold::None:
+            return "";
+        case Hold::TimerStopped:
+            return "held: timer stopped";
+        case Hold::ModeBox:
+            return "held: text in mode box";
+        case Hold::AnotherReader:
+            return "held: another reader";
+        case Hold::FileUnreadable:
+            return "held: file unreadable";
+        case Hold::NoSettings:
+            return "held: no settings";
+        case Hold::DatabaseOut:
+            return "held: database out";
+        case Hold::FileIncomplete:
+            return "held: file incomplete";
+        case Hold::FileMissing:
+            return "held: a file missing";
+        case Hold::AirFolder:
+            return "held: AIR folder";
+        case Hold::NoProfile:
+            break;
+    }
+    return "held: see the tooltip";
+}
+
+}  // namespace
 
 void WindowModel::refreshState(bool readBooks) {
     using Of = app::PollingCycle::Outage::Of;
@@ -230,23 +262,13 @@ void WindowModel::refreshState(bool readBooks) {
     db.colour = detail.empty() ? Colour::Green : Colour::Red;
     db.hint = detail.empty() ? connection : detail;
 
-    const std::string hold = holdReason();
+    const HoldReason hold = holdReason();
     ControlState& held = at(Control::HoldLabel);
-    held.visible = !hold.empty();
-    held.hint = hold;
-    held.text = hold.empty()                                  ? ""
-                : !timer1_                                    ? "held: timer stopped"
-                : modeBoxHolds()                              ? "held: text in mode box"
-                : !refusedBy_.empty()                         ? "held: another reader"
-                : outage && outage->of == Of::File            ? "held: file unreadable"
-                : outage && outage->of == Of::Settings        ? "held: no settings"
-                : outage                                      ? "held: database out"
-                : contains(hold, "incomplete")                ? "held: file incomplete"
-                : contains(hold, "is missing")                ? "held: a file missing"
-                : contains(hold, "AIR folder")                ? "held: AIR folder"
-                                                              : "held: see the tooltip";
+    held.visible = hold.kind != app::Hold::None;
+    held.hint = hold.text;
+    held.text = holdLabel(hold.kind);
     trayTip_ = std::string(kWindowCaption) + "\n" + control(Control::Label1).text + ", " + connection + "\n" +
-               (hold.empty() ? health_.text(outage) : hold);
+               (held.visible ? hold.text : health_.text(outage));
 }
 
 void WindowModel::Timer1Timer() {
@@ -335,19 +357,34 @@ void WindowModel::click(Control button) {
 }
 
 bool WindowModel::shortcut(Shortcut key) {
-    switch (key) {
-        case Shortcut::CtrlS:
+    // Alt+F4 reaches no item: swallowed, the reader keeps reading.
+    if (const MenuItem* item = itemOf(key)) command(item->command);
+    return true;
+}
+
+void WindowModel::command(Command c) {
+    switch (c) {
+        case Command::Minimize:
+            N21Click();
+            break;
+        case Command::Maximize:
+            N11Click();
+            break;
+        case Command::ShowHide:
             ShowHide1Click();
             break;
-        case Shortcut::ShiftIns:
+        case Command::Terminate:
             close1Click();
             break;
-        case Shortcut::ShiftCtrlK:
+        case Command::Visible:
             visible1Click();
             break;
-        case Shortcut::AltF4:
-            break;  // swallowed: the reader keeps reading
     }
+}
+
+bool WindowModel::doubleClicked(Control control) {
+    if (control != Control::Edit1 && control != Control::Edit3) return false;
+    Edit1DblClick();
     return true;
 }
 

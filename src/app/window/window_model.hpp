@@ -22,14 +22,6 @@ namespace varnok::window {
 inline constexpr const char* kRunning = "Running...";
 inline constexpr const char* kStopped = "Stopped";
 
-// The keys of the hidden menu items, and Alt+F4.
-enum class Shortcut {
-    CtrlS,       // ShowHide1: the mode box, "Ok", Label5 and Label6
-    ShiftIns,    // close1: end the program
-    ShiftCtrlK,  // visible1: the override box and "Read"
-    AltF4,       // swallowed
-};
-
 class WindowModel {
 public:
     // `messages` is the engine's operator channel: what the engine and the readers tell the
@@ -57,10 +49,15 @@ public:
     void textChanged(Control box, std::string text);
     // Enter in a box: Edit1 and Edit3 read at once, Edit2 checks the unlock code.
     void enterPressed(Control box);
-    // A double click on Edit1 or Edit3: the AIR folder and the agent folder.
+    // A double click on a control; true when it was taken. On Edit1 or Edit3: the AIR folder
+    // and the agent folder (Edit1DblClick).
+    bool doubleClicked(Control control);
     void Edit1DblClick();
     void click(Control button);
-    // True when the key was taken (the skin then does nothing more with it).
+    // A menu item chosen, or reached by its key.
+    void command(Command c);
+    // True when the key was taken (the skin then does nothing more with it): a hidden item's key
+    // runs its command, Alt+F4 is swallowed.
     bool shortcut(Shortcut key);
     void N21Click();  // "Minimize"
     void N11Click();  // "Maximize"
@@ -93,7 +90,11 @@ private:
     // The labels of the database and of what holds reading up, and the tray's tooltip; with
     // `readBooks`, also the last number consumed, as the books hold it.
     void refreshState(bool readBooks = false);
-    std::string holdReason() const;
+    struct HoldReason {
+        app::Hold kind = app::Hold::None;
+        std::string text;  // the whole reason, for the tooltip
+    };
+    HoldReason holdReason() const;
     bool modeBoxHolds() const;
     app::PollingCycle::Boxes boxes() const;
     void toggle(std::initializer_list<Control> controls);

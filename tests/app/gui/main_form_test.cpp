@@ -107,9 +107,9 @@ TEST_F(MainFormTest, CloseNeverEndsTheProgramAndAltF4IsSwallowed) {
     form->showWindow(true);
     QTest::keyClick(form.get(), Qt::Key_F4, Qt::AltModifier);
     EXPECT_TRUE(form->isVisible());
-    form->N21->trigger();
+    form->item("N21")->trigger();
     EXPECT_FALSE(form->isVisible());
-    form->N11->trigger();
+    form->item("N11")->trigger();
     EXPECT_TRUE(form->isVisible());
 }
 
@@ -227,4 +227,32 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// Waiting messages come one box at a time, in order, the next once the operator has clicked OK,
+// as on Windows; the window goes on meanwhile.
+TEST_F(MainFormTest, WaitingMessagesComeOneBoxAtATime) {
+    form->showMessage = nullptr;
+    messages.message("first");
+    messages.error("second");
+    const auto open = [] {
+        std::vector<QMessageBox*> boxes;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) boxes.push_back(box);
+        }
+        return boxes;
+    };
+    QTest::qWait(50);
+    auto boxes = open();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0]->text(), "first");
+    EXPECT_FALSE(boxes[0]->isModal());
+    boxes[0]->accept();
+    QTest::qWait(50);
+    boxes = open();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0]->text(), "second");
+    boxes[0]->accept();
+    QTest::qWait(50);
+    EXPECT_TRUE(open().empty());
 }

@@ -175,6 +175,8 @@ TEST_F(Win32WindowTest, TheWindowReadsItsFolderAndTheOperatorsKeysWork) {
     ::SetForegroundWindow(window_);
     press({VK_SHIFT, VK_INSERT});
     EXPECT_EQ(::WaitForSingleObject(process_.hProcess, 10000), WAIT_OBJECT_0) << "Shift+Ins did not end it";
+    // It gave the lease up on its way out: the next reader need not wait for it to expire.
+    EXPECT_EQ(count("varnok_reader_lease"), 0);
 }
 
 }  // namespace

@@ -166,3 +166,20 @@ TEST_F(WindowServerTest, AWindowStartedWithTheServerDownReadsOnceItIsBack) {
 #endif
 
 }  // namespace
+
+// What holds reading up is named by its kind, where it arose: a number missing while later files
+// wait, and the AIR folder gone, each get their own short label.
+TEST_F(WindowReadingTest, TheHoldLabelTellsAMissingNumberFromAMissingFolder) {
+    drop(2, "batch_et.AIR");  // file 1 never came
+    openWindow();
+    model->Timer1Timer();
+    EXPECT_EQ(c(Control::HoldLabel).text, "held: a file missing");
+    EXPECT_NE(c(Control::HoldLabel).hint.find("file 1 is missing"), std::string::npos) << c(Control::HoldLabel).hint;
+
+    const auto gone = air.path().string() + "-gone";
+    std::filesystem::rename(air.path(), gone);
+    model->Timer1Timer();
+    EXPECT_EQ(c(Control::HoldLabel).text, "held: AIR folder");
+    EXPECT_NE(c(Control::HoldLabel).hint.find("does not exist"), std::string::npos) << c(Control::HoldLabel).hint;
+    std::filesystem::rename(gone, air.path());
+}
