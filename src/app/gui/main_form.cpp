@@ -19,18 +19,19 @@ using window::Control;
 
 QString qt(const std::string& s) { return QString::fromStdString(s); }
 
-const char* styleOf(window::Colour c) {
-    switch (c) {
-        case window::Colour::Green:
-            return "color: green;";
-        case window::Colour::Red:
-            return "color: red;";
-        case window::Colour::Maroon:
-            return "color: #800000;";
-        case window::Colour::Default:
-            break;
-    }
-    return "";
+QString styleOf(window::Colour c) {
+    if (c == window::Colour::Default) return {};
+    const window::Rgb rgb = window::rgbOf(c);
+    return QString("color: rgb(%1, %2, %3);").arg(rgb.red).arg(rgb.green).arg(rgb.blue);
+}
+
+QKeySequence keysOf(window::Shortcut key) {
+    const window::Chord chord = window::chordOf(key);
+    Qt::KeyboardModifiers modifiers;
+    if (chord.control) modifiers |= Qt::ControlModifier;
+    if (chord.shift) modifiers |= Qt::ShiftModifier;
+    const auto pressed = chord.letter != 0 ? static_cast<Qt::Key>(Qt::Key_A + (chord.letter - 'A')) : Qt::Key_Insert;
+    return QKeySequence(QKeyCombination(modifiers, pressed));
 }
 
 }  // namespace
@@ -123,44 +124,6 @@ void TMainForm::buildControls() {
         if (!p.tabStop) w->setFocusPolicy(Qt::NoFocus);
         widgets_[static_cast<std::size_t>(p.id)] = w;
     }
-    const auto label = [this](Control c) { return static_cast<QLabel*>(widget(c)); };
-    const auto edit = [this](Control c) { return static_cast<QLineEdit*>(widget(c)); };
-    const auto button = [this](Control c) { return static_cast<QPushButton*>(widget(c)); };
-    Label10 = label(Control::Label10);
-    Label1 = label(Control::Label1);
-    HoldLabel = label(Control::HoldLabel);
-    Label2 = label(Control::Label2);
-    Label4 = label(Control::Label4);
-    Label3 = label(Control::Label3);
-    Label5 = label(Control::Label5);
-    Label6 = label(Control::Label6);
-    ConnectionLabel = label(Control::ConnectionLabel);
-    Edit2 = edit(Control::Edit2);
-    Edit1 = edit(Control::Edit1);
-    Edit3 = edit(Control::Edit3);
-    Button1 = button(Control::Button1);
-    B4444 = button(Control::B4444);
-    B44 = button(Control::B44);
-    BitBtn3 = button(Control::BitBtn3);
-    BitBtn1 = button(Control::BitBtn1);
-    FB1 = button(Control::FB1);
-    FB2 = button(Control::FB2);
-    B1 = button(Control::B1);
-    B4 = button(Control::B4);
-}
-
-static QKeySequence keysOf(window::Shortcut key) {
-    switch (key) {
-        case window::Shortcut::CtrlS:
-            return QKeySequence(Qt::CTRL | Qt::Key_S);
-        case window::Shortcut::ShiftIns:
-            return QKeySequence(Qt::SHIFT | Qt::Key_Insert);
-        case window::Shortcut::ShiftCtrlK:
-            return QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_K);
-        case window::Shortcut::AltF4:
-            break;
-    }
-    return {};
 }
 
 void TMainForm::buildMenu() {
@@ -168,7 +131,7 @@ void TMainForm::buildMenu() {
     PopupMenu1->setObjectName("PopupMenu1");
     for (const window::MenuItem& m : window::menuItems()) {
         if (m.caption == nullptr) {
-            items_.push_back(PopupMenu1->addSeparator());
+            PopupMenu1->addSeparator();
             continue;
         }
         auto* action = new QAction(m.caption, this);
@@ -185,19 +148,10 @@ void TMainForm::buildMenu() {
         } else {
             addAction(action);
         }
-        items_.push_back(action);
     }
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
-}
-
-QAction* TMainForm::item(std::string_view name) const {
-    const auto& items = window::menuItems();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (name == items[i].name) return items_[i];
-    }
-    return nullptr;
 }
 
 void TMainForm::draw() {

@@ -35,15 +35,14 @@ public:
 
     window::WindowModel& model() noexcept { return *model_; }
 
-    // Controls, by the names the operators' instructions use.
-    QLabel *Label10, *Label1, *HoldLabel, *Label2, *Label4, *Label3, *Label5, *Label6, *ConnectionLabel;
-    QLineEdit *Edit2, *Edit1, *Edit3;
-    QPushButton *Button1, *B4444, *BitBtn3, *B44, *BitBtn1, *FB1, *FB2, *B1, *B4;
+    // A control, as the model places it; each is also found by its name (findChild("Label1")).
+    template <class W>
+    W* control(window::Control c) const {
+        return static_cast<W*>(widget(c));
+    }
     QTimer *Timer1, *Timer2;
     QMenu* PopupMenu1;
     QSystemTrayIcon* TrayIcon;
-    // A menu item by its name ("N21", "close1"); the hidden ones are the window's own actions.
-    QAction* item(std::string_view name) const;
 
     // The open-file dialog of "Read Manual"; tests put their own chooser here.
     std::function<QString()> chooseFile;
@@ -75,7 +74,6 @@ private:
     QWidget* widget(window::Control c) const { return widgets_[static_cast<std::size_t>(c)]; }
 
     std::array<QWidget*, window::kControlCount> widgets_{};
-    std::vector<QAction*> items_;     // the menu's items, in menuItems()'s order
     QTimer* messageTimer_ = nullptr;  // shows waiting messages from the event loop
     bool messageShown_ = false;       // a message box is open: the next waits for its OK
     std::unique_ptr<window::WindowModel> model_;

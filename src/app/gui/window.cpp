@@ -35,7 +35,7 @@ public:
         }
         form.Timer1->stop();
         form.Timer2->stop();
-        if (fixed) form.Label2->setText("00:00:00");
+        if (fixed) form.control<QLabel>(window::Control::Label2)->setText("00:00:00");
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);

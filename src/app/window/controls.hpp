@@ -43,6 +43,23 @@ inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::B
 enum class Kind { Label, Edit, Button };
 enum class Look { Plain, Bold, Banner };  // Banner: large serif
 enum class Colour { Default, Green, Red, Maroon };
+// A colour's red, green and blue; Default is the desktop's own text colour, which each skin asks for.
+struct Rgb {
+    unsigned red = 0, green = 0, blue = 0;
+};
+inline Rgb rgbOf(Colour c) {
+    switch (c) {
+        case Colour::Green:
+            return {0, 128, 0};
+        case Colour::Red:
+            return {255, 0, 0};
+        case Colour::Maroon:
+            return {128, 0, 0};
+        case Colour::Default:
+            break;
+    }
+    return {};
+}
 
 struct Placement {
     Control id;
@@ -65,6 +82,25 @@ enum class Shortcut {
     ShiftCtrlK,  // visible1: the override box and "Read"
     AltF4,
 };
+
+// A key as the keyboard has it: a letter (or Insert) with its modifiers.
+struct Chord {
+    bool control = false, shift = false;
+    char letter = 0;  // 'S', 'K'; 0 for Insert
+};
+inline Chord chordOf(Shortcut key) {
+    switch (key) {
+        case Shortcut::CtrlS:
+            return {true, false, 'S'};
+        case Shortcut::ShiftIns:
+            return {false, true, 0};
+        case Shortcut::ShiftCtrlK:
+            return {true, true, 'K'};
+        case Shortcut::AltF4:
+            break;
+    }
+    return {};
+}
 
 // What a menu item, or its key, does.
 enum class Command { Minimize, Maximize, ShowHide, Terminate, Visible };

@@ -18,6 +18,7 @@
 
 using namespace varnok;
 using gui::TMainForm;
+using window::Control;
 
 namespace {
 
@@ -49,26 +50,26 @@ TEST_F(MainFormTest, LooksAsTheOperatorsKnowIt) {
     EXPECT_EQ(form->size(), QSize(487, 169));
     EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_EQ(form->Label10->text(), "Varnok Reader 4.84");
-    EXPECT_EQ(form->Label1->text(), "Running...");
-    EXPECT_NE(form->Label1->styleSheet().indexOf("green"), -1);
-    EXPECT_EQ(form->Label1->toolTip(), "Air File Status");
-    EXPECT_EQ(form->Label2->text(), "09:15:30");
-    EXPECT_EQ(form->Label3->text(), "0000");
-    EXPECT_FALSE(form->Edit2->isVisible());
-    EXPECT_FALSE(form->B44->isEnabled());
-    EXPECT_EQ(form->Edit2->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form->control<QLabel>(Control::Label10)->text(), "Varnok Reader 4.84");
+    EXPECT_EQ(form->control<QLabel>(Control::Label1)->text(), "Running...");
+    EXPECT_NE(form->control<QLabel>(Control::Label1)->styleSheet().indexOf("rgb(0, 128, 0)"), -1);
+    EXPECT_EQ(form->control<QLabel>(Control::Label1)->toolTip(), "Air File Status");
+    EXPECT_EQ(form->control<QLabel>(Control::Label2)->text(), "09:15:30");
+    EXPECT_EQ(form->control<QLabel>(Control::Label3)->text(), "0000");
+    EXPECT_FALSE(form->control<QLineEdit>(Control::Edit2)->isVisible());
+    EXPECT_FALSE(form->control<QPushButton>(Control::B44)->isEnabled());
+    EXPECT_EQ(form->control<QLineEdit>(Control::Edit2)->echoMode(), QLineEdit::Password);
     EXPECT_EQ(form->Timer2->interval(), 1000);
     EXPECT_EQ(form->Timer1->interval(), 9500);
-    EXPECT_GE(form->FB1->x(), 487);  // beyond the client area, yet reachable by the keyboard
-    EXPECT_NE(form->Edit3->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(form->B1->focusPolicy(), Qt::NoFocus);
+    EXPECT_GE(form->control<QPushButton>(Control::FB1)->x(), 487);  // beyond the client area, yet reachable by the keyboard
+    EXPECT_NE(form->control<QLineEdit>(Control::Edit3)->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(form->control<QPushButton>(Control::B1)->focusPolicy(), Qt::NoFocus);
     QStringList captions;
     for (QAction* a : form->PopupMenu1->actions()) {
         if (!a->isSeparator()) captions << a->text();
     }
     EXPECT_EQ(captions, (QStringList{"Minimize", "Maximize"}));
-    EXPECT_EQ(form->ConnectionLabel->text(), "Database: not connected");
+    EXPECT_EQ(form->control<QLabel>(Control::ConnectionLabel)->text(), "Database: not connected");
     EXPECT_NE(form->TrayIcon->toolTip().indexOf("Running..., Database: not connected"), -1)
         << form->TrayIcon->toolTip().toStdString();
 }
@@ -76,23 +77,23 @@ TEST_F(MainFormTest, LooksAsTheOperatorsKnowIt) {
 // Qt's keys, typing and clicks reach the model, and what it decides is drawn.
 TEST_F(MainFormTest, KeysTypingAndClicksReachTheModel) {
     QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(form->Edit2->isVisible());
-    EXPECT_TRUE(form->Label5->isVisible());
-    QTest::keyClicks(form->Edit2, "K9!mqz");
+    EXPECT_TRUE(form->control<QLineEdit>(Control::Edit2)->isVisible());
+    EXPECT_TRUE(form->control<QLabel>(Control::Label5)->isVisible());
+    QTest::keyClicks(form->control<QLineEdit>(Control::Edit2), "K9!mqz");
     EXPECT_EQ(form->model().control(window::Control::Edit2).text, "K9!mqz");
-    EXPECT_EQ(form->HoldLabel->text(), "held: text in mode box");
-    QTest::keyClick(form->Edit2, Qt::Key_Return);
-    EXPECT_TRUE(form->B4444->isVisible());
-    QTest::mouseClick(form->B4444, Qt::LeftButton);
-    EXPECT_EQ(form->Label1->text(), "Stopped");
-    EXPECT_NE(form->Label1->styleSheet().indexOf("red"), -1);
+    EXPECT_EQ(form->control<QLabel>(Control::HoldLabel)->text(), "held: text in mode box");
+    QTest::keyClick(form->control<QLineEdit>(Control::Edit2), Qt::Key_Return);
+    EXPECT_TRUE(form->control<QPushButton>(Control::B4444)->isVisible());
+    QTest::mouseClick(form->control<QPushButton>(Control::B4444), Qt::LeftButton);
+    EXPECT_EQ(form->control<QLabel>(Control::Label1)->text(), "Stopped");
+    EXPECT_NE(form->control<QLabel>(Control::Label1)->styleSheet().indexOf("rgb(255, 0, 0)"), -1);
     EXPECT_FALSE(form->Timer1->isActive());
-    EXPECT_TRUE(form->B44->isEnabled());
-    EXPECT_TRUE(form->B44->hasFocus());
+    EXPECT_TRUE(form->control<QPushButton>(Control::B44)->isEnabled());
+    EXPECT_TRUE(form->control<QPushButton>(Control::B44)->hasFocus());
 
     QTest::keyClick(form.get(), Qt::Key_K, Qt::ShiftModifier | Qt::ControlModifier);
-    EXPECT_TRUE(form->Edit1->isVisible());
-    QTest::mouseDClick(form->Edit1, Qt::LeftButton);
+    EXPECT_TRUE(form->control<QLineEdit>(Control::Edit1)->isVisible());
+    QTest::mouseDClick(form->control<QLineEdit>(Control::Edit1), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(shown,
               (std::vector<std::string>{"Air filepath /srv/air/", "Agent Path for google or dropbox /srv/agents/"}));
@@ -107,16 +108,16 @@ TEST_F(MainFormTest, CloseNeverEndsTheProgramAndAltF4IsSwallowed) {
     form->showWindow(true);
     QTest::keyClick(form.get(), Qt::Key_F4, Qt::AltModifier);
     EXPECT_TRUE(form->isVisible());
-    form->item("N21")->trigger();
+    form->findChild<QAction*>("N21")->trigger();
     EXPECT_FALSE(form->isVisible());
-    form->item("N11")->trigger();
+    form->findChild<QAction*>("N11")->trigger();
     EXPECT_TRUE(form->isVisible());
 }
 
 // Shift+Ins ends the program, from the window or from an edit box (where it would paste): the
 // close handler that keeps the window in the tray lets that quit through, and the tray icon goes.
 TEST_F(MainFormTest, ShiftInsEndsTheProgramEvenFromAnEditBox) {
-    for (QWidget* focus : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->Edit3)}) {
+    for (QWidget* focus : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->control<QLineEdit>(Control::Edit3))}) {
         SCOPED_TRACE(focus->objectName().toStdString());
         form->showWindow(true);
         form->TrayIcon->show();
@@ -179,9 +180,9 @@ TEST(MainFormBooks, TheLastFileReadComesFromTheBooksAndAnOutageShows) {
     TMainForm form(engine, messages);
     form.model().start();
     form.Timer1->stop();
-    EXPECT_EQ(form.Label3->text(), "0008");
-    EXPECT_EQ(form.ConnectionLabel->text(), "Database: connected");
-    EXPECT_NE(form.ConnectionLabel->styleSheet().indexOf("green"), -1);
+    EXPECT_EQ(form.control<QLabel>(Control::Label3)->text(), "0008");
+    EXPECT_EQ(form.control<QLabel>(Control::ConnectionLabel)->text(), "Database: connected");
+    EXPECT_NE(form.control<QLabel>(Control::ConnectionLabel)->styleSheet().indexOf("rgb(0, 128, 0)"), -1);
 
     // The server is gone: the next cycle finds out.
     auto gone = engine.MyConnection1.settings();
@@ -191,12 +192,12 @@ TEST(MainFormBooks, TheLastFileReadComesFromTheBooksAndAnOutageShows) {
     engine.MyConnection1.close();
     engine.MyConnection1.configure(gone);
     form.model().Timer1Timer();
-    EXPECT_EQ(form.ConnectionLabel->text(), "Database: unreachable since 09:15");
-    EXPECT_NE(form.ConnectionLabel->styleSheet().indexOf("red"), -1);
-    EXPECT_EQ(form.HoldLabel->text(), "held: database out");
+    EXPECT_EQ(form.control<QLabel>(Control::ConnectionLabel)->text(), "Database: unreachable since 09:15");
+    EXPECT_NE(form.control<QLabel>(Control::ConnectionLabel)->styleSheet().indexOf("rgb(255, 0, 0)"), -1);
+    EXPECT_EQ(form.control<QLabel>(Control::HoldLabel)->text(), "held: database out");
     EXPECT_NE(form.TrayIcon->toolTip().indexOf("database unreachable since 09:15"), -1)
         << form.TrayIcon->toolTip().toStdString();
-    EXPECT_EQ(form.Label3->text(), "0008");
+    EXPECT_EQ(form.control<QLabel>(Control::Label3)->text(), "0008");
 }
 
 // --screenshot draws the window as it stands: a profile that cannot be applied is said with a
