@@ -188,7 +188,7 @@ void defineVerbs(CLI::App& cli, CommandLine& c) {
 bool checkSubAgentFolders(Engine& engine) {
     std::vector<db::Row> rows;
     try {
-        rows = db::Query(engine.MyConnection1,
+        rows = db::Query(engine.MyConnection1(),
                          "select usersign, agentpath from subagent where agentpath is not null and agentpath <> '' "
                          "order by usersign")
                    .openAll();
@@ -228,26 +228,26 @@ bool checkSubAgentFolders(Engine& engine) {
 bool checkLeaseAndKeys(Engine& engine) {
     bool ok = true;
     try {
-        if (!reading::ReaderLock::tableIsThere(engine.MyConnection1)) {
-            spdlog::error("{}", reading::ReaderLock::missingTableAdvice(engine.MyConnection1.settings().database));
+        if (!reading::ReaderLock::tableIsThere(engine.MyConnection1())) {
+            spdlog::error("{}", reading::ReaderLock::missingTableAdvice(engine.MyConnection1().settings().database));
             ok = false;
         } else {
-            const auto holder = reading::ReaderLock::holder(engine.MyConnection1);
+            const auto holder = reading::ReaderLock::holder(engine.MyConnection1());
             std::cout << "lease:             "
                       << (holder && holder->live ? "held by the " + holder->kind + " reader on " + holder->host +
                                                        " through " + holder->node + " until " + holder->until
                                                  : std::string("free"))
                       << "\n";
-            if (const auto shortLease = leaseShorterThanCycle(engine.conf.leaseSeconds))
+            if (const auto shortLease = leaseShorterThanCycle(engine.conf().leaseSeconds))
                 spdlog::warn("{}", *shortLease);
         }
-        const auto wsrep = db::Query(engine.MyConnection1,
+        const auto wsrep = db::Query(engine.MyConnection1(),
                                      "select VARIABLE_VALUE as w from information_schema.GLOBAL_VARIABLES where "
                                      "VARIABLE_NAME = 'WSREP_ON'")
                                .open();
-        const bool cluster = (wsrep && wsrep->text("w") == "ON") || !engine.MyConnection1.settings().servers.empty();
+        const bool cluster = (wsrep && wsrep->text("w") == "ON") || !engine.MyConnection1().settings().servers.empty();
         if (!cluster) return ok;
-        db::Query keys(engine.MyConnection1,
+        db::Query keys(engine.MyConnection1(),
                        "select x.TABLE_NAME as name, x.ENGINE as engine from information_schema.TABLES x where "
                        "x.TABLE_SCHEMA = DATABASE() and find_in_set(x.TABLE_NAME, :tables) and (x.ENGINE <> 'InnoDB' "
                        "or not exists (select 1 from information_schema.TABLE_CONSTRAINTS c where c.TABLE_SCHEMA = "
@@ -290,10 +290,10 @@ int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock
         return json ? jsonError(started.error, startupFailure(started)) : startupFailure(started);
     }
     if (c.status->parsed()) {
-        const auto choice = readerOfMode(c.mode, engine.conf);
+        const auto choice = readerOfMode(c.mode, engine.conf());
         if (!choice)
             return json ? jsonError("--mode: '" + c.mode + "' is not a mode", kExitUsage)
-                        : badMode(c.mode, engine.conf);
+                        : badMode(c.mode, engine.conf());
         // Without the database status still says why, and what the service said last.
         if (!started.settingsLoaded && !started.profileApplied) {
             return json ? jsonError(started.error, startupFailure(started)) : startupFailure(started);
@@ -302,7 +302,7 @@ int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock
     }
     printSettings(started, engine, platform::pathOf(c.profileDir));
     if (!started.settingsLoaded) return startupFailure(started);
-    const std::string& folder = engine.state.settings.GenAirFilePath;
+    const std::string& folder = engine.state().settings.GenAirFilePath;
     if (const auto mapped = platform::mappedDriveWarning(folder)) spdlog::warn("the AIR folder {}", *mapped);
     bool ok = true;
     if (const auto problem = reading::folderProblem(folder)) {
@@ -320,7 +320,7 @@ int runManualRead(const CommandLine& c, Engine& engine, const StartupResult& sta
     // "read AIR0042.AIR" names a file of the AIR folder more often than one of the current
     // folder: a bare name not found here is looked for there, and the log says which was read.
     const bool bare = !file.has_parent_path();
-    const std::string& folder = engine.state.settings.GenAirFilePath;
+    const std::string& folder = engine.state().settings.GenAirFilePath;
     if (!std::filesystem::is_regular_file(file, ec) && bare && started.settingsLoaded && !folder.empty()) {
         const auto inFolder = platform::pathOf(folder) / file;
         if (std::filesystem::is_regular_file(inFolder, ec)) {
@@ -381,9 +381,9 @@ bool serviceStartupCheck(const std::string& profileDir, core::SystemClock& clock
     Engine engine(told, clock);
     const StartupResult started = engine.configure(platform::pathOf(profileDir));
     if (started.profileApplied) {
-        const auto& db = engine.MyConnection1.settings();
+        const auto& db = engine.MyConnection1().settings();
         said = "the profile in " + profileDir + " loads (" + started.profileSource + ") and " +
-               platform::textOf(engine.conf.file) + " parses; the service connects to " + db.user + "@" + db.server +
+               platform::textOf(engine.conf().file) + " parses; the service connects to " + db.user + "@" + db.server +
                ":" + std::to_string(db.port) + ", database " + db.database;
         return true;
     }
@@ -457,8 +457,8 @@ int runPostingVerb(const CommandLine& c, LogChannel& channel, core::SystemClock&
         if (!started.configError) spdlog::error("no database to read into; nothing is read");
         return startupFailure(started);
     }
-    const auto choice = readerOfMode(c.mode, engine.conf);
-    if (!choice) return badMode(c.mode, engine.conf);
+    const auto choice = readerOfMode(c.mode, engine.conf());
+    if (!choice) return badMode(c.mode, engine.conf());
     PollingCycle cycle(engine);
     cycle.choice = *choice;
     // A database that is down (or a company row not there yet) is waited for, as any outage:

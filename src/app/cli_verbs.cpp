@@ -29,7 +29,7 @@ std::string readerOptions(const ReaderConf& c) {
 }
 
 void printSettings(const StartupResult& started, const Engine& engine, const std::filesystem::path& profileDir) {
-    const auto& s = engine.state.settings;
+    const auto& s = engine.state().settings;
     // The client library talks to "localhost" through a Unix socket, never the port.
     auto where = [](const db::ConnectionSettings& c) {
         const std::string database = c.database.empty() ? "(no database)" : c.database;
@@ -39,12 +39,12 @@ void printSettings(const StartupResult& started, const Engine& engine, const std
         }
         return c.user + "@" + c.server + ":" + std::to_string(c.port) + ", database " + database;
     };
-    const auto& c1 = engine.MyConnection1.settings();
-    const auto& c2 = engine.MyConnection2.settings();
+    const auto& c1 = engine.MyConnection1().settings();
+    const auto& c2 = engine.MyConnection2().settings();
     std::cout << "profile folder:     " << platform::textOf(profileDir) << "\n"
               << "profile:            " << (started.profileSource.empty() ? "(none)" : started.profileSource) << "\n"
-              << "reader.conf:        " << platform::textOf(engine.conf.file) << "\n"
-              << "reader options:     " << readerOptions(engine.conf) << "\n";
+              << "reader.conf:        " << platform::textOf(engine.conf().file) << "\n"
+              << "reader options:     " << readerOptions(engine.conf()) << "\n";
     if (!started.profileApplied) {
         // The built-in connections would be a server nobody named: none is shown.
         std::cout << "connections:        none (the profile above is not applied; see the error)\n";
@@ -70,7 +70,7 @@ void printSettings(const StartupResult& started, const Engine& engine, const std
 }
 
 std::chrono::duration<double> outageWait(const Engine& engine) {
-    return std::chrono::duration<double>(engine.conf.outageWait);
+    return std::chrono::duration<double>(engine.conf().outageWait);
 }
 
 // Exit status of "once": 0 a file was read, 3 no file was waiting, 1 the read failed or the

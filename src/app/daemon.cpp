@@ -81,9 +81,9 @@ namespace {
 
 // What the daemon starts with, in one line: where its profile, database and files are.
 void logStart(const Engine& engine, const std::filesystem::path& profileDir, const std::string& mode) {
-    const auto& db = engine.MyConnection1.settings();
-    const std::string folder = engine.state.settings.loaded
-                                   ? engine.state.settings.GenAirFilePath
+    const auto& db = engine.MyConnection1().settings();
+    const std::string folder = engine.state().settings.loaded
+                                   ? engine.state().settings.GenAirFilePath
                                    : std::string("(not known until the company settings load)");
     std::string where = db.server + ":" + std::to_string(db.port);
     if (!db.servers.empty()) {
@@ -92,7 +92,7 @@ void logStart(const Engine& engine, const std::filesystem::path& profileDir, con
     }
     spdlog::info("varnok-reader {} started: profile folder {}, database {}@{}/{}, AIR folder {}, mode {}, {}",
                  VARNOK_VERSION, platform::textOf(profileDir), db.user, where, db.database, folder, mode,
-                 readerOptions(engine.conf));
+                 readerOptions(engine.conf()));
 }
 
 }  // namespace
@@ -114,8 +114,8 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
     std::string watched;
     bool watching = false;
     auto watchIfAsked = [&] {
-        const std::string& folder = engine.state.settings.GenAirFilePath;
-        const std::string wanted = engine.conf.watchFolder && engine.state.settings.loaded ? folder : "";
+        const std::string& folder = engine.state().settings.GenAirFilePath;
+        const std::string wanted = engine.conf().watchFolder && engine.state().settings.loaded ? folder : "";
         if (wanted == watched) return;
         watched = wanted;
         watching = false;
@@ -128,7 +128,7 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
 
     logStart(engine, profileDir, mode);
     spdlog::info("reading every {} ms{}", kTimer1Interval.count(), watching ? ", and as soon as a file appears" : "");
-    if (const auto shortLease = leaseShorterThanCycle(engine.conf.leaseSeconds)) spdlog::warn("{}", *shortLease);
+    if (const auto shortLease = leaseShorterThanCycle(engine.conf().leaseSeconds)) spdlog::warn("{}", *shortLease);
     HealthLine health;
     StatusReport report;
     // Running from here on, with or without the database: an outage at start is waited out
@@ -137,7 +137,7 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
     report.say(health.text(cycle.outage()));
     // A backlog read in one cycle may outlast the watchdog: each file read proves the reader alive.
     const auto node = [&engine] {
-        const db::Connection& c = engine.MyConnection1;
+        const db::Connection& c = engine.MyConnection1();
         return c.settings().servers.empty() ? std::string() : c.node();
     };
     cycle.onRead = [&](const reading::ReadOutcome& read) {
@@ -180,7 +180,7 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
                 notify("RELOADING=1");
                 try {
                     const auto changes = engine.reloadReaderConf();
-                    if (changes.empty()) spdlog::info("reload: {} has no changes", platform::textOf(engine.conf.file));
+                    if (changes.empty()) spdlog::info("reload: {} has no changes", platform::textOf(engine.conf().file));
                     for (const auto& change : changes) spdlog::info("reload: {}", change);
                 } catch (const std::exception& e) {
                     spdlog::error("reload failed, the settings in force stay: {}", e.what());
@@ -192,7 +192,7 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
             }
             case platform::StopRequests::Event::FolderChanged: {
                 const auto settle =
-                    std::chrono::milliseconds(static_cast<long>(engine.conf.settleSeconds * 1000) + 100);
+                    std::chrono::milliseconds(static_cast<long>(engine.conf().settleSeconds * 1000) + 100);
                 next = std::min(next, Clock::now() + settle);
                 break;
             }

@@ -49,25 +49,25 @@ std::vector<std::string> clusterNodes(const db::ConnectionSettings& s, const std
 }  // namespace
 
 Engine::Engine(core::OperatorChannel& channel, const core::Clock& clock)
-    : MyConnection1("MyConnection1", builtInMainSettings()),
-      MyConnection2("MyConnection2", builtInSecondSettings()),
+    : MyConnection1_("MyConnection1", builtInMainSettings()),
+      MyConnection2_("MyConnection2", builtInSecondSettings()),
       channel_(channel),
       clock_(clock),
-      trace_(MyConnection1, state.settings, clock),
-      lookups_(rows_, MyConnection1, MyConnection2),
+      trace_(MyConnection1_, state_.settings, clock),
+      lookups_(rows_, MyConnection1_, MyConnection2_),
       agentCopies_(std::make_unique<reading::AgentCopies>()),
-      commission_(state, rows_, MyConnection1),
-      cashier_(state, MyConnection1, clock),
-      posting_(state, rows_, MyConnection1, lookups_, cashier_, trace_, channel, clock),
-      foreignPosting_(state, rows_, MyConnection1, lookups_, channel),
+      commission_(state_, rows_, MyConnection1_),
+      cashier_(state_, MyConnection1_, clock),
+      posting_(state_, rows_, MyConnection1_, lookups_, cashier_, trace_, channel, clock),
+      foreignPosting_(state_, rows_, MyConnection1_, lookups_, channel),
       airCodePage_(std::make_unique<text::CodePage>("CP1256")),
-      readerLock_(MyConnection1) {}
+      readerLock_(MyConnection1_) {}
 
 reading::ReaderServices Engine::services() {
-    return reading::ReaderServices{state,
+    return reading::ReaderServices{state_,
                                    rows_,
-                                   MyConnection1,
-                                   MyConnection2,
+                                   MyConnection1_,
+                                   MyConnection2_,
                                    clock_,
                                    channel_,
                                    lookups_,
@@ -76,10 +76,10 @@ reading::ReaderServices Engine::services() {
                                    trace_,
                                    posting_,
                                    *airCodePage_,
-                                   conf.settleSeconds,
-                                   conf.incompleteAfter,
+                                   conf_.settleSeconds,
+                                   conf_.incompleteAfter,
                                    &readerLock_,
-                                   static_cast<std::uintmax_t>(conf.maxFileKb) * 1024,
+                                   static_cast<std::uintmax_t>(conf_.maxFileKb) * 1024,
                                    agentCopies_.get()};
 }
 
@@ -99,7 +99,7 @@ reading::AutomaticReader& Engine::automaticReader() {
 }
 
 std::vector<std::string> Engine::reloadReaderConf() {
-    ReaderConf fresh = loadReaderConf(conf.file);
+    ReaderConf fresh = loadReaderConf(conf_.file);
     auto fresher = std::make_unique<text::CodePage>(fresh.airCodepage);  // a bad code page fails here
     std::vector<std::string> changes;
     auto compare = [&changes](const char* key, const auto& before, const auto& after) {
@@ -108,31 +108,31 @@ std::vector<std::string> Engine::reloadReaderConf() {
         line << key << " " << before << " -> " << after;
         changes.push_back(line.str());
     };
-    compare("automatic_mode", conf.automaticMode, fresh.automaticMode);
-    compare("foreign_mode", conf.foreignMode, fresh.foreignMode);
-    compare("settle_seconds", conf.settleSeconds, fresh.settleSeconds);
-    compare("files_per_tick", conf.filesPerTick ? std::to_string(*conf.filesPerTick) : "unset",
+    compare("automatic_mode", conf_.automaticMode, fresh.automaticMode);
+    compare("foreign_mode", conf_.foreignMode, fresh.foreignMode);
+    compare("settle_seconds", conf_.settleSeconds, fresh.settleSeconds);
+    compare("files_per_tick", conf_.filesPerTick ? std::to_string(*conf_.filesPerTick) : "unset",
             fresh.filesPerTick ? std::to_string(*fresh.filesPerTick) : "unset");
-    compare("watch_folder", conf.watchFolder, fresh.watchFolder);
-    compare("air_codepage", conf.airCodepage, fresh.airCodepage);
-    compare("incomplete_after", conf.incompleteAfter, fresh.incompleteAfter);
-    compare("outage_wait", conf.outageWait, fresh.outageWait);
-    compare("currency", conf.currency, fresh.currency);
-    compare("home_country", conf.homeCountry, fresh.homeCountry);
-    compare("charset", conf.charset, fresh.charset);
-    compare("codepage", conf.codepage, fresh.codepage);
-    compare("socket", conf.socket, fresh.socket);
-    compare("port", conf.port.value_or(0), fresh.port.value_or(0));
-    compare("connect_timeout", conf.connectTimeout, fresh.connectTimeout);
-    compare("read_timeout", conf.readTimeout, fresh.readTimeout);
-    compare("write_timeout", conf.writeTimeout, fresh.writeTimeout);
-    if (conf.password != fresh.password) changes.emplace_back("password changed");
-    if (conf.unlockCodeHash != fresh.unlockCodeHash) changes.emplace_back("unlock_code changed");
-    if (conf.servers != fresh.servers) changes.emplace_back("[database] servers changed");
-    if (conf.sites.size() != fresh.sites.size()) changes.emplace_back("[[site]] list changed (used at the next start)");
+    compare("watch_folder", conf_.watchFolder, fresh.watchFolder);
+    compare("air_codepage", conf_.airCodepage, fresh.airCodepage);
+    compare("incomplete_after", conf_.incompleteAfter, fresh.incompleteAfter);
+    compare("outage_wait", conf_.outageWait, fresh.outageWait);
+    compare("currency", conf_.currency, fresh.currency);
+    compare("home_country", conf_.homeCountry, fresh.homeCountry);
+    compare("charset", conf_.charset, fresh.charset);
+    compare("codepage", conf_.codepage, fresh.codepage);
+    compare("socket", conf_.socket, fresh.socket);
+    compare("port", conf_.port.value_or(0), fresh.port.value_or(0));
+    compare("connect_timeout", conf_.connectTimeout, fresh.connectTimeout);
+    compare("read_timeout", conf_.readTimeout, fresh.readTimeout);
+    compare("write_timeout", conf_.writeTimeout, fresh.writeTimeout);
+    if (conf_.password != fresh.password) changes.emplace_back("password changed");
+    if (conf_.unlockCodeHash != fresh.unlockCodeHash) changes.emplace_back("unlock_code changed");
+    if (conf_.servers != fresh.servers) changes.emplace_back("[database] servers changed");
+    if (conf_.sites.size() != fresh.sites.size()) changes.emplace_back("[[site]] list changed (used at the next start)");
 
     // The connections take their new settings when they next open.
-    for (db::Connection* c : {&MyConnection1, &MyConnection2}) {
+    for (db::Connection* c : {&MyConnection1_, &MyConnection2_}) {
         db::ConnectionSettings s = c->settings();
         s.charset = fresh.charset;
         s.codepage = fresh.codepage;
@@ -146,8 +146,8 @@ std::vector<std::string> Engine::reloadReaderConf() {
         c->configure(s);
     }
     airCodePage_ = std::move(fresher);
-    conf = std::move(fresh);
-    state.books = booksOf(conf);
+    conf_ = std::move(fresh);
+    state_.books = booksOf(conf_);
     // The readers carry the options they were made with; the next cycle makes them anew.
     automaticReader_.reset();
     foreignReader_.reset();
@@ -187,7 +187,7 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
     StartupResult result = configure(profileDir);
     if (!result.profileApplied) return result;
     try {
-        result.settingsLoaded = loadCompanySettings(MyConnection1, MyConnection2, state.settings, channel_);
+        result.settingsLoaded = loadCompanySettings(MyConnection1_, MyConnection2_, state_.settings, channel_);
         if (!result.settingsLoaded)
             result.settingsProblem = std::string("geninfo holds no row: ") + kNoCompanyDataMessage;
     } catch (const db::Error& e) {
@@ -204,14 +204,14 @@ StartupResult Engine::startup(const std::filesystem::path& profileDir) {
 
 bool Engine::reloadCompanySettings(std::string& problem) {
     core::RecordingChannel quiet;
-    if (loadCompanySettings(MyConnection1, MyConnection2, state.settings, quiet)) return true;
+    if (loadCompanySettings(MyConnection1_, MyConnection2_, state_.settings, quiet)) return true;
     problem = std::string("geninfo holds no row: ") + kNoCompanyDataMessage;
     return false;
 }
 
 StartupResult Engine::configure(const std::filesystem::path& profileDir) {
     StartupResult result;
-    if (MyConnection1.connected()) {
+    if (MyConnection1_.connected()) {
         channel_.error(kDesignTimeMessage);
         result.end = StartupResult::End::Quit;
         return result;
@@ -227,33 +227,33 @@ StartupResult Engine::configure(const std::filesystem::path& profileDir) {
         return result;
     }
 
-    db::ConnectionSettings first = MyConnection1.settings();
-    db::ConnectionSettings second = MyConnection2.settings();
+    db::ConnectionSettings first = MyConnection1_.settings();
+    db::ConnectionSettings second = MyConnection2_.settings();
     try {
         std::error_code ec;
         const bool looking = lookOnly_ && std::filesystem::exists(profileDir / kStatusConfName, ec);
-        conf = looking ? loadReaderConf(profileDir / kStatusConfName, platform::Secret::LookingPassword)
+        conf_ = looking ? loadReaderConf(profileDir / kStatusConfName, platform::Secret::LookingPassword)
                        : loadReaderConf(profileDir / kReaderConfName);
-        state.books = booksOf(conf);
-        for (const auto& w : conf.warnings) spdlog::warn("{}", w);
+        state_.books = booksOf(conf_);
+        for (const auto& w : conf_.warnings) spdlog::warn("{}", w);
         for (auto* s : {&first, &second}) {
-            s->charset = conf.charset;
-            s->codepage = conf.codepage;
-            s->socket = conf.socket;
-            if (conf.port) s->port = *conf.port;
-            s->timeoutSeconds = conf.connectTimeout;
-            s->readTimeoutSeconds = conf.readTimeout;
-            s->writeTimeoutSeconds = conf.writeTimeout;
-            s->tlsCa = conf.tlsCa;
-            s->tlsVerifyServerCert = conf.tlsVerifyServerCert;
-            s->tlsRequired = conf.tlsRequired;
+            s->charset = conf_.charset;
+            s->codepage = conf_.codepage;
+            s->socket = conf_.socket;
+            if (conf_.port) s->port = *conf_.port;
+            s->timeoutSeconds = conf_.connectTimeout;
+            s->readTimeoutSeconds = conf_.readTimeout;
+            s->writeTimeoutSeconds = conf_.writeTimeout;
+            s->tlsCa = conf_.tlsCa;
+            s->tlsVerifyServerCert = conf_.tlsVerifyServerCert;
+            s->tlsRequired = conf_.tlsRequired;
         }
         // A code page the machine does not know is a settings error, found here rather
         // than at the first Arabic text.
-        MyConnection1.configure(first);
-        MyConnection2.configure(second);
-        airCodePage_ = std::make_unique<text::CodePage>(conf.airCodepage);
-        readerLock_.leaseSeconds = static_cast<unsigned>(conf.leaseSeconds);
+        MyConnection1_.configure(first);
+        MyConnection2_.configure(second);
+        airCodePage_ = std::make_unique<text::CodePage>(conf_.airCodepage);
+        readerLock_.leaseSeconds = static_cast<unsigned>(conf_.leaseSeconds);
     } catch (const ConfigError& e) {
         result.error = e.what();
         channel_.error(result.error);
@@ -270,7 +270,7 @@ StartupResult Engine::configure(const std::filesystem::path& profileDir) {
 
     ProfileResult profile;
     try {
-        profile = applyProfile(profileDir, conf, first, second);
+        profile = applyProfile(profileDir, conf_, first, second);
     } catch (const std::runtime_error& e) {
         result.error = e.what();
         channel_.error(result.error);
@@ -279,11 +279,11 @@ StartupResult Engine::configure(const std::filesystem::path& profileDir) {
     }
     result.profileSource = profile.source;
     for (const auto& note : profile.notes) spdlog::warn("{}", note);
-    if (!conf.user.empty()) first.user = second.user = conf.user;
-    for (auto* s : {&first, &second}) s->servers = clusterNodes(*s, conf.servers);
+    if (!conf_.user.empty()) first.user = second.user = conf_.user;
+    for (auto* s : {&first, &second}) s->servers = clusterNodes(*s, conf_.servers);
     // Whatever was applied before a failing line stays applied, as with the old program.
-    MyConnection1.configure(first);
-    MyConnection2.configure(second);
+    MyConnection1_.configure(first);
+    MyConnection2_.configure(second);
     // An unknown site or a bad line: the window goes on without a database, as it always did;
     // the verbs end with 78.
     if (profile.outcome != ProfileResult::Outcome::Applied) {

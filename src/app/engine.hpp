@@ -66,10 +66,15 @@ public:
     // The profile has been applied: the company settings are worth loading.
     bool profileApplied() const noexcept { return profileApplied_; }
 
-    db::Connection MyConnection1;
-    db::Connection MyConnection2;
-    core::ReaderState state;
-    ReaderConf conf;
+    // The books' two connections, the reader's state and reader.conf as loaded.
+    db::Connection& MyConnection1() noexcept { return MyConnection1_; }
+    const db::Connection& MyConnection1() const noexcept { return MyConnection1_; }
+    db::Connection& MyConnection2() noexcept { return MyConnection2_; }
+    const db::Connection& MyConnection2() const noexcept { return MyConnection2_; }
+    core::ReaderState& state() noexcept { return state_; }
+    const core::ReaderState& state() const noexcept { return state_; }
+    ReaderConf& conf() noexcept { return conf_; }
+    const ReaderConf& conf() const noexcept { return conf_; }
 
     core::OperatorChannel& channel() noexcept { return channel_; }
     const core::Clock& clock() const noexcept { return clock_; }
@@ -98,6 +103,10 @@ public:
     reading::ReaderServices services();
 
 private:
+    db::Connection MyConnection1_;
+    db::Connection MyConnection2_;
+    core::ReaderState state_;
+    ReaderConf conf_;
     core::OperatorChannel& channel_;
     const core::Clock& clock_;
     bool profileApplied_ = false;

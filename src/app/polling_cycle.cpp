@@ -123,10 +123,10 @@ PollingCycle::Tick PollingCycle::Timer1Timer(const Boxes& boxes) {
     hourly(tick);
     if (!tick.hourlyError.empty()) return tick;
     // Copies for sub-agents that failed are tried again whatever reads: they need no database.
-    if (engine_.state.settings.loaded) engine_.agentCopies().retryDue();
+    if (engine_.state().settings.loaded) engine_.agentCopies().retryDue();
 
     const std::string& mode = boxes.mode;
-    const ReaderConf& conf = engine_.conf;
+    const ReaderConf& conf = engine_.conf();
     const bool byBox = choice == ReaderChoice::ModeBox;
     const bool automatic = byBox ? mode.empty() || (!conf.automaticMode.empty() && mode == conf.automaticMode)
                                  : choice == ReaderChoice::Automatic;
@@ -158,8 +158,8 @@ bool PollingCycle::retryDue(Tick& tick) {
         return false;
     }
     // A fresh start on both connections: whatever the server kept of the old ones is gone.
-    engine_.MyConnection1.close();
-    engine_.MyConnection2.close();
+    engine_.MyConnection1().close();
+    engine_.MyConnection2().close();
     return true;
 }
 
@@ -262,18 +262,18 @@ void PollingCycle::read(Tick& tick, const std::function<reading::ReadOutcome()>&
 
 void PollingCycle::hourly(Tick& tick) {
     const text::DateTime now = engine_.clock().now();
-    core::CompanySettings& s = engine_.state.settings;
+    core::CompanySettings& s = engine_.state().settings;
     if (now.time.minute == 1) s.GenFlag = "0";
     if (now.time.minute != 0) return;
     if (outage_ && SteadyClock::now() < outage_->retryAt) return;  // the reader's retry comes first
     try {
-        (void)reading::lastConsumed(engine_.MyConnection1, reading::SequenceKind::Automatic);
+        (void)reading::lastConsumed(engine_.MyConnection1(), reading::SequenceKind::Automatic);
         if (s.GenFlag == "0") {
             engine_.trace().Register_Step_in_Trace_File("Ticket Reader", "Trigger", "", "", "0", 0);
             s.GenFlag = "1";
         }
-        db::Query(engine_.MyConnection2, "Select usersign from operators").open();
-        trace::OperationTrace::writeHeartbeat(engine_.MyConnection2, engine_.clock());
+        db::Query(engine_.MyConnection2(), "Select usersign from operators").open();
+        trace::OperationTrace::writeHeartbeat(engine_.MyConnection2(), engine_.clock());
     } catch (const std::exception& e) {
         if (reading::isInfrastructureFault(e)) {
             // An outage, not a fault of the heartbeat: the reader's retries take it from here.
@@ -288,13 +288,13 @@ void PollingCycle::hourly(Tick& tick) {
 bool PollingCycle::loadSettings() { return settingsReady(); }
 
 bool PollingCycle::settingsReady() {
-    if (engine_.state.settings.loaded) return true;
+    if (engine_.state().settings.loaded) return true;
     // Without a profile there is no database to load them from; start-up has said why.
     if (!engine_.profileApplied()) return false;
     std::string problem;
     try {
         if (engine_.reloadCompanySettings(problem)) {
-            if (outage_) spdlog::info("company settings loaded; AIR folder {}", engine_.state.settings.GenAirFilePath);
+            if (outage_) spdlog::info("company settings loaded; AIR folder {}", engine_.state().settings.GenAirFilePath);
             return true;
         }
         noteOutage(problem, -1, Outage::Of::Settings);
@@ -305,11 +305,11 @@ bool PollingCycle::settingsReady() {
 }
 
 bool PollingCycle::mainConnectionReady() {
-    if (engine_.MyConnection1.connected()) return true;
+    if (engine_.MyConnection1().connected()) return true;
     // Waiting for the hourly query to reopen the connection would leave up to an hour of
     // tickets out of the books; try once a cycle instead.
     try {
-        engine_.MyConnection1.open();
+        engine_.MyConnection1().open();
         return true;
     } catch (const std::exception& e) {
         noteOutage(e.what(), -1);
@@ -319,7 +319,7 @@ bool PollingCycle::mainConnectionReady() {
 
 void PollingCycle::readAutomatically(Tick& tick, const std::string& number) {
     tick.readerRan = true;
-    const int limit = engine_.conf.filesPerTick.value_or(filesPerTickUnset);
+    const int limit = engine_.conf().filesPerTick.value_or(filesPerTickUnset);
     for (int n = 0; limit == 0 || n < limit; ++n) {
         read(tick, [this, &number] { return engine_.automaticReader().readNext(number); });
         // An outage, a refusal or a file not there yet ends the catch-up: only a consumed

@@ -278,8 +278,8 @@ void printText(const Json& j) {
 }  // namespace
 
 int runStatus(Engine& engine, bool json, int days, bool foreign) {
-    db::Connection& c = engine.MyConnection1;
-    const core::CompanySettings& s = engine.state.settings;
+    db::Connection& c = engine.MyConnection1();
+    const core::CompanySettings& s = engine.state().settings;
     if (!s.loaded) {
         // What status can still tell: why the books cannot be read, and what the service said.
         Json j = head(c, foreign);
@@ -303,8 +303,8 @@ int runStatus(Engine& engine, bool json, int days, bool foreign) {
                 .value_or(0),
             s);
         Json j = head(c, foreign);
-        j["next"] = nextFile(s, next, engine.conf.settleSeconds);
-        j["last_files"] = lastFiles(c, s, foreign, engine.state.books, engine.clock().today(), engine.airCodePage());
+        j["next"] = nextFile(s, next, engine.conf().settleSeconds);
+        j["last_files"] = lastFiles(c, s, foreign, engine.state().books, engine.clock().today(), engine.airCodePage());
         j["per_day"] = perDay(c, engine.clock().today().addDays(1 - days), foreign);
         if (json) {
             printJson(j);

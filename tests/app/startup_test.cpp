@@ -61,7 +61,7 @@ TEST_F(StartupTest, LoadsEveryCompanySetting) {
     EXPECT_EQ(result.end, app::StartupResult::End::Run);
     EXPECT_TRUE(result.settingsLoaded);
     EXPECT_TRUE(channel.entries.empty());
-    const auto& s = engine.state.settings;
+    const auto& s = engine.state().settings;
     EXPECT_EQ(s.GenCompID, 7);
     EXPECT_EQ(s.compname, "شركة الواحة للسياحة والسفر");
     EXPECT_EQ(s.GenAirFilePath, native("/var/lib/varnok/air/"));
@@ -75,8 +75,8 @@ TEST_F(StartupTest, LoadsEveryCompanySetting) {
     EXPECT_EQ(s.GenInactiveGLAccNo, "1201002");
     EXPECT_EQ(s.GenFlag, "0");
     EXPECT_EQ(s.at[3], "كشف حساب");
-    EXPECT_EQ(engine.MyConnection1.settings().database, database->name());
-    EXPECT_EQ(engine.MyConnection2.settings().database, database->name());
+    EXPECT_EQ(engine.MyConnection1().settings().database, database->name());
+    EXPECT_EQ(engine.MyConnection2().settings().database, database->name());
 }
 
 TEST_F(StartupTest, EmptyGeninfoIsToldAndNothingIsLoaded) {
@@ -87,23 +87,23 @@ TEST_F(StartupTest, EmptyGeninfoIsToldAndNothingIsLoaded) {
     ASSERT_EQ(channel.entries.size(), 1u);
     EXPECT_EQ(channel.entries[0].kind, core::OperatorChannel::Kind::Error);
     EXPECT_EQ(channel.entries[0].text, app::kNoCompanyDataMessage);
-    EXPECT_EQ(engine.state.settings.GenFlag, "");
-    EXPECT_EQ(engine.state.settings.GenNOFTGLAccNo, "");  // the agency reads do not run
+    EXPECT_EQ(engine.state().settings.GenFlag, "");
+    EXPECT_EQ(engine.state().settings.GenNOFTGLAccNo, "");  // the agency reads do not run
 }
 
 TEST_F(StartupTest, MissingSpecialAgencyLeavesItsAccountEmptySilently) {
     database->sql("DELETE FROM agencies WHERE agencyid = 778877;");
     EXPECT_TRUE(start().settingsLoaded);
     EXPECT_TRUE(channel.entries.empty());
-    EXPECT_EQ(engine.state.settings.GenNOFTGLAccNo, "1201001");
-    EXPECT_EQ(engine.state.settings.GenInactiveGLAccNo, "");
+    EXPECT_EQ(engine.state().settings.GenNOFTGLAccNo, "1201001");
+    EXPECT_EQ(engine.state().settings.GenInactiveGLAccNo, "");
 }
 
 TEST_F(StartupTest, OnlyTheFirstGeninfoRowCounts) {
     database->sql("INSERT INTO geninfo (genCompID, airfilepath, isexzero, trprint) VALUES (9, 'X:_other_', 0, 0);");
     start();
-    EXPECT_EQ(engine.state.settings.GenCompID, 7);
-    EXPECT_EQ(engine.state.settings.GenAirFilePath, native("/var/lib/varnok/air/"));
+    EXPECT_EQ(engine.state().settings.GenCompID, 7);
+    EXPECT_EQ(engine.state().settings.GenAirFilePath, native("/var/lib/varnok/air/"));
 }
 
 TEST_F(StartupTest, NoProfileFileEndsTheProgramNamingTheRealPath) {
@@ -126,7 +126,7 @@ TEST_F(StartupTest, MissingPasswordSettingEndsTheProgram) {
     EXPECT_EQ(result.end, app::StartupResult::End::Quit);
     ASSERT_EQ(channel.entries.size(), 1u);
     EXPECT_NE(channel.entries[0].text.find("[database] password"), std::string::npos);
-    EXPECT_FALSE(engine.MyConnection1.connected());
+    EXPECT_FALSE(engine.MyConnection1().connected());
 }
 
 // One clear error: the keys reader.conf knows, and which of lines 3 to 5 would have done
@@ -148,7 +148,7 @@ TEST_F(StartupTest, AnUnknownSiteIsOneErrorNamingTheKnownSitesAndTheEmptyLines) 
     EXPECT_NE(text.find("its sites: MISRATA, BENGHAZI"), std::string::npos) << text;
     EXPECT_NE(text.find("line 4 (the database) is empty"), std::string::npos) << text;
     EXPECT_EQ(text.find("line 3"), std::string::npos) << text;
-    EXPECT_EQ(engine.MyConnection1.settings().database, "varnokdata");
+    EXPECT_EQ(engine.MyConnection1().settings().database, "varnokdata");
 }
 
 TEST_F(StartupTest, SiteRowOfReaderConfIsUsed) {
@@ -160,7 +160,7 @@ TEST_F(StartupTest, SiteRowOfReaderConfIsUsed) {
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace);
     EXPECT_TRUE(start().settingsLoaded);
-    EXPECT_EQ(engine.state.settings.GenCompID, 7);
+    EXPECT_EQ(engine.state().settings.GenCompID, 7);
 }
 
 TEST_F(StartupTest, UnreachableServerIsToldAndTheProgramRunsOn) {
@@ -183,9 +183,9 @@ TEST_F(StartupTest, AColumnThatIsNoNumberStopsTheRestOfTheSettings) {
     database->sql("UPDATE geninfo SET trprint = '1'; ALTER TABLE geninfo MODIFY trprint INT;");
     ASSERT_EQ(channel.entries.size(), 1u);
     EXPECT_NE(channel.entries[0].text.find("'yes'"), std::string::npos) << channel.entries[0].text;
-    EXPECT_EQ(engine.state.settings.GenAirFileLong, "0000");
-    EXPECT_EQ(engine.state.settings.GenAgentFilesPath, "");
-    EXPECT_EQ(engine.state.settings.GenFlag, "");
+    EXPECT_EQ(engine.state().settings.GenAirFileLong, "0000");
+    EXPECT_EQ(engine.state().settings.GenAgentFilesPath, "");
+    EXPECT_EQ(engine.state().settings.GenFlag, "");
 }
 
 TEST(AirFolder, UnderscoresBecomeFolderSeparators) {

@@ -226,7 +226,7 @@ TEST_F(ReaderTest, HourlyHeartbeat) {
         EXPECT_EQ(count("traceop where Operation = 'Ticket Reader' and Details = 'Trigger' and usn = 0 and seqsn = 0"),
                   s.triggerRows)
             << text::formatTime(s.at);
-        EXPECT_EQ(engine->state.settings.GenFlag, s.flag) << text::formatTime(s.at);
+        EXPECT_EQ(engine->state().settings.GenFlag, s.flag) << text::formatTime(s.at);
     }
     expectColumns(row("select * from trace order by id desc"), {{"xdate", "13/12/2026"}, {"xtime", "11:00:05"}});
 }
@@ -265,10 +265,10 @@ TEST_F(ReaderTest, ModeBox) {
     EXPECT_EQ(readOnce().fileNumber, 2);
 
     // The main connection down and the server unreachable: no reader, the same caption.
-    auto settings = engine->MyConnection1.settings();
+    auto settings = engine->MyConnection1().settings();
     settings.port = 1;
-    engine->MyConnection1.close();
-    engine->MyConnection1.configure(settings);
+    engine->MyConnection1().close();
+    engine->MyConnection1().configure(settings);
     t = tick();
     EXPECT_FALSE(t.readerRan);
     EXPECT_EQ(t.readerCaption, "AirFile Reader");
@@ -276,9 +276,9 @@ TEST_F(ReaderTest, ModeBox) {
 
 TEST_F(ReaderTest, ClosedConnectionIsReopenedByTheNextCycle) {
     drop(1, "batch_et.AIR");
-    engine->MyConnection1.close();
+    engine->MyConnection1().close();
     EXPECT_EQ(readOnce().kind, "ET");
-    EXPECT_TRUE(engine->MyConnection1.connected());
+    EXPECT_TRUE(engine->MyConnection1().connected());
 }
 
 TEST_F(ReaderTest, CatchUpReadsSeveralFilesInOneTick) {
@@ -310,7 +310,7 @@ TEST_F(ReaderTest, NoCompanySettingsNoReadingUntilTheDatabaseHoldsThem) {
     drop(1, "batch_et.AIR");
     conn.execute("CREATE TEMPORARY TABLE geninfo_aside AS SELECT * FROM geninfo");
     conn.execute("DELETE FROM geninfo");
-    engine->state.settings = core::CompanySettings{};
+    engine->state().settings = core::CompanySettings{};
     EXPECT_TRUE(tick().reads.empty());
     EXPECT_EQ(count("airfileseqsn"), 0);
     ASSERT_TRUE(cycle->outage());

@@ -55,7 +55,7 @@ TEST_F(ReaderTest, ArabicFolderNamesAreReadPostedAndCopied) {
     const auto started = engine->startup(profileFolder);
     ASSERT_TRUE(started.settingsLoaded);
     EXPECT_NE(started.profileSource.find("ملف Varnok الشركة"), std::string::npos) << started.profileSource;
-    EXPECT_EQ(engine->state.settings.GenAirFilePath, platform::textOf(airFolder) + platform::kPathSeparator);
+    EXPECT_EQ(engine->state().settings.GenAirFilePath, platform::textOf(airFolder) + platform::kPathSeparator);
     cycle = std::make_unique<app::PollingCycle>(*engine);
 
     const auto read = readOnce();
@@ -63,7 +63,7 @@ TEST_F(ReaderTest, ArabicFolderNamesAreReadPostedAndCopied) {
     EXPECT_EQ(read.ticketsPosted, 1);
     EXPECT_EQ(count("foreigntrans where docno = '1234567890'"), 1);
     // The window's Agent Path shows the sub-agent's folder the read found.
-    EXPECT_EQ(engine->state.carry.agentFolder, platform::textOf(agentFolder));
+    EXPECT_EQ(engine->state().carry.agentFolder, platform::textOf(agentFolder));
     // The sub-agent's copy is there whole, and nothing was left under a temporary name.
     std::ifstream copy(agentFolder / "AIR0001.AIR", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), std::istreambuf_iterator<char>()),

@@ -94,7 +94,7 @@ TEST_F(ForeignReaderTest, TheTwoSequencesAreIndependent) {
     EXPECT_EQ(count("airfileseqforetrans"), 2);
 
     // The foreign mode runs even with the main connection closed.
-    engine->MyConnection1.close();
+    engine->MyConnection1().close();
     drop(3, "batch_et.AIR");
     EXPECT_EQ(readOnce().fileNumber, 3);
 }
@@ -128,8 +128,8 @@ TEST_F(ForeignReaderTest, Refunds) {
                   {{"Details", "235-1234567890"}});
 
     // With the company's refund agency every refund goes to its account.
-    engine->state.settings.GenRFAccount = "5001";
-    engine->state.settings.GenRFAccountGL = "13100";
+    engine->state().settings.GenRFAccount = "5001";
+    engine->state().settings.GenRFAccountGL = "13100";
     database->sql("DELETE FROM foreigntrans WHERE status = 'RF';");
     boxes.foreignNumber = "2";
     readOnce();
@@ -145,7 +145,7 @@ TEST_F(ForeignReaderTest, RefundWhoseOnlySaleIsAnExchangeIsFoundNowhere) {
     readOnce();
     expectColumns(row("select * from traceop where Operation = 'Refunding Procedure'"), {{"more2", "998899"}});
     EXPECT_EQ(count("foreigntrans where status = 'RF'"), 1);
-    EXPECT_EQ(engine->state.plan.AirIssueType, "داخلية");
+    EXPECT_EQ(engine->state().plan.AirIssueType, "داخلية");
 }
 
 TEST_F(ForeignReaderTest, VoidIsOneZeroRow) {
@@ -172,8 +172,8 @@ TEST_F(ForeignReaderTest, AgencyMissingActiveAgencyAndInfant) {
     replace(sale, "RIZFT*100234", "RIZFT*424242");
     air.write("AIR0001.AIR", sale);
     readOnce();
-    EXPECT_EQ(engine->state.plan.AirAgentID, "998899");
-    EXPECT_EQ(engine->state.plan.AirAgentAccno, "0");
+    EXPECT_EQ(engine->state().plan.AirAgentID, "998899");
+    EXPECT_EQ(engine->state().plan.AirAgentAccno, "0");
     expectColumns(row("select * from foreigntrans"), {{"clientglaccno", "0"}});
 
     // Comp_Status 1 is an active agency here: its own account.

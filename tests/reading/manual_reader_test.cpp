@@ -71,15 +71,15 @@ TEST_F(ReaderTest, ManualSaleStoresSegmentsAndPassengers) {
     EXPECT_EQ(count("airfileseqsn"), 0);
     expectColumns(row("select * from traceop where Operation = 'ReaderNW'"),
                   {{"more1", chosen.string().substr(0, 25)}});
-    EXPECT_EQ(engine->state.ticket.AIRPNRCURR, "LYD");
-    EXPECT_EQ(engine->state.file.SS, "");  // the automatic reader's position is untouched
+    EXPECT_EQ(engine->state().ticket.AIRPNRCURR, "LYD");
+    EXPECT_EQ(engine->state().file.SS, "");  // the automatic reader's position is untouched
 }
 
 TEST_F(ReaderTest, ManualReadTakesTheBookingCurrencyAndTheAutomaticReaderForgetsIt) {
     const auto chosen = profile.path() / "AIR00005.AIR";
     std::filesystem::copy_file(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "sale_usd_conjunction.AIR", chosen);
     engine->manualReader().read(chosen.string());
-    EXPECT_EQ(engine->state.ticket.AIRPNRCURR, "USD");
+    EXPECT_EQ(engine->state().ticket.AIRPNRCURR, "USD");
     expectColumns(row("select * from foreigntrans"), {{"xcurr", "USD"}, {"fcrvendprice", "12125"}});
 
     // The next automatic posting carries LYD, not the manual read's currency.
@@ -93,7 +93,7 @@ TEST_F(ReaderTest, ManualVoidAndRefundDifferences) {
     const auto voidFile = profile.path() / "AIR_3.AIR";
     std::filesystem::copy_file(std::filesystem::path(VARNOK_FIXTURES_DIR) / "air" / "void_two_tickets.AIR", voidFile);
     engine->manualReader().read(voidFile.string());
-    EXPECT_EQ(engine->state.ticket.Airusersign, "MK");
+    EXPECT_EQ(engine->state().ticket.Airusersign, "MK");
     expectColumns(row("select * from airfilestkt"), {{"fileno", "3"}, {"status", "VO"}});
 
     // The refund checks the sub-agent before the agency by account, so the account's agency

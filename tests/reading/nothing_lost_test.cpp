@@ -90,7 +90,7 @@ TEST_F(ReaderTest, SerialNumbersAreNeverHandedOutTwice) {
 TEST_F(ReaderTest, BothConnectionsComeBackAfterTheServerClosedThem) {
     drop(1, "batch_et.AIR");
     EXPECT_EQ(readOnce().result, Result::Read);
-    for (db::Connection* c : {&engine->MyConnection1, &engine->MyConnection2}) {
+    for (db::Connection* c : {&engine->MyConnection1(), &engine->MyConnection2()}) {
         const auto id = db::Query(*c, "select connection_id() as id").open()->text("id");
         db::Query(conn, "KILL " + id).execute();
     }
@@ -103,7 +103,7 @@ TEST_F(ReaderTest, BothConnectionsComeBackAfterTheServerClosedThem) {
 
     // Closed by the server just after its last use: the next read's first statement, a
     // select, is sent again on a new connection.
-    for (db::Connection* c : {&engine->MyConnection1, &engine->MyConnection2}) {
+    for (db::Connection* c : {&engine->MyConnection1(), &engine->MyConnection2()}) {
         const auto id = db::Query(*c, "select connection_id() as id").open()->text("id");
         db::Query(conn, "KILL " + id).execute();
     }

@@ -222,7 +222,7 @@ TEST_F(ReaderTest, AnOutageInAOneCycleBacklogStartsItsBackOffAfresh) {
 TEST_F(ReaderTest, AfterAReconnectNothingIsWrittenBeforeTheLockIsTakenAgain) {
     drop(1, "batch_et.AIR");
     ASSERT_EQ(engine->automaticReader().readNext().result, Result::Read);
-    const auto id = db::Query(engine->MyConnection1, "select CONNECTION_ID() as id").open()->text("id");
+    const auto id = db::Query(engine->MyConnection1(), "select CONNECTION_ID() as id").open()->text("id");
     conn.execute("KILL " + id);
 
     // Another reader takes the lease, whose holder's connection the server has let go.
@@ -232,7 +232,7 @@ TEST_F(ReaderTest, AfterAReconnectNothingIsWrittenBeforeTheLockIsTakenAgain) {
     ASSERT_FALSE(otherLease->ensure("foreign"));
 
     // A write outside a transaction is sent again on a new connection by the fail-over.
-    db::Query write(engine->MyConnection1, "insert into trace (xdate, xtime) values ('2026-12-13', '09:00:00')");
+    db::Query write(engine->MyConnection1(), "insert into trace (xdate, xtime) values ('2026-12-13', '09:00:00')");
     try {
         write.execute();
         ADD_FAILURE() << "the write went through without the lock";
@@ -313,7 +313,7 @@ TEST_F(ReaderTest, ControlCharactersOversizedFilesAndOldFilesWithoutEndLineAreRe
 TEST_F(ReaderTest, TheAirFoldersReturnIsToldOnce) {
     LogLines log;
     const auto gone = air.path() / "gone";
-    engine->state.settings.GenAirFilePath = gone.string() + "/";
+    engine->state().settings.GenAirFilePath = gone.string() + "/";
     EXPECT_EQ(readOnce().result, Result::NoFile);
     EXPECT_NE(log.text().find("the AIR folder " + gone.string() + "/ does not exist"), std::string::npos) << log.text();
     std::filesystem::create_directory(gone);

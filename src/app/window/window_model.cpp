@@ -94,7 +94,7 @@ WindowModel::WindowModel(app::Engine& engine, MessageQueue& messages, Skin& skin
 
 WindowModel::~WindowModel() {
     // The connections outlive the window: they must not call into it any more.
-    for (db::Connection* c : {&engine_.MyConnection1, &engine_.MyConnection2}) {
+    for (db::Connection* c : {&engine_.MyConnection1(), &engine_.MyConnection2()}) {
         c->onError = nullptr;
         c->onConnectionLost = nullptr;
     }
@@ -116,20 +116,20 @@ void WindowModel::installConnectionEvents() {
     const auto onError = [this](const db::Error& e) {
         if (!e.infrastructure()) tellConnectionEvent(e.serverMessage());
     };
-    engine_.MyConnection1.onError = onError;
-    engine_.MyConnection2.onError = onError;
+    engine_.MyConnection1().onError = onError;
+    engine_.MyConnection2().onError = onError;
     // Reading resumes when a later cycle opens the main connection again.
-    engine_.MyConnection1.onConnectionLost = [this] {
+    engine_.MyConnection1().onConnectionLost = [this] {
         if (!cycle_.outage()) tellConnectionEvent(app::kConnectionLostMessage);
-        engine_.MyConnection1.close();
-        engine_.MyConnection2.close();
+        engine_.MyConnection1().close();
+        engine_.MyConnection2().close();
     };
-    engine_.MyConnection2.onConnectionLost = [] {};
+    engine_.MyConnection2().onConnectionLost = [] {};
 }
 
 void WindowModel::tellConnectionEvent(std::string text) {
     // Held while either connection has a transaction open, and shown once it has ended.
-    if (engine_.MyConnection1.inTransaction() || engine_.MyConnection2.inTransaction()) {
+    if (engine_.MyConnection1().inTransaction() || engine_.MyConnection2().inTransaction()) {
         if (std::find(deferred_.begin(), deferred_.end(), text) == deferred_.end()) deferred_.push_back(std::move(text));
         return;
     }
@@ -174,7 +174,7 @@ app::PollingCycle::Boxes WindowModel::boxes() const {
 
 bool WindowModel::modeBoxHolds() const {
     const std::string& text = control(Control::Edit2).text;
-    const app::ReaderConf& conf = engine_.conf;
+    const app::ReaderConf& conf = engine_.conf();
     if (text.empty()) return false;
     return !((!conf.automaticMode.empty() && text == conf.automaticMode) ||
              (!conf.foreignMode.empty() && text == conf.foreignMode));
@@ -238,7 +238,7 @@ void WindowModel::refreshState(bool readBooks) {
     } else if (outage && outage->of == Of::Settings) {
         connection = "Database: no company settings";
         detail = outage->what;
-    } else if (!engine_.state.settings.loaded) {
+    } else if (!engine_.state().settings.loaded) {
         connection = "Database: not connected";
         detail = "the company settings are not loaded yet";
     } else if (!refusedBy_.empty()) {
@@ -248,8 +248,8 @@ void WindowModel::refreshState(bool readBooks) {
         try {
             // What the books say was read last, whoever read it: the service, a run before
             // this one, the override box.
-            if (const auto last = reading::lastConsumed(engine_.MyConnection1, reading::SequenceKind::Automatic)) {
-                const std::string& picture = engine_.state.settings.GenAirFileLong;
+            if (const auto last = reading::lastConsumed(engine_.MyConnection1(), reading::SequenceKind::Automatic)) {
+                const std::string& picture = engine_.state().settings.GenAirFileLong;
                 at(Control::Label3).text = picture.empty() ? std::to_string(*last) : text::formatPicture(*last, picture);
             }
         } catch (const std::exception& e) {
@@ -307,7 +307,7 @@ void WindowModel::enterPressed(Control box) {
     const std::string& code = control(Control::Edit2).text;
     bool unlocked = false;
     if (!code.empty()) {
-        const auto verdict = unlock_.tryCode(code, engine_.conf.unlockCodeHash);
+        const auto verdict = unlock_.tryCode(code, engine_.conf().unlockCodeHash);
         unlocked = verdict == app::UnlockAttempts::Verdict::Unlocked;
         const auto wait = unlock_.waitLeft();
         at(Control::Edit2).hint =
@@ -319,9 +319,9 @@ void WindowModel::enterPressed(Control box) {
 }
 
 void WindowModel::Edit1DblClick() {
-    messages_.message("Air filepath " + engine_.state.settings.GenAirFilePath);
+    messages_.message("Air filepath " + engine_.state().settings.GenAirFilePath);
     messages_.message("Agent Path for google or dropbox " +
-                      engine_.state.carry.agentFolder.value_or(engine_.state.settings.GenAgentFilesPath));
+                      engine_.state().carry.agentFolder.value_or(engine_.state().settings.GenAgentFilesPath));
 }
 
 void WindowModel::click(Control button) {
@@ -505,7 +505,7 @@ void WindowModel::FB2Click() {
     posting::ForeignPosting& posting = engine_.foreignPosting();
     posting.clearReached();
     try {
-        reading::postInHand(engine_.MyConnection1, engine_.trace(), engine_.state.posting, posting);
+        reading::postInHand(engine_.MyConnection1(), engine_.trace(), engine_.state().posting, posting);
     } catch (const std::exception& e) {
         messages_.error(e.what());
         showDeferred(e.what());
@@ -518,7 +518,7 @@ void WindowModel::FB2Click() {
 void WindowModel::B1Click() {
     try {
         // An excluded carrier posts nothing, quietly, as it stops a read.
-        reading::postInHand(engine_.MyConnection1, engine_.trace(), engine_.state.posting, engine_.posting());
+        reading::postInHand(engine_.MyConnection1(), engine_.trace(), engine_.state().posting, engine_.posting());
     } catch (const std::exception& e) {
         messages_.error(e.what());
         showDeferred(e.what());

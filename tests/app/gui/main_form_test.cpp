@@ -25,9 +25,9 @@ namespace {
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine.conf.unlockCodeHash = app::hashUnlockCode("K9!mqz", 100000);
-        engine.state.settings.GenAirFilePath = "/srv/air/";
-        engine.state.settings.GenAgentFilesPath = "/srv/agents/";
+        engine.conf().unlockCodeHash = app::hashUnlockCode("K9!mqz", 100000);
+        engine.state().settings.GenAirFilePath = "/srv/air/";
+        engine.state().settings.GenAgentFilesPath = "/srv/agents/";
         form = std::make_unique<TMainForm>(engine, messages);
         form->showMessage = [this](const window::Message& m) { shown.push_back(m.text); };
         form->show();
@@ -185,12 +185,12 @@ TEST(MainFormBooks, TheLastFileReadComesFromTheBooksAndAnOutageShows) {
     EXPECT_NE(form.control<QLabel>(Control::ConnectionLabel)->styleSheet().indexOf("rgb(0, 128, 0)"), -1);
 
     // The server is gone: the next cycle finds out.
-    auto gone = engine.MyConnection1.settings();
+    auto gone = engine.MyConnection1().settings();
     gone.server = "127.0.0.1";
     gone.port = 1;
     gone.socket.clear();
-    engine.MyConnection1.close();
-    engine.MyConnection1.configure(gone);
+    engine.MyConnection1().close();
+    engine.MyConnection1().configure(gone);
     form.model().Timer1Timer();
     EXPECT_EQ(form.control<QLabel>(Control::ConnectionLabel)->text(), "Database: unreachable since 09:15");
     EXPECT_NE(form.control<QLabel>(Control::ConnectionLabel)->styleSheet().indexOf("rgb(255, 0, 0)"), -1);
