@@ -132,10 +132,11 @@ void FileHandOver::startPlan() {
 template <class Settle>
 void FileHandOver::settle(Settle&& settle) {
     try {
-        settle();
-    } catch (...) {
+        s_.state.plan = settle(s_.state.plan);
+    } catch (const posting::SettlingFailed& failed) {
+        s_.state.plan = failed.plan;
         makeCopies();
-        throw;
+        std::rethrow_exception(failed.cause);
     }
     makeCopies();
 }
@@ -163,9 +164,7 @@ void FileHandOver::keepCarryOver() {
     if (tookInHand_) s_.state.carry.keep(s_.state.ticket, planAsBooked().AirAgentGenAccNo);
 }
 
-const core::PostingPlan& FileHandOver::planAsBooked() const {
-    return booked_ ? posting_.booked() : s_.state.plan;
-}
+const core::PostingPlan& FileHandOver::planAsBooked() const { return booked_ ? posting_.booked() : s_.state.plan; }
 
 std::string FileHandOver::agentInHand() const {
     return planInHand_ ? planAsBooked().AirAgentID : s_.state.ticket.AirAgentID;
@@ -265,6 +264,7 @@ void FileHandOver::settleFailure(const Failure& failure, ReadOutcome& out) {
         // database (or the file) is back.
         out.result = ReadOutcome::Result::Outage;
         out.fileOutage = failure.fileOutage;
+        out.setupMissing = failure.setupMissing;
         return;
     }
     out.result = ReadOutcome::Result::Failed;
@@ -275,7 +275,8 @@ FileHandOver::Next FileHandOver::readSale(const air::ParsedFile& parsed, ReadOut
     // the file, and the agency a fault of the rest is recorded against.
     takeInHand(parsed.header);
     startPlan();
-    settle([&] { s_.lookups.IS_Subagent(parsed.header.AirPNRIssueSign, s_.state.plan); });
+    settle(
+        [&](core::PostingPlan plan) { return settlement_.subAgent(parsed.header.AirPNRIssueSign, std::move(plan)); });
     stopAt(parsed, out, air::StopAt::Body);
     for (const auto& m : parsed.messages) s_.channel.message(m);
     if (parsed.kindName == "RF-sale") return Next::Go;  // a refund by its status: nothing to hand over
@@ -296,9 +297,10 @@ FileHandOver::Next FileHandOver::readSale(const air::ParsedFile& parsed, ReadOut
             savePerson(parsed.contacts[i]);
             saveSegments(parsed.segments);
         }
-        core::PostingPlan& plan = s_.state.plan;
-        plan.GenTr = travelRequest;
-        settle([&] { settlement_.saleTicket(t, plan, kind_ == ReaderKind::Foreign); });
+        s_.state.plan.GenTr = travelRequest;
+        settle([&](core::PostingPlan plan) {
+            return settlement_.saleTicket(t, std::move(plan), kind_ == ReaderKind::Foreign);
+        });
         // The manual reader does not register what it reads: its files are outside the sequence.
         OwnRows rows = ownRows("Reader" + t.AirTktStatus, t.AirIssueDate, kind_ != ReaderKind::Manual);
         // With a stop after it, the number goes with the stop's record instead.
@@ -342,9 +344,8 @@ FileHandOver::Next FileHandOver::readVoids(const air::ParsedFile& parsed, ReadOu
         const air::ParsedTicket& t = s_.state.ticket;
         out.ticket = t.carrierTicket();
         startPlan();
-        core::PostingPlan& plan = s_.state.plan;
-        plan.GenTr = travelRequest;
-        settle([&] { settlement_.voidTicket(t, plan); });
+        s_.state.plan.GenTr = travelRequest;
+        settle([&](core::PostingPlan plan) { return settlement_.voidTicket(t, std::move(plan)); });
         const bool last = i + 1 == parsed.tickets.size() && !parsed.stop;
         if (postTicket(out, ownRows("Reader Voiding Procedure", t.AirEventDate, true), last) == Next::Stop) {
             return Next::Stop;
@@ -361,11 +362,12 @@ FileHandOver::Next FileHandOver::readOne(const air::ParsedFile& parsed, ReadOutc
     out.ticket = t.carrierTicket();
     const std::string travelRequest = drawTravelRequest(s_.connection, s_.cashier);
     startPlan();
-    core::PostingPlan& plan = s_.state.plan;
-    plan.GenTr = travelRequest;
+    s_.state.plan.GenTr = travelRequest;
     // For the foreign-transaction reader only a new sale in the books tells where the ticket
     // was sold.
-    settle([&] { settlement_.refund(t, plan, kind_ == ReaderKind::Foreign, kind_ != ReaderKind::Automatic); });
+    settle([&](core::PostingPlan plan) {
+        return settlement_.refund(t, std::move(plan), kind_ == ReaderKind::Foreign, kind_ != ReaderKind::Automatic);
+    });
     const char* step = kind_ == ReaderKind::Foreign ? "Refunding Procedure" : "Reader Refunding Procedure";
     return postTicket(out, ownRows(step, t.AirEventDate, true), true);
 }

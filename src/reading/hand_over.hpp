@@ -15,10 +15,10 @@
 #include "posting/commission.hpp"
 #include "posting/posting.hpp"
 #include "posting/settlement.hpp"
+#include "reading/agent_copies.hpp"
 #include "reading/read_outcome.hpp"
 #include "reading/reader_lock.hpp"
 #include "reading/sequence.hpp"
-#include "reading/agent_copies.hpp"
 #include "reading/ticket_unit.hpp"
 #include "trace/operation_trace.hpp"
 
@@ -38,7 +38,7 @@ struct NumberedRead {
 // The operations a reader hands each ticket through.
 struct ReaderServices {
     core::ReaderState& state;
-    core::TicketRows& rows;  // what the ticket in hand was looked up in
+    core::TicketRows& rows;      // what the ticket in hand was looked up in
     db::Connection& connection;  // MyConnection1
     db::Connection& second;      // MyConnection2
     const core::Clock& clock;
@@ -112,8 +112,8 @@ private:
     std::string agentInHand() const;
     void settleFailure(const Failure& failure, ReadOutcome& out);
     void recordFailure(const Failure& failure, ReadOutcome& out);
-    // Settles the ticket in hand with `settle`, then copies the record into the folder of each
-    // sub-agent it found (a copy is made even when settling fails after finding one).
+    // Settles the ticket in hand's plan with `settle` (plan in, settled plan out), then copies the
+    // record into the folder of each sub-agent it found (even when settling fails after that).
     template <class Settle>
     void settle(Settle&& settle);
     void makeCopies();
