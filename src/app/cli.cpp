@@ -247,11 +247,12 @@ bool checkLeaseAndKeys(Engine& engine) {
                                .open();
         const bool cluster = (wsrep && wsrep->text("w") == "ON") || !engine.MyConnection1().settings().servers.empty();
         if (!cluster) return ok;
-        db::Query keys(engine.MyConnection1(),
-                       "select x.TABLE_NAME as name, x.ENGINE as engine from information_schema.TABLES x where "
-                       "x.TABLE_SCHEMA = DATABASE() and find_in_set(x.TABLE_NAME, :tables) and (x.ENGINE <> 'InnoDB' "
-                       "or not exists (select 1 from information_schema.TABLE_CONSTRAINTS c where c.TABLE_SCHEMA = "
-                       "x.TABLE_SCHEMA and c.TABLE_NAME = x.TABLE_NAME and c.CONSTRAINT_TYPE = 'PRIMARY KEY')) order by 1");
+        db::Query keys(
+            engine.MyConnection1(),
+            "select x.TABLE_NAME as name, x.ENGINE as engine from information_schema.TABLES x where "
+            "x.TABLE_SCHEMA = DATABASE() and find_in_set(x.TABLE_NAME, :tables) and (x.ENGINE <> 'InnoDB' "
+            "or not exists (select 1 from information_schema.TABLE_CONSTRAINTS c where c.TABLE_SCHEMA = "
+            "x.TABLE_SCHEMA and c.TABLE_NAME = x.TABLE_NAME and c.CONSTRAINT_TYPE = 'PRIMARY KEY')) order by 1");
         std::string tables(reading::kLeaseTable);
         for (const std::string_view table : core::tables::kWritten) tables += "," + std::string(table);
         keys.setText("tables", tables);
@@ -356,7 +357,8 @@ int runManualRead(const CommandLine& c, Engine& engine, const StartupResult& sta
     if (outcome.result != reading::ReadOutcome::Result::Read &&
         outcome.result != reading::ReadOutcome::Result::Stopped) {
         spdlog::error("{}", line);
-        return kExitFailed;
+        // A table of ours missing is the administrator's to create: the line says what to run.
+        return outcome.setupMissing ? kExitConfig : kExitFailed;
     }
     spdlog::info("{}", line);
     return kExitOk;

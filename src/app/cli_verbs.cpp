@@ -78,6 +78,7 @@ std::chrono::duration<double> outageWait(const Engine& engine) {
 int runOnce(PollingCycle& cycle, const Engine& engine) {
     const DrainSummary d = drain(cycle, outageWait(engine), true);
     if (!d.stoppedBy.empty()) spdlog::error("{}", d.stoppedBy);
+    if (d.setupMissing) return kExitConfig;
     if (d.failures > 0 || d.refused) return kExitFailed;
     if (d.files == 0) spdlog::info("no file waiting");
     return d.files > 0 ? kExitOk : kExitNothingToRead;
@@ -88,6 +89,7 @@ int runDrain(PollingCycle& cycle, const Engine& engine) {
     if (!d.stoppedBy.empty()) spdlog::error("{}", d.stoppedBy);
     std::cout << "drain: " << d.files << " file(s) read, " << d.tickets << " ticket(s) posted, " << d.failures
               << " failed" << std::endl;
+    if (d.setupMissing) return kExitConfig;
     return d.failures == 0 && !d.refused ? kExitOk : kExitFailed;
 }
 

@@ -36,6 +36,7 @@ std::string HealthLine::trouble(const std::optional<PollingCycle::Outage>& outag
         using Of = PollingCycle::Outage::Of;
         if (outage->of == Of::File) return "file cannot be read since " + outage->sinceClock + ": " + outage->what;
         if (outage->of == Of::Settings) return "no company settings since " + outage->sinceClock + ": " + outage->what;
+        if (outage->of == Of::Setup) return "setup not finished: " + outage->what;
         return "database unreachable since " + outage->sinceClock + ": " + outage->what;
     }
     if (stalled_) return stalled_->text;
@@ -45,7 +46,17 @@ std::string HealthLine::trouble(const std::optional<PollingCycle::Outage>& outag
 Hold HealthLine::hold(const std::optional<PollingCycle::Outage>& outage) const {
     using Of = PollingCycle::Outage::Of;
     if (outage) {
-        return outage->of == Of::File ? Hold::FileUnreadable : outage->of == Of::Settings ? Hold::NoSettings : Hold::DatabaseOut;
+        switch (outage->of) {
+            case Of::File:
+                return Hold::FileUnreadable;
+            case Of::Settings:
+                return Hold::NoSettings;
+            case Of::Setup:
+                return Hold::SetupMissing;
+            case Of::Database:
+                break;
+        }
+        return Hold::DatabaseOut;
     }
     if (stalled_) return stalled_->kind == reading::Stall::Kind::Folder ? Hold::AirFolder : Hold::FileMissing;
     return held_.empty() ? Hold::None : Hold::FileIncomplete;

@@ -21,6 +21,7 @@ enum class Hold {
     NoProfile,       // the profile could not be applied: no database
     AnotherReader,   // another reader holds the database's lease
     DatabaseOut,     // the database cannot be reached
+    SetupMissing,    // a table of the program's own is missing: a setup step left undone
     NoSettings,      // the company settings cannot be read
     FileUnreadable,  // the next file is there and cannot be read
     AirFolder,       // the AIR folder is missing or cannot be listed
@@ -50,7 +51,7 @@ private:
     std::string lastRead_;
     int waitingFor_ = -1;
     std::optional<reading::Stall> stalled_;  // the last look's reason the next file cannot come
-    std::string held_;     // the next file is there, without its end line, for a while
+    std::string held_;                       // the next file is there, without its end line, for a while
 };
 
 }  // namespace varnok::app

@@ -77,6 +77,12 @@ DrainSummary drain(PollingCycle& cycle, std::chrono::duration<double> outageWait
         }
         if (consumed) settleWaits = 0;
         if (onlyOneFile && consumed) return summary;
+        if (const auto& outage = cycle.outage(); outage && outage->of == PollingCycle::Outage::Of::Setup) {
+            // A run by hand does not wait for an administrator: it says what to run, and ends.
+            summary.stoppedBy = outage->what;
+            summary.setupMissing = true;
+            return summary;
+        }
         if (const auto& outage = cycle.outage()) {
             // The outage began after the last read that went through: only waiting counts.
             if (PollingCycle::SteadyClock::now() - outage->since >= outageWait) {
@@ -179,6 +185,8 @@ void PollingCycle::noteOutage(const std::string& what, int fileNumber, Outage::O
                 "the company settings cannot be loaded: {}; nothing is read until they are there, tried "
                 "again every {} s at most",
                 what, most);
+        } else if (of == Outage::Of::Setup) {
+            spdlog::error("{}; nothing is read until it is done, tried again every {} s at most", what, most);
         } else if (of == Outage::Of::File) {
             spdlog::error("{}; nothing is consumed, reading waits and tries again (every {} s at most)", what, most);
         } else {
@@ -199,7 +207,9 @@ void PollingCycle::noteRead(const reading::ReadOutcome& read) {
     if (read.result == reading::ReadOutcome::Result::Outage) {
         // A read that failed before it had a number names no file.
         noteOutage(read.error, read.path.empty() ? -1 : read.fileNumber,
-                   read.fileOutage ? Outage::Of::File : Outage::Of::Database);
+                   read.setupMissing ? Outage::Of::Setup
+                   : read.fileOutage ? Outage::Of::File
+                                     : Outage::Of::Database);
         return;
     }
     if (!outage_) return;
@@ -209,6 +219,7 @@ void PollingCycle::noteRead(const reading::ReadOutcome& read) {
     outage_.reset();
     std::string line = std::string(ended.of == Outage::Of::File       ? "the file can be read again"
                                    : ended.of == Outage::Of::Settings ? "the company settings are there again"
+                                   : ended.of == Outage::Of::Setup    ? "the setup step is done"
                                                                       : "database available again") +
                        " after " + sinceText(ended.since) + "; reading goes on";
     if (read.consumedAFile()) {
@@ -294,7 +305,8 @@ bool PollingCycle::settingsReady() {
     std::string problem;
     try {
         if (engine_.reloadCompanySettings(problem)) {
-            if (outage_) spdlog::info("company settings loaded; AIR folder {}", engine_.state().settings.GenAirFilePath);
+            if (outage_)
+                spdlog::info("company settings loaded; AIR folder {}", engine_.state().settings.GenAirFilePath);
             return true;
         }
         noteOutage(problem, -1, Outage::Of::Settings);

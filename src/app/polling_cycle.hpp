@@ -81,7 +81,8 @@ public:
         int fileNumber = -1;  // the file whose read the outage cut off, if it had one
         // What is out: the database; the file (this user may not read it), the database being
         // fine; or the company settings, which the database was reached but did not hold.
-        enum class Of { Database, File, Settings };
+        // Or a setup step left undone: a table of the program's own is missing.
+        enum class Of { Database, File, Settings, Setup };
         Of of = Of::Database;
         std::string sinceClock;  // "10:42", the wall-clock time it began, for people
     };
@@ -115,8 +116,9 @@ struct DrainSummary {
     int files = 0;
     int tickets = 0;
     int failures = 0;
-    bool refused = false;   // another reader holds the database (logged already)
-    std::string stoppedBy;  // why draining stopped before the folder was empty
+    bool refused = false;       // another reader holds the database (logged already)
+    bool setupMissing = false;  // a table of the program's own is missing: stoppedBy says what to run
+    std::string stoppedBy;      // why draining stopped before the folder was empty
 };
 DrainSummary drain(PollingCycle& cycle, std::chrono::duration<double> outageWait = std::chrono::seconds(60),
                    bool onlyOneFile = false);

@@ -58,6 +58,12 @@ Error Error::outage(std::string message) {
     return e;
 }
 
+Error Error::setupMissing(std::string message) {
+    Error e = outage(std::move(message));
+    e.setup_ = true;
+    return e;
+}
+
 bool Error::infrastructure() const noexcept {
     if (outage_ || connectionLost()) return true;
     // Nothing could be sent: whatever stopped the connection (refused, unknown host, bad

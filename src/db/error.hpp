@@ -14,6 +14,9 @@ public:
     // An error of this layer that is an outage whatever its code: the same work may succeed
     // later and nothing of it may be booked against the data.
     static Error outage(std::string message);
+    // An outage that is a setup step left undone (a table of the program's own is missing): a
+    // service waits for it as for any outage, a run by hand stops and says what to run.
+    static Error setupMissing(std::string message);
 
     unsigned code() const noexcept { return code_; }
     const std::string& serverMessage() const noexcept { return message_; }
@@ -26,12 +29,14 @@ public:
     // refused, the server is shutting down, read-only or full, or the statement lost a lock
     // wait or a deadlock. The same work may succeed later; it says nothing of the data.
     bool infrastructure() const noexcept;
+    bool setupMissing() const noexcept { return setup_; }
 
 private:
     unsigned code_;
     std::string message_;
     std::string statement_;
     bool outage_ = false;
+    bool setup_ = false;
 };
 
 }  // namespace varnok::db

@@ -31,7 +31,9 @@ std::optional<int> numberToLookFor(NumberedReader& reader, ReaderServices& s, co
         }
         return reader.sequence.nextNumber(overrideBox);
     } catch (const std::exception& e) {
-        out.result = isInfrastructureFault(e) ? ReadOutcome::Result::Outage : ReadOutcome::Result::Failed;
+        const Failure failure = describeFailure(e);
+        out.result = failure.infrastructure ? ReadOutcome::Result::Outage : ReadOutcome::Result::Failed;
+        out.setupMissing = failure.setupMissing;
         out.error = e.what();
         return std::nullopt;
     }

@@ -36,6 +36,7 @@ struct ReadOutcome {
     std::string waitingFor;        // why a file that is there is not read yet
     bool waitingToSettle = false;  // a second look after settle_seconds may read it
     bool fileOutage = false;       // an Outage of the file (this user may not read it), not of the database
+    bool setupMissing = false;     // an Outage that is a setup step left undone (a table of ours is missing)
     double unchangedSeconds = 0;   // NotSettled: how long the file has stood unchanged
     std::optional<Stall> stalled;  // NoFile: why reading cannot move (no AIR folder, a number missing)
     // The foreign-transaction reader's word for its status label: the file number once the

@@ -16,8 +16,8 @@ namespace {
 // A table that is not there is the administrator's to create: an outage that says how, never a
 // fault of the file in hand.
 [[noreturn]] void missingTable(db::Connection& connection, const db::Error& e) {
-    throw db::Error::outage(ReaderLock::missingTableAdvice(connection.settings().database) + " (" + e.serverMessage() +
-                            ")");
+    throw db::Error::setupMissing(ReaderLock::missingTableAdvice(connection.settings().database) + " (" +
+                                  e.serverMessage() + ")");
 }
 
 constexpr unsigned kNoSuchTable = 1146;

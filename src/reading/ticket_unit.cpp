@@ -27,7 +27,10 @@ Failure describeFailure(const std::exception& e) {
         f.where = flagged->where().text();
         f.check = text::printable(flagged->reason());
     }
-    if (const auto* d = dynamic_cast<const db::Error*>(&e)) f.infrastructure = d->infrastructure();
+    if (const auto* d = dynamic_cast<const db::Error*>(&e)) {
+        f.infrastructure = d->infrastructure();
+        f.setupMissing = d->setupMissing();
+    }
     if (const auto* file = dynamic_cast<const air::FileError*>(&e)) {
         f.infrastructure = file->retryLater();
         f.fileOutage = f.infrastructure;

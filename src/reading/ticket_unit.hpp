@@ -64,6 +64,7 @@ struct Failure {
     std::string detail;           // that conversion's message without the field
     bool infrastructure = false;  // a fault of the database or the file system: read again later
     bool fileOutage = false;      // of the file system (this user may not read the file)
+    bool setupMissing = false;    // a setup step left undone: a table of the program's own is missing
 
     // The trace keeps only 25 characters of it: the field comes first, and never the place
     // (the log and status give it).

@@ -77,6 +77,12 @@ TEST(Cli, CheckPrintsTheSettingsLoadedFromTheDatabase) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("/usr/share/varnok-reader/sql/reader-lease.sql"), std::string::npos) << out;
+    // A run by hand does not wait for it (a scheduled once would pile up): it says what to run,
+    // and ends as a setting to mend does.
+    for (const std::string verb : {"once", "drain"}) {
+        EXPECT_EQ(runCommand(kBin + " " + verb + " --profile-dir " + profile.path().string(), out), 78) << verb << out;
+        EXPECT_NE(out.find("/usr/share/varnok-reader/sql/reader-lease.sql"), std::string::npos) << verb << out;
+    }
 }
 
 TEST(Cli, SecondCopyEndsWithoutTouchingTheDatabase) {

@@ -130,7 +130,8 @@ void WindowModel::installConnectionEvents() {
 void WindowModel::tellConnectionEvent(std::string text) {
     // Held while either connection has a transaction open, and shown once it has ended.
     if (engine_.MyConnection1().inTransaction() || engine_.MyConnection2().inTransaction()) {
-        if (std::find(deferred_.begin(), deferred_.end(), text) == deferred_.end()) deferred_.push_back(std::move(text));
+        if (std::find(deferred_.begin(), deferred_.end(), text) == deferred_.end())
+            deferred_.push_back(std::move(text));
         return;
     }
     messages_.message(text);
@@ -186,7 +187,8 @@ WindowModel::HoldReason WindowModel::holdReason() const {
     if (control(Control::Label1).text != kRunning) return {};
     if (!timer1_) return {Hold::TimerStopped, "the polling timer is stopped (\"Ok\" toggles it)"};
     if (modeBoxHolds()) return {Hold::ModeBox, "a text in the mode box holds all reading: clear the box to read on"};
-    if (!engine_.profileApplied()) return {Hold::NoProfile, "no database: the profile could not be applied (see the log)"};
+    if (!engine_.profileApplied())
+        return {Hold::NoProfile, "no database: the profile could not be applied (see the log)"};
     if (!refusedBy_.empty()) return {Hold::AnotherReader, refusedBy_};
     return {health_.hold(cycle_.outage()), health_.trouble(cycle_.outage())};
 }
@@ -210,6 +212,8 @@ const char* holdLabel(app::Hold hold) {
             return "held: no settings";
         case Hold::DatabaseOut:
             return "held: database out";
+        case Hold::SetupMissing:
+            return "held: setup step";
         case Hold::FileIncomplete:
             return "held: file incomplete";
         case Hold::FileMissing:
@@ -250,7 +254,8 @@ void WindowModel::refreshState(bool readBooks) {
             // this one, the override box.
             if (const auto last = reading::lastConsumed(engine_.MyConnection1(), reading::SequenceKind::Automatic)) {
                 const std::string& picture = engine_.state().settings.GenAirFileLong;
-                at(Control::Label3).text = picture.empty() ? std::to_string(*last) : text::formatPicture(*last, picture);
+                at(Control::Label3).text =
+                    picture.empty() ? std::to_string(*last) : text::formatPicture(*last, picture);
             }
         } catch (const std::exception& e) {
             connection = "Database: not connected";
