@@ -73,7 +73,8 @@ public:
     Figure() = default;
     // A figure from its text, cut from `where` (nowhere for one the program writes itself).
     Figure(std::string written, Where where = {})
-        : written_(std::move(written)), value_(detail::figureValue(written_, static_cast<const V*>(nullptr))),
+        : written_(std::move(written)),
+          value_(detail::figureValue(written_, static_cast<const V*>(nullptr))),
           where_(where) {}
     Figure(const char* written) : Figure(std::string(written)) {}
     // A figure worked out from others: its value, and the text the record's form gives it.

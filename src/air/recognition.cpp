@@ -65,7 +65,8 @@ text::Date ParsedTicket::date(std::string_view value, const char* field) const {
     try {
         return text::parseDate(value);
     } catch (const text::ConversionError&) {
-        throw placed(text::ConversionError("'" + std::string(value) + "' is not a valid date", std::string(value), field));
+        throw placed(
+            text::ConversionError("'" + std::string(value) + "' is not a valid date", std::string(value), field));
     }
 }
 

@@ -189,30 +189,33 @@ void checkSaleFare(const AirFile& file, const ParsedTicket& t) {
                 where);
         }
         if (total < taxes.sum - rounding) {
-            throw ImplausibleTicket("exchange: the fare line collects " + t.AirGrandTOT.written() + ", less than the new taxes " +
-                                        text::formatAmount(taxes.sum) + " of line " + std::to_string(fareLine + 1),
+            throw ImplausibleTicket("exchange: the fare line collects " + t.AirGrandTOT.written() +
+                                        ", less than the new taxes " + text::formatAmount(taxes.sum) + " of line " +
+                                        std::to_string(fareLine + 1),
                                     where);
         }
         return;
     }
     if (t.AirTktStatus != "NW") return;
     if (taxes.items > 0 && std::fabs(total - base - taxes.sum) > rounding) {
-        throw ImplausibleTicket("total: the fare line's total " + t.AirGrandTOT.written() + " is not the fare " + t.AirFare.written() +
-                                    " plus the taxes of line " + std::to_string(fareLine + 1) + " (" +
-                                    text::formatAmount(taxes.sum) + "), which make " +
+        throw ImplausibleTicket("total: the fare line's total " + t.AirGrandTOT.written() + " is not the fare " +
+                                    t.AirFare.written() + " plus the taxes of line " + std::to_string(fareLine + 1) +
+                                    " (" + text::formatAmount(taxes.sum) + "), which make " +
                                     text::formatAmount(base + taxes.sum),
                                 where);
     }
     // Taxes the line does not list are booked as XT, the rest of the total; a total that falls
     // short of the fare would book a negative XT.
     if (total - base < -rounding) {
-        throw ImplausibleTicket("total: " + t.AirGrandTOT.written() + " is less than the fare " + t.AirFare.written(), where);
+        throw ImplausibleTicket("total: " + t.AirGrandTOT.written() + " is less than the fare " + t.AirFare.written(),
+                                where);
     }
     // Taxes always come with their tax line after the fare line: without it (or with one that
     // lists nothing) they could not be split, and a tax line lost or cut on the way would book
     // every tax as XT.
     if (taxes.items == 0 && total - base > rounding) {
-        throw ImplausibleTicket("taxes: the total " + t.AirGrandTOT.written() + " is more than the fare " + t.AirFare.written() + ", and " +
+        throw ImplausibleTicket("taxes: the total " + t.AirGrandTOT.written() + " is more than the fare " +
+                                    t.AirFare.written() + ", and " +
                                     (listed ? "the tax line (line " + std::to_string(fareLine + 1) + ") lists none"
                                             : std::string("no tax line follows the fare line")),
                                 where);
@@ -236,8 +239,9 @@ void checkRefund(const AirFile& file, const ParsedTicket& t) {
     const auto total = valueIfAny(t.AirGrandTOT);
     const long double rounding = roundingOf(trimmed(t.AirGrandTOT.written()), t.AirFarerefund.written());
     if (paid && used && refunded && std::fabs(*paid - *used - *refunded) > rounding) {
-        throw ImplausibleTicket("refund: the fare refunded " + trimmed(t.AirFarerefund.written()) + " is not the fare paid " +
-                                    trimmed(t.AirFare.written()) + " less the fare used " + trimmed(t.AirFareused.written()),
+        throw ImplausibleTicket("refund: the fare refunded " + trimmed(t.AirFarerefund.written()) +
+                                    " is not the fare paid " + trimmed(t.AirFare.written()) + " less the fare used " +
+                                    trimmed(t.AirFareused.written()),
                                 where);
     }
     // The taxes refunded come with their tax line (KRF), which splits them by code: without it
@@ -245,9 +249,9 @@ void checkRefund(const AirFile& file, const ParsedTicket& t) {
     const std::size_t taxLine = refundLine == 0 ? 0 : refundTaxLine(file, refundLine);
     const bool hasTaxLine = taxLine != 0 && file.line(taxLine).starts_with("KRF");
     if (refundLine != 0 && taxes && *taxes > rounding && !hasTaxLine) {
-        throw ImplausibleTicket(
-            "refund: the refund line gives taxes of " + trimmed(t.AirTaxRefund.written()) + ", and no tax line (KRF) follows it",
-            where);
+        throw ImplausibleTicket("refund: the refund line gives taxes of " + trimmed(t.AirTaxRefund.written()) +
+                                    ", and no tax line (KRF) follows it",
+                                where);
     }
     if (hasTaxLine && taxes) {
         const ListedTaxes listed = newTaxes(file, taxLine);
@@ -260,8 +264,9 @@ void checkRefund(const AirFile& file, const ParsedTicket& t) {
     }
     if (refunded && taxes && total && std::fabs(*refunded + *taxes - fee.value_or(0) - *total) > rounding) {
         throw ImplausibleTicket("refund: the total " + trimmed(t.AirGrandTOT.written()) + " is not the fare refunded " +
-                                    trimmed(t.AirFarerefund.written()) + " and the taxes " + trimmed(t.AirTaxRefund.written()) +
-                                    " less the fee " + (fee ? trimmed(t.Aircanx.written()) : std::string("0")) + ", which make " +
+                                    trimmed(t.AirFarerefund.written()) + " and the taxes " +
+                                    trimmed(t.AirTaxRefund.written()) + " less the fee " +
+                                    (fee ? trimmed(t.Aircanx.written()) : std::string("0")) + ", which make " +
                                     text::formatAmount(*refunded + *taxes - fee.value_or(0)),
                                 where);
     }

@@ -233,7 +233,8 @@ std::size_t cutSegmentsAndFare(const AirFile& file, ParsedTicket& t, TicketSlots
             if (currency == local || t.AirTktStatus2 == "EX") {
                 fare = amountCut(file, t, layout::kFare, n);
                 total = amountCut(file, t, layout::kTotal, n);
-                if (currency != local && total.text == ";;;;;;;;;;;") total = amountCut(file, t, layout::kForeignTotal, n);
+                if (currency != local && total.text == ";;;;;;;;;;;")
+                    total = amountCut(file, t, layout::kForeignTotal, n);
             } else {
                 fare = amountCut(file, t, layout::kEquivalentFare, n);
                 total = amountCut(file, t, layout::kForeignTotal, n);
@@ -269,8 +270,8 @@ void cutTaxes(const AirFile& file, std::size_t taxLineNumber, ParsedTicket& t, s
     t.AirWV = tax("AirWV", "WV ");
     const Money taxes = t.AirGrandTOT.get("AirGrandTOT") - t.AirFare.get("AirFare");
     t.AirTOTAX = generalAmount(taxes);
-    t.Airxt = generalAmount(taxes - (t.AirWV.get("AirWV") + t.AirYR.get("AirYR") + t.AirYQ.get("AirYQ") +
-                                     t.AirLY.get("AirLY")));
+    t.Airxt = generalAmount(
+        taxes - (t.AirWV.get("AirWV") + t.AirYR.get("AirYR") + t.AirYQ.get("AirYQ") + t.AirLY.get("AirLY")));
 }
 
 // What an exchange collects: the taxes of the reissue in the books' currency, and the fare

@@ -180,7 +180,8 @@ int runDaemon(Engine& engine, PollingCycle& cycle, const std::filesystem::path& 
                 notify("RELOADING=1");
                 try {
                     const auto changes = engine.reloadReaderConf();
-                    if (changes.empty()) spdlog::info("reload: {} has no changes", platform::textOf(engine.conf().file));
+                    if (changes.empty())
+                        spdlog::info("reload: {} has no changes", platform::textOf(engine.conf().file));
                     for (const auto& change : changes) spdlog::info("reload: {}", change);
                 } catch (const std::exception& e) {
                     spdlog::error("reload failed, the settings in force stay: {}", e.what());

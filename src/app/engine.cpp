@@ -129,7 +129,8 @@ std::vector<std::string> Engine::reloadReaderConf() {
     if (conf_.password != fresh.password) changes.emplace_back("password changed");
     if (conf_.unlockCodeHash != fresh.unlockCodeHash) changes.emplace_back("unlock_code changed");
     if (conf_.servers != fresh.servers) changes.emplace_back("[database] servers changed");
-    if (conf_.sites.size() != fresh.sites.size()) changes.emplace_back("[[site]] list changed (used at the next start)");
+    if (conf_.sites.size() != fresh.sites.size())
+        changes.emplace_back("[[site]] list changed (used at the next start)");
 
     // The connections take their new settings when they next open.
     for (db::Connection* c : {&MyConnection1_, &MyConnection2_}) {
@@ -233,7 +234,7 @@ StartupResult Engine::configure(const std::filesystem::path& profileDir) {
         std::error_code ec;
         const bool looking = lookOnly_ && std::filesystem::exists(profileDir / kStatusConfName, ec);
         conf_ = looking ? loadReaderConf(profileDir / kStatusConfName, platform::Secret::LookingPassword)
-                       : loadReaderConf(profileDir / kReaderConfName);
+                        : loadReaderConf(profileDir / kReaderConfName);
         state_.books = booksOf(conf_);
         for (const auto& w : conf_.warnings) spdlog::warn("{}", w);
         for (auto* s : {&first, &second}) {

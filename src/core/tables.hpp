@@ -27,9 +27,13 @@ inline constexpr std::string_view kAirfilestkt = "airfilestkt";
 inline constexpr std::string_view kGenusn = "genusn";
 
 // Every one of them, in name order (the reader's lease table, ReaderLock's own, comes apart).
-inline constexpr std::array kWritten = {kAgentmove,     kAirfileseqforetrans, kAirfileseqsn, kAirfilestkt,
-                                        kCashier,       kForedetails,         kForeigntrans, kForetax,
-                                        kGenusn,        kPersondetails,       kTktdetails,   kTrace,
-                                        kTraceop,       kTrlist,              kTrsn,         kVendorstatment};
+inline constexpr std::array kWritten = {kAgentmove,    kAirfileseqforetrans,
+                                        kAirfileseqsn, kAirfilestkt,
+                                        kCashier,      kForedetails,
+                                        kForeigntrans, kForetax,
+                                        kGenusn,       kPersondetails,
+                                        kTktdetails,   kTrace,
+                                        kTraceop,      kTrlist,
+                                        kTrsn,         kVendorstatment};
 
 }  // namespace varnok::core::tables

@@ -2,8 +2,8 @@
 #include "posting/cashier.hpp"
 
 #include "air/extraction.hpp"
-#include "db/query.hpp"
 #include "core/tables.hpp"
+#include "db/query.hpp"
 #include "db/row_writer.hpp"
 #include "text/numbers.hpp"
 

@@ -95,7 +95,7 @@ void ForeignPosting::insertRow(bool isVoid, bool isRefund) {
     r.tr = wholeOf(plan.GenTr, "GenTr");
     r.xdate = t.date(isVoid ? t.AirEventDate : t.AirIssueDate, isVoid ? "AirEventDate" : "AirIssueDate");
     r.vendglaccno = wholeOf(p.VendorGLAccno, "VendorGLAccno");
-    r.clientglaccno = wholeOf(client, "ClientGLAccNo");
+    r.clientglaccno = agencyAccount(client, plan.AirAgentID, "ClientGLAccNo");
     r.docno = t.Airtktno;
     r.status = isRefund ? std::string("RF") : t.AirTktStatus;
     r.paxage = plan.AirPaxAge;

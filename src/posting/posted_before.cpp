@@ -17,14 +17,16 @@ std::optional<db::Row> byStatus(db::Connection& c, std::string_view sql, std::st
 }  // namespace
 
 std::optional<db::Row> voidedBefore(db::Connection& c, std::string_view carrier, std::string_view docno) {
-    return byStatus(c, "Select sn, docno, status From foreigntrans where docno= :docno and status= :status and carrier= :carrier",
-                    carrier, docno, "VO");
+    return byStatus(
+        c, "Select sn, docno, status From foreigntrans where docno= :docno and status= :status and carrier= :carrier",
+        carrier, docno, "VO");
 }
 
 std::optional<db::Row> soldOrExchanged(db::Connection& c, std::string_view carrier, std::string_view docno) {
-    db::Query sale(c,
-                   "Select sn, docno, status From foreigntrans where docno= :docno and (status= :sold or status= :exchanged ) and "
-                   "carrier= :carrier");
+    db::Query sale(
+        c,
+        "Select sn, docno, status From foreigntrans where docno= :docno and (status= :sold or status= :exchanged ) and "
+        "carrier= :carrier");
     sale.setText("docno", docno);
     sale.setText("sold", "NW");
     sale.setText("exchanged", "EX");
@@ -43,12 +45,15 @@ std::vector<db::Row> soldOrVoided(db::Connection& c, std::string_view carrier, s
 }
 
 std::optional<db::Row> exchangedBefore(db::Connection& c, std::string_view carrier, std::string_view docno) {
-    return byStatus(c, "Select DOCNO From foreigntrans where  carrier= :carrier and status= :status and docno= :docno  ", carrier,
-                    docno, "EX");
+    return byStatus(c,
+                    "Select DOCNO From foreigntrans where  carrier= :carrier and status= :status and docno= :docno  ",
+                    carrier, docno, "EX");
 }
 
 std::optional<db::Row> refundedBefore(db::Connection& c, std::string_view carrier, std::string_view docno) {
-    return byStatus(c, "Select carrier, docno, status From foreigntrans where  carrier= :carrier and status= :status and docno= :docno  ",
+    return byStatus(c,
+                    "Select carrier, docno, status From foreigntrans where  carrier= :carrier and status= :status and "
+                    "docno= :docno  ",
                     carrier, docno, "RF");
 }
 

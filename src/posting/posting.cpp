@@ -27,6 +27,34 @@ std::string removeDoubleDashes(std::string s) {
 
 }  // namespace
 
+namespace {
+
+std::string agencyInTheBooks(std::string_view id) {
+    const std::string trimmed(text::trim(id));
+    if (trimmed == core::kNoAgencyId) return "agency 998899 (the walk-in customers' account)";
+    if (trimmed == core::kInactiveAgencyId) return "agency 778877 (the stopped agencies' account)";
+    return "agency " + trimmed;
+}
+
+[[noreturn]] void missingFromTheBooks(const std::string& what, const char* field) {
+    throw text::ConversionError(what + "; add it to the books and read the file again", "", field);
+}
+
+}  // namespace
+
+int agencyAccount(std::string_view account, std::string_view agencyId, const char* field) {
+    if (text::trim(account).empty()) {
+        missingFromTheBooks(agencyInTheBooks(agencyId) + " is not in the books, or has no account (genaccno)", field);
+    }
+    return wholeOf(account, field);
+}
+
+int agencyHolding(std::string_view agencyId, std::string_view account, const char* field) {
+    if (text::trim(agencyId).empty()) {
+        missingFromTheBooks("no agency in the books has the account " + std::string(text::trim(account)), field);
+    }
+    return wholeOf(agencyId, field);
+}
 
 std::string ticketCurrency(const air::ParsedTicket& t, const air::Books& books) {
     return t.AIRPNRCURR.size() >= 3 ? t.AIRPNRCURR : books.currency;
@@ -211,7 +239,8 @@ void Posting::zeroSaleRows() {
     const air::ParsedTicket& t = state_.ticket;
     wrote_ = voidSale(connection_, t.Aircarriercod, t.Airtktno, work_.VendorGLAccno, true) > 0 || wrote_;
     db::Query q(connection_,
-                {"update foretax set  ", " fare= :zero, wv= :zero, yr= :zero, yq= :zero , xt= :zero, libya= :zero, status= :voided ",
+                {"update foretax set  ",
+                 " fare= :zero, wv= :zero, yr= :zero, yq= :zero , xt= :zero, libya= :zero, status= :voided ",
                  "where  airlineid= :airlineid and status= :sold and docno= :docno "});
     q.setReal("zero", 0);
     q.setText("voided", "VO");
@@ -238,13 +267,15 @@ void Posting::voidPostedSale(const std::string& sn) {
     voidVendorLines(connection_, wholeOf(p.VendorGLAccno, "VendorGLAccno"), t.Airtktno, "NW", true);
     // The cashier's line goes to zero unless a receipt was already written on it.
     const int airline = t.carrier();
-    db::Query receipt(connection_, "Select receiptno, status from cashier where airlineid= :airlineid and docno= :docno");
+    db::Query receipt(connection_,
+                      "Select receiptno, status from cashier where airlineid= :airlineid and docno= :docno");
     receipt.setInteger("airlineid", airline);
     receipt.setText("docno", t.Airtktno);
     const auto line = receipt.open();
     if (!line || line->text("receiptno").empty()) {
-        db::Query zero(connection_,
-                       "Update cashier Set total=0, grandtot=0, dueamount=0 where airlineid= :airlineid and docno= :docno");
+        db::Query zero(
+            connection_,
+            "Update cashier Set total=0, grandtot=0, dueamount=0 where airlineid= :airlineid and docno= :docno");
         zero.setInteger("airlineid", airline);
         zero.setText("docno", t.Airtktno);
         zero.execute();
@@ -273,9 +304,9 @@ void Posting::voidUnpostedTicket() {
     cashier_.insert_into_cashier(cash);
     zeroSaleRows();
     const int vendorAccount = wholeOf(p.VendorGLAccno, "VendorGLAccno");
-    db::Query refundLine(
-        connection_,
-        "Select Status from vendorstatment where srvstype=1 and vendorid= :vendorid and docno= :docno and status= :status");
+    db::Query refundLine(connection_,
+                         "Select Status from vendorstatment where srvstype=1 and vendorid= :vendorid and docno= :docno "
+                         "and status= :status");
     refundLine.setText("status", "RF");
     refundLine.setInteger("vendorid", vendorAccount);
     refundLine.setText("docno", t.Airtktno);

@@ -23,9 +23,9 @@ inline constexpr const char* kWrongInputMessage = "ادخال غير صحيح";
 
 class Posting : public TicketPosting {
 public:
-    Posting(const core::ReaderState& state, core::TicketRows& rows, db::Connection& connection,
-            AgencyLookups& lookups, CashierAndTravelRequests& cashier, trace::OperationTrace& trace,
-            core::OperatorChannel& channel, const core::Clock& clock)
+    Posting(const core::ReaderState& state, core::TicketRows& rows, db::Connection& connection, AgencyLookups& lookups,
+            CashierAndTravelRequests& cashier, trace::OperationTrace& trace, core::OperatorChannel& channel,
+            const core::Clock& clock)
         : TicketPosting(state, rows, channel),
           connection_(connection),
           lookups_(lookups),

@@ -16,7 +16,7 @@ ForeigntransRow Posting::saleRow(const Amounts& a) const {
     r.tr = wholeOf(plan.GenTr, "GenTr");
     r.xdate = t.date(t.AirIssueDate, "AirIssueDate");
     r.vendglaccno = wholeOf(p.VendorGLAccno, "VendorGLAccno");
-    r.clientglaccno = wholeOf(p.ClientGLAccNo, "ClientGLAccNo");
+    r.clientglaccno = agencyAccount(p.ClientGLAccNo, plan.AirAgentID, "ClientGLAccNo");
     r.docno = t.Airtktno;
     r.status = t.AirTktStatus;
     r.paxage = plan.AirPaxAge;
@@ -307,8 +307,8 @@ ForeigntransRow Posting::refundRow(const RefundFigures& f) const {
     r.tr = wholeOf(plan.GenTr, "GenTr");
     r.xdate = t.date(t.AirIssueDate, "AirIssueDate");
     r.vendglaccno = wholeOf(p.VendorGLAccno, "VendorGLAccno");
-    r.clientglaccno =
-        f.toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(plan.AirAgentAccno, "AirAgentAccno");
+    r.clientglaccno = f.toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL")
+                                       : agencyAccount(plan.AirAgentAccno, plan.AirAgentID, "AirAgentAccno");
     r.docno = t.Airtktno;
     r.status = t.AirTktStatus;
     r.paxage = plan.AirPaxAge;
@@ -359,8 +359,8 @@ void Posting::writeRefundLines(const RefundFigures& f, const ForeigntransRow& r,
     const text::Date refundDate = t.date(t.AirRefundDate, "AirRefundDate");
     VendorstatmentRow v;
     v.vendorid = r.vendglaccno;
-    v.Agentid =
-        f.toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL") : wholeOf(p.ClientGLAccNo, "ClientGLAccNo");
+    v.Agentid = f.toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL")
+                                 : agencyAccount(p.ClientGLAccNo, plan.AirAgentID, "ClientGLAccNo");
     v.airlineid = f.carrier;
     v.XDate = refundDate;
     v.Docno = t.Airtktno;
@@ -374,8 +374,8 @@ void Posting::writeRefundLines(const RefundFigures& f, const ForeigntransRow& r,
     v.seqsn = p.SeqSn;
     writeVendorstatment(connection_, v);
 
-    const int receiver =
-        f.toRefundAgency ? wholeOf(s.GenRFAccount, "GenRFAccount") : wholeOf(f.refundAgentId, "refund agent id");
+    const int receiver = f.toRefundAgency ? wholeOf(s.GenRFAccount, "GenRFAccount")
+                                          : agencyHolding(f.refundAgentId, plan.AirAgentAccno, "refund agent id");
     CashierLine cash;
     cash.xdate = refundDate;
     cash.custid = receiver;
@@ -398,7 +398,7 @@ void Posting::writeRefundLines(const RefundFigures& f, const ForeigntransRow& r,
     AgentmoveRow m = agentLine(r, usn, "RF");
     m.agentid = receiver;
     m.GenAccno = std::to_string(f.toRefundAgency ? wholeOf(s.GenRFAccountGL, "GenRFAccountGL")
-                                                 : wholeOf(plan.AirAgentAccno, "AirAgentAccno"));
+                                                 : agencyAccount(plan.AirAgentAccno, plan.AirAgentID, "AirAgentAccno"));
     m.XDate = refundDate;
     m.Credit = static_cast<double>(N);
     m.fare = static_cast<double>(-f.Fr);

@@ -37,6 +37,11 @@ inline long double valueOf(const air::Rate& rate, const char* field) { return ra
 inline int wholeOf(std::string_view value, const char* field) { return air::wholeNumberOf(value, field); }
 // "USD" when the booking's currency was read, else the books' currency.
 std::string ticketCurrency(const air::ParsedTicket& t, const air::Books& books);
+// An agency's account, and the agency that holds an account, as numbers. Empty is data missing
+// from the books, told in their words: which agency is not there (or has no account), or which
+// account no agency has; the operator can add it and read the file again.
+int agencyAccount(std::string_view account, std::string_view agencyId, const char* field);
+int agencyHolding(std::string_view agencyId, std::string_view account, const char* field);
 
 // Carriers 77 and 176 pay no commission on a route that touches none of the local airports.
 bool commissionOffHome(const std::array<std::string, air::kRoutePoints>& route, int carrier,

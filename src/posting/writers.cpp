@@ -1,8 +1,8 @@
 // The writers of the rows the postings write.
 #include "posting/writers.hpp"
 
-#include "db/query.hpp"
 #include "core/tables.hpp"
+#include "db/query.hpp"
 #include "db/row_writer.hpp"
 
 namespace varnok::posting {

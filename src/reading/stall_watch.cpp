@@ -74,9 +74,10 @@ std::optional<Stall> stallCause(const core::CompanySettings& settings, int numbe
         return Stall{Stall::Kind::Folder, *problem + "; nothing can be read"};
     }
     if (const auto later = laterFileWaiting(settings, number)) {
-        return Stall{Stall::Kind::FileMissing, "file " + std::to_string(number) + " is missing while file " +
-                                                   std::to_string(*later) + " and perhaps others wait; reading stays at " +
-                                                   std::to_string(number) + " until it arrives or its number is set by hand"};
+        return Stall{Stall::Kind::FileMissing,
+                     "file " + std::to_string(number) + " is missing while file " + std::to_string(*later) +
+                         " and perhaps others wait; reading stays at " + std::to_string(number) +
+                         " until it arrives or its number is set by hand"};
     }
     return std::nullopt;
 }

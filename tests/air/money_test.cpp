@@ -25,9 +25,9 @@ bool sameBits(long double a, long double b) {
 TEST(Money, TakesTheValueTheTextAlwaysGave) {
     // Posted rows stay what they were only if each amount's value is the very one the text's
     // conversion in extended precision gave, to the last bit, and so the double a column takes.
-    for (const char* text : {"0", "0.000", "27.500", "  27.500 ", "1.1", "0.1", "0.3", "99999.999", "12345.678",
-                             "-3.25", "+4.5", ".5", "5.", "1E3", "2.5e-2", "100000000000", "0.000001", "7.1",
-                             "1.5000000000", "00012.340"}) {
+    for (const char* text : {"0",         "0.000",        "27.500",   "  27.500 ", "1.1",          "0.1",      "0.3",
+                             "99999.999", "12345.678",    "-3.25",    "+4.5",      ".5",           "5.",       "1E3",
+                             "2.5e-2",    "100000000000", "0.000001", "7.1",       "1.5000000000", "00012.340"}) {
         const auto money = Money::parse(text);
         ASSERT_TRUE(money) << text;
         EXPECT_TRUE(sameBits(money->value(), text::toExtended(text))) << text;
@@ -41,7 +41,8 @@ TEST(Money, TakesTheValueTheTextAlwaysGave) {
 }
 
 TEST(Money, RoundsToThousandthsAsTheBooksFormDoes) {
-    for (const long double v : {0.0005L, 0.0015L, 0.00049999L, 2.4995L, -2.4995L, 95.0015L, 412.5L, -0.0004L, 1e9L / 7}) {
+    for (const long double v :
+         {0.0005L, 0.0015L, 0.00049999L, 2.4995L, -2.4995L, 95.0015L, 412.5L, -0.0004L, 1e9L / 7}) {
         const Money m = Money::roundedToThousandths(v);
         EXPECT_EQ(m.fixed(), text::formatAmount(v)) << static_cast<double>(v);
         EXPECT_EQ(fixedAmount(v).get("x"), m);

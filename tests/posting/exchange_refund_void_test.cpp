@@ -217,7 +217,32 @@ TEST_F(PostingTest, RefundThatCannotBePostedWritesNothing) {
     state.ticket.AirAgentAccno = "999999";
     settle();
     commission.Commission_Calc(state.ticket, state.plan);
-    EXPECT_THROW(post(), text::ConversionError);
+    try {
+        post();
+        FAIL() << "posted";
+    } catch (const text::ConversionError& e) {
+        EXPECT_NE(std::string(e.what()).find("no agency in the books has the account 999999"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(rowsOfTicket(), 0);
+}
+
+// A refund whose sale is not in the books goes to the walk-in customers' agency 998899; when the
+// books lack it, the failure says so in their words rather than "'' is not a valid number".
+TEST_F(PostingTest, ARefundToAWalkInAgencyTheBooksLackNamesIt) {
+    makeRefund(state.ticket);
+    settle();
+    state.plan.AirAgentID = core::kNoAgencyId;
+    state.plan.AirAgentAccno = "";  // what settling leaves when agency 998899 is not in the books
+    commission.Commission_Calc(state.ticket, state.plan);
+    try {
+        post();
+        FAIL() << "posted";
+    } catch (const text::ConversionError& e) {
+        EXPECT_NE(std::string(e.what()).find("agency 998899 (the walk-in customers' account) is not in the books"),
+                  std::string::npos)
+            << e.what();
+    }
     EXPECT_EQ(rowsOfTicket(), 0);
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "air/extraction.hpp"
-#include "db/query.hpp"
 #include "core/ticket_rows.hpp"
+#include "db/query.hpp"
 #include "posting/commission.hpp"
 #include "posting/posting.hpp"
 #include "reading/ticket_unit.hpp"

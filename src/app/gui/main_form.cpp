@@ -221,7 +221,8 @@ void TMainForm::showWaitingMessages() {
     if (messageShown_) return;
     const auto m = model_->nextMessage();
     if (!m) return;
-    const auto icon = m->kind == core::OperatorChannel::Kind::Message ? QMessageBox::Information : QMessageBox::Critical;
+    const auto icon =
+        m->kind == core::OperatorChannel::Kind::Message ? QMessageBox::Information : QMessageBox::Critical;
     auto* box = new QMessageBox(icon, qt(m->caption), qt(m->text), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);

@@ -66,7 +66,7 @@ public:
     // The window's close box, Alt+F4's close, the taskbar's "Close window": never an end.
     void FormCloseQuery();
 
-    void B4444Click();   // "Disable"
+    void B4444Click();    // "Disable"
     void BitBtn3Click();  // "Enable"
     void Button1Click();  // "Ok"
     void BitBtn1Click();  // "Read"

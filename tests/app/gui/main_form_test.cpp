@@ -61,7 +61,8 @@ TEST_F(MainFormTest, LooksAsTheOperatorsKnowIt) {
     EXPECT_EQ(form->control<QLineEdit>(Control::Edit2)->echoMode(), QLineEdit::Password);
     EXPECT_EQ(form->Timer2->interval(), 1000);
     EXPECT_EQ(form->Timer1->interval(), 9500);
-    EXPECT_GE(form->control<QPushButton>(Control::FB1)->x(), 487);  // beyond the client area, yet reachable by the keyboard
+    EXPECT_GE(form->control<QPushButton>(Control::FB1)->x(),
+              487);  // beyond the client area, yet reachable by the keyboard
     EXPECT_NE(form->control<QLineEdit>(Control::Edit3)->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(form->control<QPushButton>(Control::B1)->focusPolicy(), Qt::NoFocus);
     QStringList captions;
@@ -117,7 +118,8 @@ TEST_F(MainFormTest, CloseNeverEndsTheProgramAndAltF4IsSwallowed) {
 // Shift+Ins ends the program, from the window or from an edit box (where it would paste): the
 // close handler that keeps the window in the tray lets that quit through, and the tray icon goes.
 TEST_F(MainFormTest, ShiftInsEndsTheProgramEvenFromAnEditBox) {
-    for (QWidget* focus : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->control<QLineEdit>(Control::Edit3))}) {
+    for (QWidget* focus :
+         {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->control<QLineEdit>(Control::Edit3))}) {
         SCOPED_TRACE(focus->objectName().toStdString());
         form->showWindow(true);
         form->TrayIcon->show();
