@@ -45,6 +45,7 @@ inline db::ConnectionSettings freshDemoDatabase(const std::string& name) {
     run(client() + " -e 'DROP DATABASE IF EXISTS " + name + "; CREATE DATABASE " + name + " CHARACTER SET latin1'");
     run(client() + " " + name + " < " VARNOK_SOURCE_DIR "/sql/schema.sql");
     run(client() + " " + name + " < " VARNOK_SOURCE_DIR "/sql/reader-lease.sql");
+    run(client() + " " + name + " < " VARNOK_SOURCE_DIR "/sql/import-list.sql");
     run("iconv -f UTF-8 -t CP1256 " VARNOK_SOURCE_DIR "/sql/demo-data.sql | " + client() + " " + name);
     return testServer(name);
 }

@@ -21,7 +21,7 @@ foreach(pair ${VARNOK_WINDOWS_TEXTS})
 endforeach()
 # The lease table's SQL and a cluster's keys, for the agency's database: CRLF, but without the
 # mark, which the database's client would read as part of the first statement.
-foreach(sql reader-lease.sql cluster-keys.sql)
+foreach(sql reader-lease.sql import-list.sql cluster-keys.sql)
   file(READ ${PROJECT_SOURCE_DIR}/sql/${sql} text)
   string(REPLACE "\r\n" "\n" text "${text}")
   string(REPLACE "\n" "\r\n" text "${text}")

@@ -22,7 +22,7 @@ BEGIN NOT ATOMIC
                AND x.TABLE_NAME IN ('agentmove', 'airfileseqforetrans', 'airfileseqsn', 'airfilestkt', 'cashier',
                                     'foredetails', 'foreigntrans', 'foretax', 'genusn', 'persondetails',
                                     'tktdetails', 'trace', 'traceop', 'trlist', 'trsn', 'vendorstatment',
-                                    'varnok_reader_lease'))
+                                    'varnok_reader_lease', 'varnok_import'))
   DO
     IF t.engine <> 'InnoDB' THEN
       EXECUTE IMMEDIATE CONCAT('ALTER TABLE `', t.name, '` ENGINE=InnoDB');

@@ -84,9 +84,12 @@ AirFile::AirFile(std::string bytes, const text::CodePage& codePage) : codePage_(
     for (const auto& [offset, length] : spans) lines_.emplace_back(whole_.data() + offset, length);
 }
 
-AirFile AirFile::load(const std::string& path, const text::CodePage& codePage, std::uintmax_t maxBytes) {
+AirFile AirFile::load(const std::string& path, const text::CodePage& codePage, std::uintmax_t maxBytes,
+                      std::string* bytes) {
     try {
-        return AirFile(platform::readWholeFile(path, maxBytes), codePage);
+        std::string read = platform::readWholeFile(path, maxBytes);
+        if (bytes != nullptr) *bytes = read;
+        return AirFile(std::move(read), codePage);
     } catch (const platform::FileFault& fault) {
         switch (fault.kind()) {
             case platform::FileFaultKind::NotPlain:

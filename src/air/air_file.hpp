@@ -34,8 +34,9 @@ public:
     // Reads the whole file (`path` in UTF-8); throws FileError when it cannot be read, is no
     // plain file (a symbolic link is not followed) or is larger than `maxBytes`. A pipe or
     // device by that name is never waited on.
+    // With `bytes`, the file's own bytes are kept there too (the import list keeps the record).
     static AirFile load(const std::string& path, const text::CodePage& codePage,
-                        std::uintmax_t maxBytes = kDefaultMaxFileBytes);
+                        std::uintmax_t maxBytes = kDefaultMaxFileBytes, std::string* bytes = nullptr);
 
     std::size_t lineCount() const noexcept { return lines_.size(); }
     // Line n (1-based) as bytes; empty for a line the file does not have. Inline: the checks

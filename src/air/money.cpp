@@ -104,7 +104,7 @@ std::optional<long double> figureValue(std::string_view text, const long double*
 void notAFigure(const std::string& written, const char* field, const Where& where) {
     const text::ConversionError error("'" + written + "' is not a valid amount", written, field);
     if (where.line == 0) throw error;
-    throw error.at(where.text());
+    throw error.at(where.text(), where.line, where.from, where.to);
 }
 
 }  // namespace detail

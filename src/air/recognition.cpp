@@ -50,7 +50,7 @@ void noteTicketCut(ParsedTicket& t, const TicketSlots& slots, std::size_t i) {
 text::ConversionError ParsedTicket::placed(const text::ConversionError& e) const {
     if (!e.where().empty()) return e;
     const Where* cut = cutFrom.find(e.field());
-    return cut != nullptr && cut->line != 0 ? e.at(cut->text()) : e;
+    return cut != nullptr && cut->line != 0 ? e.at(cut->text(), cut->line, cut->from, cut->to) : e;
 }
 
 int ParsedTicket::carrier() const {

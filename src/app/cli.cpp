@@ -23,6 +23,7 @@
 #include "platform/prompt.hpp"
 #include "platform/service.hpp"
 #include "platform/service_folders.hpp"
+#include "reading/import_list.hpp"
 #include "reading/manual_reader.hpp"
 #include "reading/reader_lock.hpp"
 #include "reading/stall_watch.hpp"
@@ -241,6 +242,10 @@ bool checkLeaseAndKeys(Engine& engine) {
             if (const auto shortLease = leaseShorterThanCycle(engine.conf().leaseSeconds))
                 spdlog::warn("{}", *shortLease);
         }
+        if (!reading::importTableIsThere(engine.MyConnection1())) {
+            spdlog::error("{}", reading::missingImportTableAdvice(engine.MyConnection1().settings().database));
+            ok = false;
+        }
         const auto wsrep = db::Query(engine.MyConnection1(),
                                      "select VARIABLE_VALUE as w from information_schema.GLOBAL_VARIABLES where "
                                      "VARIABLE_NAME = 'WSREP_ON'")
@@ -253,7 +258,7 @@ bool checkLeaseAndKeys(Engine& engine) {
             "x.TABLE_SCHEMA = DATABASE() and find_in_set(x.TABLE_NAME, :tables) and (x.ENGINE <> 'InnoDB' "
             "or not exists (select 1 from information_schema.TABLE_CONSTRAINTS c where c.TABLE_SCHEMA = "
             "x.TABLE_SCHEMA and c.TABLE_NAME = x.TABLE_NAME and c.CONSTRAINT_TYPE = 'PRIMARY KEY')) order by 1");
-        std::string tables(reading::kLeaseTable);
+        std::string tables = std::string(reading::kLeaseTable) + "," + reading::kImportTable;
         for (const std::string_view table : core::tables::kWritten) tables += "," + std::string(table);
         keys.setText("tables", tables);
         std::string names;

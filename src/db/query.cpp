@@ -291,6 +291,13 @@ void bindValue(MYSQL_BIND& b, Cell& cell, const Value& v, bool boolean, const te
         b.buffer = cell.bytes.data();
         b.buffer_length = cell.length;
         b.length = &cell.length;
+    } else if (const auto* raw = std::get_if<Bytes>(&v)) {
+        cell.bytes = raw->data;
+        cell.length = static_cast<unsigned long>(cell.bytes.size());
+        b.buffer_type = MYSQL_TYPE_BLOB;
+        b.buffer = cell.bytes.data();
+        b.buffer_length = cell.length;
+        b.length = &cell.length;
     } else if (const auto* date = std::get_if<text::Date>(&v)) {
         cell.time.year = static_cast<unsigned>(date->year);
         cell.time.month = static_cast<unsigned>(date->month);
@@ -413,6 +420,7 @@ void Query::setDate(std::string_view name, text::Date value) { set(name, value);
 void Query::setTime(std::string_view name, text::Time value) { set(name, value); }
 void Query::setBoolean(std::string_view name, bool value) { set(name, static_cast<std::int64_t>(value ? 1 : 0), true); }
 void Query::setNull(std::string_view name) { set(name, Null{}); }
+void Query::setBytes(std::string_view name, std::string bytes) { set(name, Bytes{std::move(bytes)}); }
 
 std::string Query::firstLine() const {
     const auto nl = sql_.find('\n');

@@ -22,7 +22,11 @@ struct st_mysql_res;
 namespace varnok::db {
 
 struct Null {};
-using Value = std::variant<Null, std::int64_t, double, std::string, text::Date, text::Time, text::DateTime>;
+// Bytes kept as they are (a BLOB column): no code page stands between them and the column.
+struct Bytes {
+    std::string data;
+};
+using Value = std::variant<Null, std::int64_t, double, std::string, text::Date, text::Time, text::DateTime, Bytes>;
 
 // The first row of a result. Columns are found by name without regard to letter case;
 // NULL reads as "" or 0. A column that the result does not have is an Error.
@@ -71,6 +75,7 @@ public:
     void setTime(std::string_view name, text::Time value);
     void setBoolean(std::string_view name, bool value);
     void setNull(std::string_view name);
+    void setBytes(std::string_view name, std::string bytes);
     // Any value; a boolean is sent as a one-byte integer.
     void setValue(std::string_view name, Value value, bool boolean = false) { set(name, std::move(value), boolean); }
 

@@ -51,6 +51,7 @@ public:
     // replaced), which a failure's record names, and the account the rules carry over.
     const core::PostingPlan& booked() const noexcept { return plan_; }
     std::string agentInHand() const { return plan_.AirAgentID; }
+    const air::ParsedTicket& ticketInHand() const noexcept { return state_.ticket; }
 
 protected:
     // The working values of one posting: the accounts and texts its branches share.

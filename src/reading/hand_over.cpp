@@ -27,10 +27,14 @@ void FileHandOver::read(const std::string& path, const std::string& traceFile, R
     out.reread = !numbered_.earlier.empty();
     planInHand_ = false;
     tookInHand_ = false;
+    import_.end();  // no row until this file is loaded: a failure before that is no file's
     try {
         s_.rows.forget();  // whatever a failed read looked up is not this file's
-        const air::AirFile file = air::AirFile::load(path, s_.codePage, s_.maxFileBytes);
+        std::string record;
+        const air::AirFile file = air::AirFile::load(path, s_.codePage, s_.maxFileBytes, &record);
+        beginImportRow(std::move(record));
         const air::ParsedFile parsed = air::parseFile(file, readContext());
+        import_.cut(parsed.kindName, static_cast<int>(parsed.tickets.size()));
         if (walk(parsed, out) == Next::Stop) {
             out.result = ReadOutcome::Result::Stopped;  // consumed with the stopping ticket's rows
         } else {
@@ -108,9 +112,11 @@ void FileHandOver::stopAt(const air::ParsedFile& parsed, ReadOutcome& out, air::
 
 void FileHandOver::reject(const std::string& path, const std::string& reason, ReadOutcome& out, NumberedRead numbered) {
     numbered_ = std::move(numbered);
+    path_ = path;
     out.path = path;
     out.result = ReadOutcome::Result::Failed;
     out.error = reason;
+    beginImportRow({});
     Failure failure;
     failure.error = reason;
     recordFailure(failure, out);
@@ -202,9 +208,20 @@ void FileHandOver::consumeFenced() {
     const UnitServices u = unitServices();
     db::Transaction tx(s_.connection);
     if (u.fence) u.fence();
+    ImportRow::Step closing;
+    closing.closing = true;
+    import_.write(s_.connection, closing);
     numbered_.number.consumeIn();
     tx.commit();
+    import_.committed();
     numbered_.number.settled();
+}
+
+void FileHandOver::beginImportRow(std::string record) {
+    const char* reader = kind_ == ReaderKind::Automatic ? "automatic"
+                         : kind_ == ReaderKind::Foreign ? "foreign"
+                                                        : "manual";
+    import_.begin(s_.connection, reader, s_.state.file.NextairFile, platform::nameOf(path_), std::move(record));
 }
 
 UnitServices FileHandOver::unitServices() {
@@ -212,7 +229,7 @@ UnitServices FileHandOver::unitServices() {
     auto fence = [lock] {
         if (lock != nullptr && lock->reading()) lock->fence();
     };
-    return UnitServices{s_.connection, s_.trace, s_.state.posting, numbered_.number, fence};
+    return UnitServices{s_.connection, s_.trace, s_.state.posting, numbered_.number, fence, &import_};
 }
 
 OwnRows FileHandOver::ownRows(std::string step, const std::string& date, bool registers) const {
@@ -377,7 +394,7 @@ void FileHandOver::recordFailure(const Failure& failure, ReadOutcome& out) {
     // outside any ticket's posting: the record and the consumed number stand or fall together.
     const std::string detail = out.ticket.empty() ? platform::nameOf(out.path) : out.ticket;
     try {
-        const ReaderErrorRow row{detail, failure.reason(), agentInHand()};
+        const ReaderErrorRow row{detail, failure.reason(), agentInHand(), failure.at, failure.field};
         recordReaderError(unitServices(), row, nullptr, false);
     } catch (const std::exception& e) {
         // Without its record the file must not count as read: it is read again later.

@@ -99,6 +99,8 @@ private:
     UnitServices unitServices();
     // The file's number consumed in a transaction of its own, fenced as a ticket's is.
     void consumeFenced();
+    // The import list's row of the file at path_ (its open one when a read of it was cut off).
+    void beginImportRow(std::string record);
     // What this reader writes into the PC column of its own trace rows.
     std::string_view ownMark() const;
     // The ticket in hand, for the failure's record and the operator's post button.
@@ -129,6 +131,7 @@ private:
     bool booked_ = false;      // the ticket in hand went to posting, which booked it from a plan of its own
     std::string traceFile_;
     std::string path_;  // of the file being read
+    ImportRow import_;  // its row on the import list
     NumberedRead numbered_;
 };
 

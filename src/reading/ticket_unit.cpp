@@ -22,9 +22,11 @@ Failure describeFailure(const std::exception& e) {
         f.detail = conversion->detail();
         // A value of the record names where it was cut from in its error already.
         f.where = conversion->where();
+        f.at = air::Where{conversion->line(), conversion->fromColumn(), conversion->toColumn()};
     }
     if (const auto* flagged = dynamic_cast<const air::ImplausibleTicket*>(&e); flagged != nullptr) {
         f.where = flagged->where().text();
+        f.at = flagged->where();
         f.check = text::printable(flagged->reason());
     }
     if (const auto* d = dynamic_cast<const db::Error*>(&e)) {
@@ -58,10 +60,19 @@ void writeReaderError(const UnitServices& s, const ReaderErrorRow& row, const Ow
     if (rows != nullptr) writeRows(s, *rows, previous);
     const std::int32_t serial = freshSerial ? posting::drawSerial(s.connection) : previous;
     s.trace.Register_Step_in_Trace_File("Reader Error", row.detail, row.reason, row.agent, "0", serial);
+    if (s.import != nullptr) {
+        ImportRow::Step step;
+        step.reason = row.reason;
+        step.where = row.where;
+        step.field = row.field;
+        step.closing = true;
+        s.import->write(s.connection, step);
+    }
     s.number.consumeIn();
     // Last, so that the lease's row is locked for the commit alone (see TicketUnit::post).
     if (s.fence) s.fence();
     tx.commit();
+    if (s.import != nullptr) s.import->committed();
     s.number.settled();
     s.serials.SeqSn = serial;
 }
@@ -72,12 +83,13 @@ void recordReaderError(const UnitServices& s, const ReaderErrorRow& row, const O
     try {
         writeReaderError(s, row, rows, freshSerial);
     } catch (const std::exception& e) {
+        if (s.import != nullptr) s.import->rolledBack();
         // A text the books cannot take (a byte the code page has no character for, a value
         // longer than its column) is no outage: waiting would only meet it again, and every
         // file after this one with it. The file is recorded with what any column can hold.
         if (describeFailure(e).infrastructure) throw;
         const ReaderErrorRow safe{text::printableAscii(row.detail), text::printableAscii(row.reason),
-                                  text::printableAscii(row.agent)};
+                                  text::printableAscii(row.agent), row.where, text::printableAscii(row.field)};
         writeReaderError(s, safe, nullptr, freshSerial);
     }
 }
@@ -87,6 +99,18 @@ std::string drawTravelRequest(db::Connection& connection, posting::CashierAndTra
         throw std::logic_error("the travel-request number is drawn before a ticket's transaction begins");
     }
     return cashier.Get_TR();
+}
+
+void TicketUnit::writeImportRow(const posting::TicketPosting& posting, bool excluded) const {
+    if (s_.import == nullptr) return;
+    ImportRow::Step step;
+    if (!excluded && posting.wroteRows()) {
+        const air::ParsedTicket& t = posting.ticketInHand();
+        step.document = t.carrierTicket() + " " + t.AirPaxName;
+        step.total = t.AirGrandTOT.converted().value_or(air::Money{});
+    }
+    step.closing = lastOfFile_ || excluded;
+    if (step.document || step.closing) s_.import->write(s_.connection, step);
 }
 
 void TicketUnit::writeOwnRows(std::int32_t previousSerial) const {
@@ -108,6 +132,7 @@ TicketUnit::Ended TicketUnit::post(posting::TicketPosting& posting) {
         writeOwnRows(previous);
         rowsWritten = true;
         if (!excluded) posting.write();
+        writeImportRow(posting, excluded);
         // An excluded carrier ends the read: its number goes with this ticket's rows.
         if (lastOfFile_ || excluded) s_.number.consumeIn();
         // The lease renewed in the same transaction, last: a reader that lost it rolls all of
@@ -116,15 +141,17 @@ TicketUnit::Ended TicketUnit::post(posting::TicketPosting& posting) {
         // stay locked until its connection goes, which the taker ends (ReaderLock).
         if (s_.fence) s_.fence();
         tx.commit();
+        if (s_.import != nullptr) s_.import->committed();
         if (lastOfFile_ || excluded) s_.number.settled();
     } catch (const std::exception& e) {
         // Rolled back: the last posting in the books is still the one before.
         s_.serials.SeqSn = previous;
+        if (s_.import != nullptr) s_.import->rolledBack();
         Failure failure = describeFailure(e);
         if (!rows_ || failure.infrastructure) throw;
         std::optional<std::string> recordError;
         try {
-            const ReaderErrorRow row{rows_->detail, failure.reason(), posting.agentInHand()};
+            const ReaderErrorRow row{rows_->detail, failure.reason(), posting.agentInHand(), failure.at, failure.field};
             recordReaderError(s_, row, rowsWritten ? &*rows_ : nullptr, drawn);
         } catch (const std::exception& r) {
             recordError = r.what();

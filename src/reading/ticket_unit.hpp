@@ -28,10 +28,12 @@
 #include <string>
 #include <string_view>
 
+#include "air/where.hpp"
 #include "core/reader_state.hpp"
 #include "db/connection.hpp"
 #include "posting/cashier.hpp"
 #include "posting/ticket_posting.hpp"
+#include "reading/import_list.hpp"
 #include "trace/operation_trace.hpp"
 
 namespace varnok::reading {
@@ -65,6 +67,7 @@ struct Failure {
     bool infrastructure = false;  // a fault of the database or the file system: read again later
     bool fileOutage = false;      // of the file system (this user may not read the file)
     bool setupMissing = false;    // a setup step left undone: a table of the program's own is missing
+    air::Where at;                // where in the record, when a flag says
 
     // The trace keeps only 25 characters of it: the field comes first, and never the place
     // (the log and status give it).
@@ -115,6 +118,9 @@ struct UnitServices {
     // Inside every transaction that writes, before its writes: throws when this reader may
     // write no more (its lease on the database is lost). Empty: nothing to check.
     std::function<void()> fence = {};
+    // The import list's row of the file being read, written in the same transactions; none for
+    // a ticket posted by the operator's button.
+    ImportRow* import = nullptr;
 };
 
 // A "Reader Error" row: what failed and why.
@@ -122,6 +128,8 @@ struct ReaderErrorRow {
     std::string detail;  // the ticket in hand, or the file's name
     std::string reason;
     std::string agent;
+    air::Where where = {};   // where in the record a flag points, for the import list
+    std::string field = {};  // the field it names
 };
 
 // The record of a failed read in a transaction of its own: the failing ticket's own rows when
@@ -157,6 +165,8 @@ public:
 
 private:
     void writeOwnRows(std::int32_t previousSerial) const;
+    // The ticket, and the file's end with the last ticket, on the import list's row.
+    void writeImportRow(const posting::TicketPosting& posting, bool excluded) const;
 
     UnitServices s_;
     std::optional<OwnRows> rows_;

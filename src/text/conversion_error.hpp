@@ -1,6 +1,7 @@
 // The error every text-to-value conversion raises, quoting the text that failed.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -27,12 +28,19 @@ public:
 
     // The same error placed where its text was found ("line 12, columns 7-15"): what() begins
     // with the place; detail() and field() stay as they were, for the short forms.
-    ConversionError at(const std::string& where) const {
+    // With the place as numbers too (line, first and last column), for whoever keeps them apart.
+    ConversionError at(const std::string& where, std::size_t line = 0, std::size_t from = 0, std::size_t to = 0) const {
         ConversionError placed(*this);
         placed.placed_ = std::runtime_error(printable(where + ": " + what()));
         placed.where_ = where;
+        placed.line_ = line;
+        placed.from_ = from;
+        placed.to_ = to;
         return placed;
     }
+    std::size_t line() const noexcept { return line_; }
+    std::size_t fromColumn() const noexcept { return from_; }
+    std::size_t toColumn() const noexcept { return to_; }
     const char* what() const noexcept override { return where_.empty() ? std::runtime_error::what() : placed_.what(); }
     // Where the text was found, or empty.
     const std::string& where() const noexcept { return where_; }
@@ -46,6 +54,7 @@ public:
 private:
     std::runtime_error placed_{""};
     std::string where_;
+    std::size_t line_ = 0, from_ = 0, to_ = 0;
     std::string text_;
     std::string detail_;
     std::string field_;

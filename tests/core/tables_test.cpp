@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "reading/import_list.hpp"
 #include "reading/reader_lock.hpp"
 
 using namespace varnok;
@@ -30,7 +31,7 @@ TEST(TablesWritten, AreTheTablesTheClusterKeysFileKeys) {
     for (auto it = std::sregex_iterator(names.begin(), names.end(), quoted); it != std::sregex_iterator(); ++it) {
         keyed.insert((*it)[1]);
     }
-    std::set<std::string> written{std::string(reading::kLeaseTable)};
+    std::set<std::string> written{std::string(reading::kLeaseTable), std::string(reading::kImportTable)};
     for (const std::string_view table : core::tables::kWritten) written.insert(std::string(table));
     EXPECT_EQ(keyed, written);
 }

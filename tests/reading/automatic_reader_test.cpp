@@ -128,6 +128,32 @@ TEST_F(ReaderTest, AFailingFileIsConsumedRecordedAndTheNextOneRead) {
 
     EXPECT_EQ(readOnce().result, Result::Read);
     EXPECT_EQ(count("foreigntrans"), 2);
+
+    // The import list has a row for each file, written with its books: the flag in full (the
+    // trace cuts it at 25 characters) with the place and field, the tickets that went in, and
+    // the record's own bytes.
+    EXPECT_EQ(count("varnok_import"), 3);
+    expectColumns(row("select * from varnok_import where file_number = 1"),
+                  {{"reader", "automatic"},
+                   {"file_name", "AIR0001.AIR"},
+                   {"outcome", "flagged"},
+                   {"reason", "AirFare: '12.5x' is not a valid amount"},
+                   {"flag_line", "11"},
+                   {"flag_columns", "7-15"},
+                   {"flag_field", "AirFare"},
+                   {"tickets_posted", "0"},
+                   {"still_open", "0"}});
+    EXPECT_EQ(row("select record from varnok_import where file_number = 1")->text("record"),
+              testsupport::fixtureText("error_bad_fare.AIR"));
+    const auto second = row("select * from varnok_import where file_number = 2");
+    expectColumns(second,
+                  {{"outcome", "flagged"}, {"flag_line", "16"}, {"flag_columns", "4-6"}, {"tickets_posted", "1"}});
+    EXPECT_EQ(second->text("documents").find("XX8-2000000095"), std::string::npos) << second->text("documents");
+    expectColumns(row("select * from varnok_import where file_number = 3"), {{"outcome", "posted"},
+                                                                             {"record_kind", "sale"},
+                                                                             {"tickets_listed", "1"},
+                                                                             {"tickets_posted", "1"},
+                                                                             {"still_open", "0"}});
 }
 
 TEST_F(ReaderTest, AFailedPostingIsRecordedAgainstTheAgencyItWasBookedTo) {

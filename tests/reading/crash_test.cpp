@@ -101,6 +101,11 @@ TEST_F(CrashTest, AReaderKilledInTheMiddleOfAFileReadsItAgainWithoutPostingTwice
     BooksCheck(conn, kFamily, 1).expectEachTicketWholeOrAbsent();
     EXPECT_EQ(count("foreigntrans where docno = '2000000001'"), 1);
     EXPECT_EQ(count("airfileseqsn"), 0);  // the file's outcome is not in: it is not consumed
+    // The import list agrees with the books: the file's row is open, with the one ticket in.
+    EXPECT_EQ(count("varnok_import"), 1);
+    EXPECT_EQ(count("varnok_import where file_number = 1 and still_open = 1 and tickets_posted = 1 and "
+                    "outcome = 'waiting'"),
+              1);
 
     conn.execute("DROP TRIGGER slow");
     std::string out;
@@ -112,6 +117,11 @@ TEST_F(CrashTest, AReaderKilledInTheMiddleOfAFileReadsItAgainWithoutPostingTwice
     EXPECT_EQ(count("airfilestkt where fileno = '1'"), 3);
     EXPECT_EQ(count("foreigntrans where docno = '1234567890'"), 1);
     expectSequence(2);
+    // The read after the kill went on in the same row, and closed it.
+    EXPECT_EQ(count("varnok_import where file_number = 1"), 1);
+    EXPECT_EQ(count("varnok_import where file_number = 1 and still_open = 0 and tickets_posted = 3 and "
+                    "outcome = 'posted'"),
+              1);
 }
 
 TEST_F(CrashTest, KilledAtRandomMomentsOfADrainNoFileIsLostHalfPostedOrPostedTwice) {
@@ -137,6 +147,9 @@ TEST_F(CrashTest, KilledAtRandomMomentsOfADrainNoFileIsLostHalfPostedOrPostedTwi
     ASSERT_TRUE(waitFor([&] { return testsupport::runCommand(command("drain"), out) == 0; })) << out;
     BooksCheck(conn, tickets, 1).expectAllPostedOnce();
     expectSequence(kFiles);
+    // Whatever the kills cut off, each file has one row, closed, with its one ticket.
+    EXPECT_EQ(count("varnok_import"), kFiles);
+    EXPECT_EQ(count("varnok_import where still_open = 0 and tickets_posted = 1 and outcome = 'posted'"), kFiles);
 }
 
 // A group booking's pages are files like any other: a reader killed in the middle of the

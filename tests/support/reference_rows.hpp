@@ -9,7 +9,7 @@ DELETE FROM agencies; DELETE FROM vendors; DELETE FROM spcomm; DELETE FROM subag
 DELETE FROM operators; DELETE FROM login; DELETE FROM tkthistory;
 DELETE FROM foreigntrans; DELETE FROM foretax; DELETE FROM foredetails; DELETE FROM vendorstatment;
 DELETE FROM agentmove; DELETE FROM cashier; DELETE FROM trlist; DELETE FROM trsn; DELETE FROM traceop;
-DELETE FROM genusn; DELETE FROM airfilestkt; DELETE FROM airfileseqsn;
+DELETE FROM genusn; DELETE FROM airfilestkt; DELETE FROM airfileseqsn; DELETE FROM varnok_import;
 INSERT INTO agencies (agencyid, Agency, genaccno, NoComm, Comp_Status) VALUES
   (998899, 'زبائن نقدي', '1201001', 0, 0),
   (778877, 'وكلاء موقوفون', '1201002', 0, 0),

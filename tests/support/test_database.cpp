@@ -117,6 +117,7 @@ TestDatabase::TestDatabase(std::string_view suite) {
     admin.execute("CREATE DATABASE " + name_ + " CHARACTER SET latin1");
     loadFile(sourceDir() / "sql" / "schema.sql");
     loadFile(sourceDir() / "sql" / "reader-lease.sql");
+    loadFile(sourceDir() / "sql" / "import-list.sql");
 }
 
 TestDatabase* TestDatabase::forSuite(std::string_view suite) noexcept {

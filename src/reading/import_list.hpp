@@ -1,0 +1,75 @@
+// The import list: one row for every AIR file a reader reads (sql/import-list.sql), written in
+// the transactions that write the file's tickets, its "Reader Error" row and its consumed
+// number, so that it always agrees with the books. A read cut off goes on in the file's open
+// row; a row is closed when the file's number is consumed (or its manual read ends).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "air/money.hpp"
+#include "air/where.hpp"
+#include "db/connection.hpp"
+
+namespace varnok::reading {
+
+inline constexpr const char* kImportTable = "varnok_import";
+
+// Outcomes as the row writes them.
+inline constexpr const char* kPosted = "posted";
+inline constexpr const char* kFlagged = "flagged";
+inline constexpr const char* kNotATicket = "not a ticketing event";
+inline constexpr const char* kWaiting = "waiting";
+
+// Whether the import list's table is in the connection's database, and what to run when not.
+bool importTableIsThere(db::Connection& connection);
+std::string missingImportTableAdvice(const std::string& database);
+
+class ImportRow {
+public:
+    // A read of a file begins: its open row, if a read of it was cut off, is looked up (outside
+    // any transaction); none is written until the read writes the books.
+    void begin(db::Connection& connection, std::string reader, int fileNumber, std::string fileName,
+               std::string record);
+    // What the cut found: the kind of record and the tickets it lists.
+    void cut(std::string recordKind, int ticketsListed);
+
+    // What one transaction of the read writes into the file's row, in one statement: a ticket
+    // that went into the books, a flag or a failure of the file, and the row closed with the
+    // number consumed (or the manual read's end), with the outcome its tickets and flags make.
+    struct Step {
+        std::optional<std::string> document;  // "235-1234567890 NAME/PAX MR"
+        air::Money total;
+        std::optional<std::string> reason;  // a flag's or a failure's, in full
+        air::Where where;
+        std::string field;
+        bool closing = false;
+    };
+    void write(db::Connection& connection, const Step& step);
+
+    // The transaction that wrote the row committed, or was rolled back: a row inserted in a
+    // transaction rolled back is no row.
+    void committed() {
+        if (pendingId_) id_ = pendingId_;
+        pendingId_.reset();
+    }
+    void rolledBack() { pendingId_.reset(); }
+
+    bool active() const noexcept { return active_; }
+    void end() { active_ = false; }
+
+private:
+    void lookUpOpenRow(db::Connection& connection);
+    void writeStep(db::Connection& connection, const Step& step);
+    void insert(db::Connection& connection, const Step& step);
+
+    bool active_ = false;
+    std::string reader_, fileName_, record_, recordKind_;
+    int fileNumber_ = 0;
+    int ticketsListed_ = 0;
+    std::optional<std::int64_t> id_;         // committed
+    std::optional<std::int64_t> pendingId_;  // inserted in the transaction in hand
+};
+
+}  // namespace varnok::reading
