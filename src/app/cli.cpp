@@ -40,7 +40,8 @@ constexpr const char* kServiceName = "VarnokReader";
 const std::string kVersionText = std::string("varnok-reader ") + VARNOK_VERSION;
 
 constexpr const char* kNoWindowHint =
-    "run the unattended reader with --headless, or a verb: check, status, once, drain, read, parse, hash-code "
+    "run the unattended reader with --headless, or a verb: check, status, list, show, once, drain, read, parse, "
+    "hash-code "
     "(varnok-reader --help)";
 
 // The window is a program of its own, so that a server needs no desktop libraries for the
@@ -103,8 +104,12 @@ struct CommandLine {
     bool pretty = false;
     air::Books parseBooks;
     std::string parseToday;
+    reading::ImportFilter listFilter;
+    std::int64_t showId = 0;
     CLI::App* check = nullptr;
     CLI::App* status = nullptr;
+    CLI::App* list = nullptr;
+    CLI::App* show = nullptr;
     CLI::App* once = nullptr;
     CLI::App* drain = nullptr;
     CLI::App* read = nullptr;
@@ -142,6 +147,23 @@ void defineVerbs(CLI::App& cli, CommandLine& c) {
     c.status->add_option("--days", c.days, "how many days the per-day counts cover, from 1 to 366 (7 if not given)")
         ->type_name("N")
         ->check(CLI::Range(1, 366).description(""));
+    c.list =
+        cli.add_subcommand("list", "the import list: the files read, newest first, and what came of each (reads only)");
+    withProfile(c.list);
+    c.list->add_flag("--json", c.json, "a JSON list of rows instead of text");
+    c.list->add_option("--day", c.listFilter.day, "read on this day (YYYY-MM-DD)")->type_name("DAY");
+    c.list->add_option("--outcome", c.listFilter.outcome, "posted, flagged, \"not a ticketing event\" or waiting")
+        ->type_name("OUTCOME");
+    c.list->add_option("--find", c.listFilter.find, "part of a ticket number, a passenger's name or the file's name")
+        ->type_name("TEXT");
+    c.list->add_option("--before", c.listFilter.before, "the next page: rows older than this id")->type_name("ID");
+    c.list->add_option("--limit", c.listFilter.limit, "rows on a page, 1 to 1000 (50 if not given)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1000).description(""));
+    c.show = cli.add_subcommand("show", "one file of the import list: its record, its flag marked, and its tickets");
+    withProfile(c.show);
+    c.show->add_option("ID", c.showId, "the row's id, as list shows it")->required();
+    c.show->add_flag("--json", c.json, "one JSON object instead of text");
     c.once = cli.add_subcommand("once",
                                 "run one polling cycle, then exit (status 0: a file was read, "
                                 "3: no file was waiting, 1: the read failed)");
@@ -282,7 +304,8 @@ bool checkLeaseAndKeys(Engine& engine) {
 // check and status write nothing: no lock, so both can run beside the daemon.
 int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock& clock) {
     Engine engine(channel, clock);
-    if (c.status->parsed()) engine.lookOnly();
+    // What only looks uses the read-only account of status.conf, where there is one.
+    if (c.status->parsed() || c.list->parsed() || c.show->parsed()) engine.lookOnly();
     const StartupResult started = engine.startup(platform::pathOf(c.profileDir));
     // A script reading status --json gets JSON whatever happens, with the reason in "error".
     const bool json = c.status->parsed() && c.json;
@@ -294,6 +317,10 @@ int runReadOnlyVerb(const CommandLine& c, LogChannel& channel, core::SystemClock
     };
     if (started.end == StartupResult::End::Quit) {
         return json ? jsonError(started.error, startupFailure(started)) : startupFailure(started);
+    }
+    if (c.list->parsed() || c.show->parsed()) {
+        if (!started.profileApplied) return startupFailure(started);
+        return c.list->parsed() ? runList(engine, c.listFilter, c.json) : runShow(engine, c.showId, c.json);
     }
     if (c.status->parsed()) {
         const auto choice = readerOfMode(c.mode, engine.conf());
@@ -568,7 +595,8 @@ int runCli(int argc, char** argv, const WindowHooks& hooks) {
     if (windowed) {
         return hooks.runWindow ? hooks.runWindow(argc, argv, platform::pathOf(c.profileDir)) : launchWindow(argv, true);
     }
-    if (c.check->parsed() || c.status->parsed()) return runReadOnlyVerb(c, channel, clock);
+    if (c.check->parsed() || c.status->parsed() || c.list->parsed() || c.show->parsed())
+        return runReadOnlyVerb(c, channel, clock);
     if (c.asService) return runAsWindowsService(c, channel, clock);
     return runPostingVerb(c, channel, clock);
 }

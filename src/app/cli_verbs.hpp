@@ -7,6 +7,7 @@
 
 #include "app/engine.hpp"
 #include "app/polling_cycle.hpp"
+#include "reading/import_list.hpp"
 #include "text/dates.hpp"
 
 namespace varnok::app {
@@ -32,5 +33,9 @@ int runParse(const std::vector<std::string>& files, bool pretty, const text::Dat
 
 // status: what was read, what failed and why, what the reader waits for. Reads only.
 int runStatus(Engine& engine, bool json, int days, bool foreign);
+
+// list and show: the import list, newest first with its filters, and one file with its record.
+int runList(Engine& engine, const reading::ImportFilter& filter, bool json);
+int runShow(Engine& engine, std::int64_t id, bool json);
 
 }  // namespace varnok::app

@@ -556,4 +556,12 @@ void Query::readRows(MYSQL_STMT* stmt, MYSQL_RES* meta, std::size_t maxRows, std
     }
 }
 
+bool tableIsThere(Connection& connection, std::string_view table) {
+    Query q(connection,
+            "select count(*) as n from information_schema.TABLES where TABLE_SCHEMA = DATABASE() and TABLE_NAME = :name");
+    q.setText("name", table);
+    const auto row = q.open();
+    return row && row->integer("n") > 0;
+}
+
 }  // namespace varnok::db

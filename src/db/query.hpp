@@ -125,4 +125,7 @@ private:
 // names in order (lower case). Exposed for tests.
 std::pair<std::string, std::vector<std::string>> translateNamedParameters(std::string_view sql);
 
+// Whether a table of this name is in the connection's database.
+bool tableIsThere(Connection& connection, std::string_view table);
+
 }  // namespace varnok::db

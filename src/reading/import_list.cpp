@@ -53,14 +53,7 @@ constexpr const char* kClosedOutcome =
 
 }  // namespace
 
-bool importTableIsThere(db::Connection& connection) {
-    db::Query q(connection,
-                "select count(*) as n from information_schema.TABLES where TABLE_SCHEMA = DATABASE() and "
-                "TABLE_NAME = :name");
-    q.setText("name", kImportTable);
-    const auto row = q.open();
-    return row && row->integer("n") > 0;
-}
+bool importTableIsThere(db::Connection& connection) { return db::tableIsThere(connection, kImportTable); }
 
 std::string missingImportTableAdvice(const std::string& database) {
     return std::string("the import list's table ") + kImportTable + " is missing in database " + database +
@@ -118,6 +111,12 @@ void ImportRow::writeStep(db::Connection& connection, const Step& step) {
                     ", reason = COALESCE(:reason, reason), flag_line = COALESCE(:flag_line, flag_line),"
                     " flag_columns = COALESCE(:flag_columns, flag_columns), flag_field = COALESCE(:flag_field, "
                     "flag_field), still_open = IF(:closing = 1, 0, still_open) WHERE id = :id");
+    bindStep(connection, q, step);
+    q.setInt64("id", *id);
+    q.execute();
+}
+
+void ImportRow::bindStep(db::Connection& connection, db::Query& q, const Step& step) const {
     q.setText("record_kind", recordKind_);
     q.setInteger("tickets_listed", ticketsListed_);
     q.setInteger("posted", step.document ? 1 : 0);
@@ -126,8 +125,6 @@ void ImportRow::writeStep(db::Connection& connection, const Step& step) {
     q.setInteger("flagged", step.reason ? 1 : 0);
     q.setInteger("closing", step.closing ? 1 : 0);
     setFlag(connection, q, step);
-    q.setInt64("id", *id);
-    q.execute();
 }
 
 void ImportRow::insert(db::Connection& connection, const Step& step) {
@@ -144,17 +141,89 @@ void ImportRow::insert(db::Connection& connection, const Step& step) {
     q.setInteger("file_number", fileNumber_);
     q.setText("file_name", storable(connection, fileName_));
     q.setText("host", storable(connection, platform::machineName()));
-    q.setText("record_kind", recordKind_);
-    q.setInteger("tickets_listed", ticketsListed_);
-    q.setInteger("posted", step.document ? 1 : 0);
-    q.setText("document", step.document ? storable(connection, *step.document + "\n") : std::string());
-    q.setReal("total", step.total.toDouble());
-    q.setInteger("flagged", step.reason ? 1 : 0);
-    q.setInteger("closing", step.closing ? 1 : 0);
-    setFlag(connection, q, step);
+    bindStep(connection, q, step);
     q.setBytes("record", record_);
     q.execute();
     pendingId_ = static_cast<std::int64_t>(q.insertId());
+}
+
+namespace {
+
+constexpr const char* kEntryColumns =
+    "id, reader, file_number, file_name, host, DATE_FORMAT(first_read, '%Y-%m-%d %H:%i:%s') AS first_read_, "
+    "DATE_FORMAT(last_read, '%Y-%m-%d %H:%i:%s') AS last_read_, record_kind, tickets_listed, tickets_posted, "
+    "documents, CAST(total AS CHAR) AS total_, outcome, COALESCE(reason, '') AS reason_, COALESCE(flag_line, 0) "
+    "AS flag_line_, COALESCE(flag_columns, '') AS flag_columns_, COALESCE(flag_field, '') AS flag_field_, "
+    "still_open";
+
+ImportEntry entryOf(const db::Row& r) {
+    ImportEntry e;
+    e.id = r.int64("id");
+    e.reader = r.text("reader");
+    e.fileNumber = r.integer("file_number");
+    e.fileName = r.text("file_name");
+    e.host = r.text("host");
+    e.firstRead = r.text("first_read_");
+    e.lastRead = r.text("last_read_");
+    e.recordKind = r.text("record_kind");
+    e.ticketsListed = r.integer("tickets_listed");
+    e.ticketsPosted = r.integer("tickets_posted");
+    e.documents = r.text("documents");
+    e.total = r.text("total_");
+    e.outcome = r.text("outcome");
+    e.reason = r.text("reason_");
+    e.flagLine = r.integer("flag_line_");
+    e.flagColumns = r.text("flag_columns_");
+    e.flagField = r.text("flag_field_");
+    e.open = r.integer("still_open") != 0;
+    return e;
+}
+
+void setOptional(db::Query& q, const char* name, const std::optional<std::string>& value) {
+    if (value) {
+        q.setText(name, *value);
+    } else {
+        q.setNull(name);
+    }
+}
+
+}  // namespace
+
+std::vector<ImportEntry> listImports(db::Connection& connection, const ImportFilter& filter) {
+    std::vector<ImportEntry> entries;
+    onTheList(connection, [&] {
+        db::Query q(connection,
+                    std::string("SELECT ") + kEntryColumns + " FROM " + kImportTable +
+                        " WHERE (:before IS NULL OR id < :before) AND (:outcome IS NULL OR outcome = :outcome)"
+                        " AND (:day IS NULL OR (first_read >= :day AND first_read < :day + INTERVAL 1 DAY))"
+                        " AND (:find IS NULL OR documents LIKE CONCAT('%', :find, '%') OR file_name LIKE CONCAT('%',"
+                        " :find, '%')) ORDER BY id DESC LIMIT :limit");
+        if (filter.before) {
+            q.setInt64("before", *filter.before);
+        } else {
+            q.setNull("before");
+        }
+        setOptional(q, "outcome", filter.outcome);
+        setOptional(q, "day", filter.day);
+        setOptional(q, "find", filter.find);
+        q.setInteger("limit", filter.limit);
+        for (const auto& r : q.openAll()) entries.push_back(entryOf(r));
+    });
+    return entries;
+}
+
+std::optional<ImportEntry> importEntry(db::Connection& connection, std::int64_t id) {
+    std::optional<ImportEntry> entry;
+    onTheList(connection, [&] {
+        db::Query q(connection,
+                    std::string("SELECT ") + kEntryColumns + ", record FROM " + kImportTable + " WHERE id = :id");
+        q.setInt64("id", id);
+        if (const auto r = q.open()) {
+            entry = entryOf(*r);
+            entry->record = r->text("record");
+        }
+    });
+    return entry;
 }
 
 }  // namespace varnok::reading

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "air/money.hpp"
 #include "air/where.hpp"
 #include "db/connection.hpp"
+#include "db/query.hpp"
 
 namespace varnok::reading {
 
@@ -25,6 +27,29 @@ inline constexpr const char* kWaiting = "waiting";
 // Whether the import list's table is in the connection's database, and what to run when not.
 bool importTableIsThere(db::Connection& connection);
 std::string missingImportTableAdvice(const std::string& database);
+
+// A row of the import list as the verbs show it.
+struct ImportEntry {
+    std::int64_t id = 0;
+    std::string reader, fileName, host, firstRead, lastRead, recordKind, documents, total, outcome, reason, flagColumns,
+        flagField;
+    int fileNumber = 0, ticketsListed = 0, ticketsPosted = 0, flagLine = 0;
+    bool open = false;
+    std::string record;  // the file's bytes; filled by importEntry alone
+};
+
+// What `list` asks for: newest first, each filter optional; paging by the last id seen (keyset),
+// so a page costs the same at the millionth row as at the first.
+struct ImportFilter {
+    std::optional<std::string> day;      // "2026-12-13"
+    std::optional<std::string> outcome;  // "posted", "flagged", ...
+    std::optional<std::string> find;     // part of a ticket number, a passenger's name or the file name
+    std::optional<std::int64_t> before;  // rows with a smaller id
+    int limit = 50;
+};
+std::vector<ImportEntry> listImports(db::Connection& connection, const ImportFilter& filter);
+// One row with its record, or nothing when there is no row of that id.
+std::optional<ImportEntry> importEntry(db::Connection& connection, std::int64_t id);
 
 class ImportRow {
 public:
@@ -63,6 +88,7 @@ private:
     void lookUpOpenRow(db::Connection& connection);
     void writeStep(db::Connection& connection, const Step& step);
     void insert(db::Connection& connection, const Step& step);
+    void bindStep(db::Connection& connection, db::Query& q, const Step& step) const;
 
     bool active_ = false;
     std::string reader_, fileName_, record_, recordKind_;

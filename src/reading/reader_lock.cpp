@@ -34,14 +34,7 @@ std::string ReaderLock::missingTableAdvice(const std::string& database) {
            "\"Beyond one server\"";
 }
 
-bool ReaderLock::tableIsThere(db::Connection& connection) {
-    db::Query q(connection,
-                "select count(*) as n from information_schema.TABLES where TABLE_SCHEMA = DATABASE() and "
-                "TABLE_NAME = :name");
-    q.setText("name", kLeaseTable);
-    const auto row = q.open();
-    return row && row->integer("n") > 0;
-}
+bool ReaderLock::tableIsThere(db::Connection& connection) { return db::tableIsThere(connection, kLeaseTable); }
 
 std::optional<ReaderLock::Holder> ReaderLock::holder(db::Connection& connection) {
     db::Query q(connection, std::string("select host, kind, node, DATE_FORMAT(expires_at, '%Y-%m-%d %H:%i:%s') as "

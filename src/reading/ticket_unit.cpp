@@ -90,7 +90,12 @@ void recordReaderError(const UnitServices& s, const ReaderErrorRow& row, const O
         if (describeFailure(e).infrastructure) throw;
         const ReaderErrorRow safe{text::printableAscii(row.detail), text::printableAscii(row.reason),
                                   text::printableAscii(row.agent), row.where, text::printableAscii(row.field)};
-        writeReaderError(s, safe, nullptr, freshSerial);
+        try {
+            writeReaderError(s, safe, nullptr, freshSerial);
+        } catch (const std::exception&) {
+            if (s.import != nullptr) s.import->rolledBack();
+            throw;
+        }
     }
 }
 

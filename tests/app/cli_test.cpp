@@ -14,7 +14,16 @@ using varnok::testsupport::TestDatabase;
 
 namespace {
 const std::string kBin = VARNOK_READER_BIN;
+
+// A profile that reaches the test database, its reader.conf readable by its owner alone.
+void writeProfile(TempDir& profile, const TestDatabase& database) {
+    profile.write("VKS.txt",
+                  "X\n\n" + TestDatabase::host() + "\n" + database.name() + "\n" + TestDatabase::user() + "\n");
+    const auto conf = profile.write(
+        "reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(TestDatabase::port()) + "\n");
+    ::chmod(conf.c_str(), 0600);
 }
+}  // namespace
 
 TEST(Cli, HelpAndVersion) {
     std::string out;
@@ -30,11 +39,7 @@ TEST(Cli, CheckPrintsTheSettingsLoadedFromTheDatabase) {
     TestDatabase database("cli");
     database.loadFile(testsupport::sourceDir() / "sql" / "demo-data.sql");
     TempDir profile;
-    profile.write("VKS.txt",
-                  "X\n\n" + TestDatabase::host() + "\n" + database.name() + "\n" + TestDatabase::user() + "\n");
-    const auto conf = profile.write(
-        "reader.conf", "[database]\npassword = \"\"\nport = " + std::to_string(TestDatabase::port()) + "\n");
-    ::chmod(conf.c_str(), 0600);
+    writeProfile(profile, database);
     std::string out;
     // The demo's AIR folder is not on this machine: nothing could be read, and check says so.
     database.sql("UPDATE geninfo SET airfilepath = '_nonexistent_vk_air_';");
@@ -151,4 +156,46 @@ TEST(Cli, AProfileThisUserMayNotReadIsToldApartFromAMissingOne) {
     std::string out;
     EXPECT_EQ(runCommand(kBin + " check --profile-dir " + empty.path().string(), out), 78) << out;
     EXPECT_NE(out.find("no profile in"), std::string::npos) << out;
+}
+
+// The import list as a person and a script read it: newest first, a filter, a page, and one
+// file's record with its flagged columns marked under their line.
+TEST(Cli, ListAndShowTheImportList) {
+    TestDatabase database("cli");
+    database.loadFile(testsupport::sourceDir() / "sql" / "demo-data.sql");
+    TempDir profile;
+    writeProfile(profile, database);
+    database.sql(
+        "INSERT INTO varnok_import (reader, file_number, file_name, host, first_read, last_read, record_kind, "
+        "tickets_listed, tickets_posted, documents, total, outcome, reason, flag_line, flag_columns, flag_field, "
+        "record, still_open) VALUES "
+        "('automatic', 1, 'AIR0001.AIR', 'desk-1', '2026-12-12 09:00:00', '2026-12-12 09:00:00', 'sale', 1, 1, "
+        "'148-2000000001 SALEM/OMAR MR\\n', 120, 'posted', NULL, NULL, NULL, NULL, 'AIR-BLK207\\nENDX\\n', 0), "
+        "('automatic', 2, 'AIR0002.AIR', 'desk-1', '2026-12-13 09:00:00', '2026-12-13 09:00:00', 'sale', 1, 0, '', 0, "
+        "'flagged', 'AirFare: ''12.5x'' is not a valid amount', 2, '3-5', 'AirFare', 'AIR-BLK207\\nK-F12.5x\\nENDX\\n', 0);");
+    const std::string dir = " --profile-dir " + profile.path().string();
+    std::string out;
+    ASSERT_EQ(runCommand(kBin + " list --json" + dir, out), 0) << out;
+    const auto second = out.find("\"file_name\": \"AIR0002.AIR\"");
+    const auto first = out.find("\"file_name\": \"AIR0001.AIR\"");
+    ASSERT_NE(second, std::string::npos) << out;
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_LT(second, first) << "newest first";
+    EXPECT_NE(out.find("\"outcome\": \"flagged\""), std::string::npos) << out;
+
+    ASSERT_EQ(runCommand(kBin + " list --outcome posted --find SALEM" + dir, out), 0) << out;
+    EXPECT_NE(out.find("AIR0001.AIR"), std::string::npos) << out;
+    EXPECT_EQ(out.find("AIR0002.AIR"), std::string::npos) << out;
+    ASSERT_EQ(runCommand(kBin + " list --limit 1" + dir, out), 0) << out;
+    EXPECT_NE(out.find("AIR0002.AIR"), std::string::npos) << out;
+    const auto more = out.find("more: --before ");
+    ASSERT_NE(more, std::string::npos) << out;
+    const std::string before = out.substr(more + 15, out.find('\n', more) - more - 15);
+    ASSERT_EQ(runCommand(kBin + " list --before " + before + dir, out), 0) << out;
+    EXPECT_NE(out.find("AIR0001.AIR"), std::string::npos) << out;
+    EXPECT_EQ(out.find("AIR0002.AIR"), std::string::npos) << out;
+
+    ASSERT_EQ(runCommand(kBin + " show " + before + dir, out), 0) << out;
+    EXPECT_NE(out.find("   2  K-F12.5x\n        ^^^ AirFare: '12.5x' is not a valid amount"), std::string::npos) << out;
+    EXPECT_NE(runCommand(kBin + " show 999999" + dir, out), 0) << out;
 }
