@@ -35,6 +35,6 @@ CREATE TABLE IF NOT EXISTS varnok_import (
   flag_field     VARCHAR(64)   NULL,
   record         LONGBLOB      NULL,                  -- the file's bytes as read
   still_open     TINYINT       NOT NULL DEFAULT 1,    -- being read: a read cut off goes on here
-  KEY by_file (reader, file_number, still_open),
+  KEY by_file (reader, file_number),
   KEY by_day (first_read)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -7,6 +7,7 @@
 
 #include "db/query.hpp"
 #include "reading/hand_over.hpp"
+#include "reading/import_list.hpp"
 #include "reading/sequence.hpp"
 #include "text/dates.hpp"
 #include "text/numbers.hpp"
@@ -285,6 +286,15 @@ void PollingCycle::hourly(Tick& tick) {
         }
         db::Query(engine_.MyConnection2(), "Select usersign from operators").open();
         trace::OperationTrace::writeHeartbeat(engine_.MyConnection2(), engine_.clock());
+        // Once an hour, the import list lets go of the records older than it keeps them.
+        const unsigned keep = engine_.conf().keepRecordDays;
+        if (keep > 0 && now.time.hour != lastPruneHour_) {
+            if (const auto n = reading::dropOldRecords(engine_.MyConnection1(), keep)) {
+                spdlog::info("the import list let go of {} record(s) read more than {} days ago; their rows stay", n,
+                             keep);
+            }
+            lastPruneHour_ = now.time.hour;
+        }
     } catch (const std::exception& e) {
         if (reading::isInfrastructureFault(e)) {
             // An outage, not a fault of the heartbeat: the reader's retries take it from here.

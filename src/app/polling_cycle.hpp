@@ -106,6 +106,7 @@ private:
     bool running_ = false;
     std::optional<Outage> outage_;
     std::string lastWaitLine_;
+    int lastPruneHour_ = -1;  // the hour the import list last let go of old records
     std::string lastRefusal_;
     SteadyClock::time_point refusalSaidAt_{};
 };

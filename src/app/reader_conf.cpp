@@ -236,6 +236,20 @@ void readReader(const toml::table& root, const std::string& name, ReaderConf& co
     }
 }
 
+void readImport(const toml::table& root, const std::string& name, ReaderConf& conf) {
+    const toml::table* import = root["import"].as_table();
+    if (import == nullptr) return;
+    const std::string at = name + " [import]";
+    rejectUnknownKeys(*import, {"keep_record_days"}, at);
+    if (const toml::node* days = import->get("keep_record_days")) {
+        const auto value = days->value<std::int64_t>();
+        if (!value || *value < 0 || *value > 36500) {
+            throw ConfigError(at + ": 'keep_record_days' must be a whole number of days from 0 (for ever) to 36500");
+        }
+        conf.keepRecordDays = static_cast<unsigned>(*value);
+    }
+}
+
 void readOperator(const toml::table& root, const std::string& name, ReaderConf& conf) {
     const toml::table* op = root["operator"].as_table();
     if (op == nullptr) return;
@@ -334,10 +348,11 @@ ReaderConf loadReaderConf(const std::filesystem::path& file, platform::Secret se
                           explainSyntaxError(content, where.line, std::string(e.description())));
     }
 
-    rejectUnknownKeys(root, {"database", "site", "reader", "operator"}, name);
+    rejectUnknownKeys(root, {"database", "site", "reader", "import", "operator"}, name);
     readDatabase(root, name, conf);
     readSites(root, name, conf);
     readReader(root, name, conf);
+    readImport(root, name, conf);
     readOperator(root, name, conf);
 
     if (auto warning = platform::openPermissions(file, secret, platform::serviceAccount()))

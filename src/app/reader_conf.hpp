@@ -60,6 +60,9 @@ struct ReaderConf {
     std::vector<std::string> localAirports = air::defaultLocalAirports();        // local_airports: home, for 077/176
     std::vector<std::string> excludedCarriers = air::defaultExcludedCarriers();  // excluded_carriers: not posted
     unsigned maxFileKb = 1024;  // max_file_kb: a larger AIR file is flagged without being read
+    // [import] keep_record_days: the import list keeps each file's record this long, then only
+    // its row (0: for ever).
+    unsigned keepRecordDays = 400;
 
     // [operator]
     std::string unlockCodeHash;         // unlock_code: written by "varnok-reader hash-code"

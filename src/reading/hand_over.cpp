@@ -221,7 +221,8 @@ void FileHandOver::beginImportRow(std::string record) {
     const char* reader = kind_ == ReaderKind::Automatic ? "automatic"
                          : kind_ == ReaderKind::Foreign ? "foreign"
                                                         : "manual";
-    import_.begin(s_.connection, reader, s_.state.file.NextairFile, platform::nameOf(path_), std::move(record));
+    import_.begin(s_.connection, reader, s_.state.file.NextairFile, platform::nameOf(path_), std::move(record),
+                  !numbered_.earlier.empty());
 }
 
 UnitServices FileHandOver::unitServices() {

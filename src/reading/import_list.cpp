@@ -62,7 +62,7 @@ std::string missingImportTableAdvice(const std::string& database) {
 }
 
 void ImportRow::begin(db::Connection& connection, std::string reader, int fileNumber, std::string fileName,
-                      std::string record) {
+                      std::string record, bool continuing) {
     active_ = true;
     reader_ = std::move(reader);
     fileNumber_ = fileNumber;
@@ -72,8 +72,9 @@ void ImportRow::begin(db::Connection& connection, std::string reader, int fileNu
     ticketsListed_ = 0;
     id_.reset();
     pendingId_.reset();
-    // A read cut off (a kill, an outage) left its row open: this read goes on in it.
-    onTheList(connection, [&] { lookUpOpenRow(connection); });
+    // A read cut off (a kill, an outage) left its row open: this read goes on in it. Only a
+    // read whose tickets went in can have left one, and only then is it looked for.
+    if (continuing) onTheList(connection, [&] { lookUpOpenRow(connection); });
 }
 
 void ImportRow::lookUpOpenRow(db::Connection& connection) {
@@ -224,6 +225,18 @@ std::optional<ImportEntry> importEntry(db::Connection& connection, std::int64_t 
         }
     });
     return entry;
+}
+
+std::uint64_t dropOldRecords(db::Connection& connection, unsigned days) {
+    std::uint64_t dropped = 0;
+    onTheList(connection, [&] {
+        db::Query q(connection, std::string("UPDATE ") + kImportTable +
+                                    " SET record = NULL WHERE record IS NOT NULL AND first_read < NOW() - INTERVAL "
+                                    ":days DAY");
+        q.setInteger("days", static_cast<std::int32_t>(days));
+        dropped = q.execute();
+    });
+    return dropped;
 }
 
 }  // namespace varnok::reading

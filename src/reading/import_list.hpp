@@ -51,12 +51,17 @@ std::vector<ImportEntry> listImports(db::Connection& connection, const ImportFil
 // One row with its record, or nothing when there is no row of that id.
 std::optional<ImportEntry> importEntry(db::Connection& connection, std::int64_t id);
 
+// Drops the kept record of the rows first read more than `days` days ago; the rows stay.
+// Returns how many records went.
+std::uint64_t dropOldRecords(db::Connection& connection, unsigned days);
+
 class ImportRow {
 public:
-    // A read of a file begins: its open row, if a read of it was cut off, is looked up (outside
-    // any transaction); none is written until the read writes the books.
+    // A read of a file begins; none is written until the read writes the books. With
+    // `continuing` (an earlier read of it was cut off after some of its tickets went in), its
+    // open row is looked up (outside any transaction), and this read goes on in it.
     void begin(db::Connection& connection, std::string reader, int fileNumber, std::string fileName,
-               std::string record);
+               std::string record, bool continuing);
     // What the cut found: the kind of record and the tickets it lists.
     void cut(std::string recordKind, int ticketsListed);
 

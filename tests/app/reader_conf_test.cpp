@@ -64,6 +64,10 @@ TEST(ReaderConf, EmptyPasswordIsAllowedAndDefaultsApply) {
     EXPECT_EQ(conf.charset, "latin1");
     EXPECT_EQ(conf.codepage, "CP1256");
     EXPECT_FALSE(conf.port);
+    EXPECT_EQ(conf.keepRecordDays, 400U);
+    const auto kept = dir.write("reader.conf", "[database]\npassword = \"\"\n[import]\nkeep_record_days = 0\n");
+    ::chmod(kept.c_str(), 0600);
+    EXPECT_EQ(app::loadReaderConf(kept).keepRecordDays, 0U);  // for ever
 }
 
 TEST(ReaderConf, ErrorsNameTheFileAndKeyButNeverThePassword) {
@@ -80,6 +84,8 @@ TEST(ReaderConf, ErrorsNameTheFileAndKeyButNeverThePassword) {
           Case{"[database]\npassword = \"Xy7-secret\"\ntls_required = \"yes\"\n", "'tls_required'"},
           Case{"[database]\npassword = \"Xy7-secret\"\ntls_verify_server_cert = true\n", "'tls_ca'"},
           Case{"[database]\npassword = \"Xy7-secret\"\n[reader]\nmax_file_kb = 0\n", "'max_file_kb'"},
+          Case{"[database]\npassword = \"Xy7-secret\"\n[import]\nkeep_record_days = -1\n", "'keep_record_days'"},
+          Case{"[database]\npassword = \"Xy7-secret\"\n[import]\nkeep_days = 10\n", "keep_days"},
           Case{"[database]\npassword = \"Xy7-secret\"\nservers = \"db1\"\n", "'servers' must be a list"},
           Case{"[database]\npassword = \"Xy7-secret\"\nservers = [\"db1:x\"]\n", "'db1:x' names no port"},
           Case{"[database]\npassword = \"Xy7-secret\"\n[reader]\nhome_country = \"Kuwait\"\n", "'home_country'"},

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "reader_fixture.hpp"
+#include "reading/import_list.hpp"
 #include "support/fixtures.hpp"
 
 using varnok::testsupport::ReaderTest;
@@ -371,4 +372,20 @@ TEST_F(ReaderTest, EachTicketSeesTheAgencyAndAirlineAsTheyAreWhenItIsRead) {
     EXPECT_EQ(after->text("vendglaccno"), "2109999");
     EXPECT_EQ(after->real("fcagentdvalue"), before->real("fcagentdvalue") + 1);
     EXPECT_NE(before->text("clientglaccno"), "1209999");
+}
+
+// The import list lets go of a record once it is older than it keeps records; its row stays.
+TEST_F(ReaderTest, OldRecordsGoAndTheirRowsStay) {
+    conn.execute(
+        "INSERT INTO varnok_import (reader, file_number, file_name, host, first_read, last_read, documents, "
+        "outcome, record, still_open) VALUES "
+        "('automatic', 1, 'AIR0001.AIR', 'h', NOW() - INTERVAL 401 DAY, NOW() - INTERVAL 401 DAY, '', 'posted', "
+        "'old bytes', 0), "
+        "('automatic', 2, 'AIR0002.AIR', 'h', NOW() - INTERVAL 399 DAY, NOW() - INTERVAL 399 DAY, '', 'posted', "
+        "'kept bytes', 0)");
+    EXPECT_EQ(reading::dropOldRecords(conn, 400), 1U);
+    EXPECT_EQ(count("varnok_import"), 2);
+    EXPECT_EQ(count("varnok_import where file_number = 1 and record is null"), 1);
+    EXPECT_EQ(count("varnok_import where file_number = 2 and record = 'kept bytes'"), 1);
+    EXPECT_EQ(reading::dropOldRecords(conn, 400), 0U);  // once gone, gone
 }
