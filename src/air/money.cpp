@@ -82,11 +82,11 @@ std::string Money::general() const { return text::formatGeneral(value()); }
 std::string Money::fixed() const { return text::formatAmount(value()); }
 
 Rate generalRate(long double value) {
-    std::string written = text::formatGeneral(value);
+    const std::string written = text::formatGeneral(value);
     // The percentage the general text shows, and nothing finer: a rate of 7.1 read from a
     // double column is 7.1, not the double's 7.09999999999999964.
     const long double shown = text::toExtended(written);
-    return Rate::of(shown, std::move(written));
+    return Rate::of(shown, written);
 }
 
 namespace detail {

@@ -78,9 +78,9 @@ public:
           where_(where) {}
     Figure(const char* written) : Figure(std::string(written)) {}
     // A figure worked out from others: its value, and the text the record's form gives it.
-    static Figure of(V value, std::string written) {
+    static Figure of(V value, const std::string& written) {
         Figure f;
-        f.written_ = std::move(written);
+        f.written_ = written;
         f.value_ = value;
         return f;
     }
