@@ -88,9 +88,6 @@ struct ParsedTicket {
     // Where in the record each value was cut from, by field name ("AirFare": line 12, columns
     // 7-15): the checks and a failed conversion name the line the operator must look at.
     CutNotes cutFrom;
-    void noteCut(std::string_view field, std::size_t line, std::size_t from, std::size_t to) {
-        cutFrom.note(field, Where{line, from, to});
-    }
     // A field of the layout, cut from line n when it is one found by scanning; with `as`, noted
     // under that name (a value made of the field, such as the issue date of the D- line's third).
     void noteCut(const layout::Field& f, std::size_t n = 0, std::string_view as = {}) {

@@ -86,7 +86,6 @@ public:
     }
     void rolledBack() { pendingId_.reset(); }
 
-    bool active() const noexcept { return active_; }
     void end() { active_ = false; }
 
 private:
